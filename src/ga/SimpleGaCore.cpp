@@ -1,0 +1,313 @@
+#include "SimpleGaCore.h"
+
+#include "mt19937ar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+int SetPopulationSize(int value)
+{
+    if (value >= 0 && value <= MaxPopulationSize)
+        gaSettings::populationSize = value;
+    return PopulationSize;
+}
+
+int SetGeneLength(int value)
+{
+    if (value >= 0 && value <= MaxGeneLength)
+        gaSettings::geneLength = value;
+    return GeneLength;
+}
+
+std::uint32_t RandomBelow(std::uint32_t n)
+{
+    return genrand_int32() % n;
+}
+
+int RandomBit()
+{
+    return genrand_int32() <= 0x7FFFFFFFu ? 1 : 0;
+}
+
+void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    ClockKey = {tickCount, dayNumber, tickCount, dayNumber};
+    init_by_array(ClockKey.data(), static_cast<int>(ClockKey.size()));
+}
+
+namespace {
+
+std::uint32_t millisecondsSinceBoot()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    // Wraps every 49.7 days like any 32-bit tick count.
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
+                                      + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+std::uint32_t localDayNumber()
+{
+    // Day numbers count from 30 December 1899; 1 January 1970 is day 25569.
+    constexpr std::int64_t unixEpochDay = 25569;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::int64_t localSeconds = static_cast<std::int64_t>(now) + local.tm_gmtoff;
+    const std::int64_t days = localSeconds >= 0 ? localSeconds / 86400 : -((-localSeconds + 86399) / 86400);
+    return static_cast<std::uint32_t>(days + unixEpochDay);
+}
+
+bool gaStarted = false;
+
+} // namespace
+
+void SimpleGaCoreStart()
+{
+    if (gaStarted)
+        return;
+    gaStarted = true;
+    ReseedWithClockKey(millisecondsSinceBoot(), localDayNumber());
+}
+
+TGenoType::TGenoType()
+{
+    for (int i = 0; i < GeneLength; ++i)
+        FGenes[i] = static_cast<std::uint8_t>(RandomBit());
+}
+
+TGenoType &TGenoType::CopyFrom(const TGenoType &source)
+{
+    FGenes = source.FGenes;
+    FFitness = source.FFitness;
+    return *this;
+}
+
+std::string TGenoType::ToText() const
+{
+    std::string text = "[GC]:";
+    for (int i = 0; i < GeneLength; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(FGenes[i]));
+        text += hex;
+        if ((i + 1) % 8 == 0)
+            text += ' ';
+    }
+    return text;
+}
+
+void TGenoType::DecodeGray(int groups, int bitsPerGroup)
+{
+    FDecoded = FGenes;
+    for (int g = 0; g < groups; ++g) {
+        for (int j = 0; j <= bitsPerGroup - 2; ++j) {
+            const int at = g * bitsPerGroup + j;
+            if (FDecoded[at] == 1)
+                FDecoded[at + 1] = static_cast<std::uint8_t>(1 - FDecoded[at + 1]);
+        }
+    }
+}
+
+void OnePointCrossover(TGenoType &a, TGenoType &b)
+{
+    const int length = a.GetGeneLength();
+    const int cut = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+    for (int k = cut + 1; k < length; ++k)
+        std::swap(a.FGenes[k], b.FGenes[k]);
+}
+
+void TwoPointCrossover(TGenoType &a, TGenoType &b)
+{
+    const int length = a.GetGeneLength();
+    int p = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+    int q;
+    do
+        q = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+    while (q == p);
+    if (q < p)
+        std::swap(p, q);
+    for (int k = p + 1; k < q; ++k)
+        std::swap(a.FGenes[k], b.FGenes[k]);
+}
+
+void UniformCrossover(TGenoType &a, TGenoType &b)
+{
+    const int length = a.GetGeneLength();
+    for (int k = 0; k < length; ++k) {
+        if (RandomBit() == 1)
+            std::swap(a.FGenes[k], b.FGenes[k]);
+    }
+}
+
+void BitFlipMutation(TGenoType &g, double rate)
+{
+    const int length = g.GetGeneLength();
+    for (int k = 0; k < length; ++k) {
+        const double r = genrand_real2();
+        if (r <= rate)
+            g.FGenes[k] = g.FGenes[k] == 0 ? 1 : 0;
+    }
+}
+
+TPopulation::TPopulation(TGenoTypeClass genoTypeClass)
+    : FGenoTypeClass(genoTypeClass)
+    , FElite(createIndividual())
+{
+    FItems.reserve(MaxPopulationSize);
+    FPrevItems.reserve(MaxPopulationSize);
+}
+
+void TPopulation::Clear()
+{
+    FItems.clear();
+    FPrevItems.clear();
+}
+
+void TPopulation::Initialize(int aPopulationSize, int aGeneLength)
+{
+    Clear();
+    SetPopulationSize(aPopulationSize);
+    SetGeneLength(aGeneLength);
+    for (int i = 0; i < PopulationSize; ++i)
+        FItems.push_back(createIndividual());
+}
+
+void TPopulation::SelectRoulette()
+{
+    const int p = PopulationSize;
+    // The previous generation waits in FPrevItems; both vectors keep their
+    // capacity, so a generation allocates nothing but the copies it makes.
+    FPrevItems.swap(FItems);
+    FItems.clear();
+
+    double cumulative[MaxPopulationSize];
+    double sum = 0.0;
+    for (int i = 0; i < p; ++i)
+        sum = previousItem(i).Fitness() + sum;
+    for (int i = 0; i < p; ++i)
+        cumulative[i] = previousItem(i).Fitness() / sum;
+    double total = 0.0;
+    for (int i = 0; i < p; ++i) {
+        total = total + cumulative[i];
+        cumulative[i] = total;
+    }
+
+    // An individual's first choice moves it into the new generation; every
+    // later choice of it appends a copy.
+    TGenoType *firstChoice[MaxPopulationSize] = {};
+    for (int draw = 0; draw < p; ++draw) {
+        const double r = genrand_real2();
+        int idx = p - 1; // no entry exceeds r: take the last, never read past the table
+        for (int i = 0; i < p; ++i) {
+            if (cumulative[i] > r) {
+                idx = i;
+                break;
+            }
+        }
+        if (firstChoice[idx] == nullptr) {
+            firstChoice[idx] = &previousItem(idx);
+            FItems.push_back(std::move(FPrevItems[static_cast<std::size_t>(idx)]));
+        } else {
+            // The copy's construction draws its random genes before they are overwritten.
+            std::unique_ptr<TGenoType> copy = createIndividual();
+            copy->CopyFrom(*firstChoice[idx]);
+            FItems.push_back(std::move(copy));
+        }
+    }
+    // What is left holds only the individuals chosen by no draw.
+    FPrevItems.clear();
+}
+
+void TPopulation::Crossover(TCrossoverKind kind, double rate)
+{
+    const int p = PopulationSize;
+    int perm[MaxPopulationSize];
+    for (int i = 0; i < p; ++i)
+        perm[i] = i;
+    for (int pass = 0; pass < 10; ++pass) {
+        for (int n = 0; n < p; ++n) {
+            const std::uint32_t a = RandomBelow(static_cast<std::uint32_t>(p));
+            const std::uint32_t b = RandomBelow(static_cast<std::uint32_t>(p));
+            std::swap(perm[a], perm[b]);
+        }
+    }
+    for (int k = 0; k < p / 2; ++k) {
+        TGenoType &first = Items(perm[2 * k]);
+        TGenoType &second = Items(perm[2 * k + 1]);
+        // Drawn for every pair whatever the kind, so the sequence does not depend on it.
+        const double r = genrand_real2();
+        if (r > rate)
+            continue;
+        switch (kind) {
+        case ckOnePoint:
+            OnePointCrossover(first, second);
+            break;
+        case ckTwoPoint:
+            TwoPointCrossover(first, second);
+            break;
+        case ckUniform:
+            UniformCrossover(first, second);
+            break;
+        }
+    }
+}
+
+void TPopulation::Mutate(double rate)
+{
+    for (int i = 0; i < PopulationSize; ++i)
+        BitFlipMutation(Items(i), rate);
+}
+
+void TPopulation::EvaluateAll()
+{
+    for (int i = 0; i < PopulationSize; ++i)
+        Items(i).Evaluate();
+}
+
+TGenoType *TPopulation::FindBest()
+{
+    TGenoType *best = nullptr;
+    for (int i = 0; i < PopulationSize; ++i) {
+        TGenoType &candidate = Items(i);
+        if (best == nullptr || !(best->Fitness() > candidate.Fitness()))
+            best = &candidate;
+    }
+    if (best != nullptr)
+        FElite->CopyFrom(*best);
+    return best;
+}
+
+TGenoType *TPopulation::FindWorst()
+{
+    TGenoType *worst = nullptr;
+    for (int i = 0; i < PopulationSize; ++i) {
+        TGenoType &candidate = Items(i);
+        if (worst == nullptr || !(worst->Fitness() < candidate.Fitness()))
+            worst = &candidate;
+    }
+    return worst;
+}
+
+void TPopulation::RestoreElite()
+{
+    FindWorst()->CopyFrom(*FElite);
+}
+
+TGenoType *TPopulation::EvaluateAndFindBest()
+{
+    EvaluateAll();
+    return FindBest();
+}
+
+void TPopulation::NextGeneration(TCrossoverKind kind, bool elitist, double crossRate, double mutationRate)
+{
+    SelectRoulette();
+    Crossover(kind, crossRate);
+    Mutate(mutationRate);
+    EvaluateAll();
+    if (elitist)
+        RestoreElite();
+    FindBest();
+}

@@ -1,0 +1,180 @@
+#include "ImgHolder.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Extended = long double;
+
+int startCount = 0;
+
+} // namespace
+
+QList<QRgb> CreateGrayPalette()
+{
+    QList<QRgb> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = qRgb(255 - i, 255 - i, 255 - i);
+    return palette;
+}
+
+QImage CreateGrayImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Indexed8);
+    image.setColorTable(CreateGrayPalette());
+    image.fill(0);
+    return image;
+}
+
+std::uint8_t DarknessOf(QRgb colour)
+{
+    // The nearest entry of the inverted gray palette by squared RGB distance:
+    // the rounded mean can never be a tie.
+    const int level = (qRed(colour) + qGreen(colour) + qBlue(colour) + 1) / 3;
+    return static_cast<std::uint8_t>(255 - level);
+}
+
+void TImageHolder::ConvertToGray(const QImage &source, QImage &dest)
+{
+    // Unpremultiplied 8-bit channels whatever the source's format, so alpha
+    // takes no part in the colour.
+    FWorkBitmap = source.convertToFormat(QImage::Format_ARGB32);
+    const int width = FWorkBitmap.width();
+    const int height = FWorkBitmap.height();
+    for (int y = 0; y < height; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(FWorkBitmap.constScanLine(y));
+        std::uint8_t *out = dest.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = DarknessOf(in[x]);
+    }
+}
+
+void TImageHolder::SetPicture(const QImage &bitmap)
+{
+    FPictureWidth = bitmap.width();
+    FPictureHeight = bitmap.height();
+    FGrayPicture = CreateGrayImage(FPictureWidth, FPictureHeight);
+    ConvertToGray(bitmap, FGrayPicture);
+}
+
+void TImageHolder::AddTemplate(const QImage &bitmap)
+{
+    if (FTemplates.empty()) {
+        FTemplateWidth = bitmap.width();
+        FTemplateHeight = bitmap.height();
+    }
+    if (bitmap.width() != FTemplateWidth || bitmap.height() != FTemplateHeight)
+        return;
+    QImage gray = CreateGrayImage(FTemplateWidth, FTemplateHeight);
+    ConvertToGray(bitmap, gray);
+    FTemplates.push_back(std::move(gray));
+}
+
+void TImageHolder::PrepareTemplates()
+{
+    const int n = TemplateCount();
+    for (int i = 0; i < n; ++i)
+        PrepareTemplate(Templates(i));
+}
+
+double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg, double scale)
+{
+    if (index < 0 || index >= TemplateCount())
+        return 0.0;
+    const QImage &templ = Templates(index);
+    const int w = FTemplateWidth;
+    const int h = FTemplateHeight;
+
+    FOutline.ShiftX = x;
+    FOutline.ShiftY = y;
+    FOutline.Angle = DegToRad(angleDeg);
+    FOutline.Scale = scale;
+    FOutline.SetRect(TRect{0, 0, w, h});
+    FOutline.UpdateCenter();
+
+    if (FSample.width() != w || FSample.height() != h)
+        FSample = CreateGrayImage(w, h);
+    else
+        FSample.fill(0);
+    if (w <= 0 || h <= 0)
+        return 0.0;
+
+    const int pw = FPictureWidth;
+    const int ph = FPictureHeight;
+    const std::uint8_t *picture = FGrayPicture.constBits();
+    const qsizetype pictureStride = FGrayPicture.bytesPerLine();
+    std::uint8_t *sample = FSample.bits();
+    const qsizetype sampleStride = FSample.bytesPerLine();
+    const std::uint8_t *templateBits = templ.constBits();
+    const qsizetype templateStride = templ.bytesPerLine();
+
+    // The sine and cosine are the same values at every point, so they are
+    // taken once; everything else follows TransformPoint step by step.
+    const TPointEx center = FOutline.Center;
+    const Extended sine = sinl(Extended(FOutline.Angle));
+    const Extended cosine = cosl(Extended(FOutline.Angle));
+    const Extended factor = scale;
+
+    std::int64_t sad = 0;
+    for (int r = 0; r < h; ++r) {
+        const double dy = static_cast<double>(Extended(r) - Extended(center.Y));
+        const Extended sineDy = sine * dy;
+        const Extended cosineDy = cosine * dy;
+        std::uint8_t *sampleRow = sample + r * sampleStride;
+        const std::uint8_t *templateRow = templateBits + r * templateStride;
+        for (int c = 0; c < w; ++c) {
+            const double dx = static_cast<double>(Extended(c) - Extended(center.X));
+            const double rotatedX = static_cast<double>(Extended(static_cast<double>(cosine * dx - sineDy)) + center.X);
+            const double rotatedY = static_cast<double>(Extended(static_cast<double>(sine * dx + cosineDy)) + center.Y);
+            const double scaledX = static_cast<double>(
+                Extended(static_cast<double>(Extended(static_cast<double>(Extended(rotatedX) - center.X)) * factor))
+                + center.X);
+            const double scaledY = static_cast<double>(
+                Extended(static_cast<double>(Extended(static_cast<double>(Extended(rotatedY) - center.Y)) * factor))
+                + center.Y);
+            const double qx = static_cast<double>(Extended(scaledX) + x);
+            const double qy = static_cast<double>(Extended(scaledY) + y);
+
+            const int ix = static_cast<int>(qx);
+            const int iy = static_cast<int>(qy);
+            std::uint8_t value = 0;
+            if (ix >= 0 && ix < pw && iy >= 0 && iy < ph) {
+                const double fx = qx - ix;
+                const double fy = qy - iy;
+                const std::uint8_t *row = picture + iy * pictureStride;
+                const bool lastColumn = ix == pw - 1;
+                const bool lastRow = iy == ph - 1;
+                const int p00 = row[ix];
+                const int p10 = lastColumn ? p00 : row[ix + 1];
+                const int p01 = lastRow ? p00 : row[pictureStride + ix];
+                const int p11 = lastColumn || lastRow ? p01 : row[pictureStride + ix + 1];
+                const double top = static_cast<double>((1.0L - fx) * p00 + fx * p10);
+                const double bottom = static_cast<double>((1.0L - fx) * p01 + fx * p11);
+                // Half to even; out-of-range values keep their low eight bits.
+                const long long v = llrintl((1.0L - fy) * top + fy * bottom);
+                value = static_cast<std::uint8_t>(v & 0xFF);
+            }
+            sampleRow[c] = value;
+            sad += std::abs(static_cast<int>(value) - static_cast<int>(templateRow[c]));
+        }
+    }
+    // Widened before multiplying: a template too large for a 32-bit divisor
+    // is refused where it is loaded, and must not overflow here either.
+    const std::int64_t n = static_cast<std::int64_t>(h) * 255 * w;
+    return static_cast<double>(1.0L - static_cast<Extended>(sad) / static_cast<Extended>(n));
+}
+
+void ImgHolderStart()
+{
+    if (startCount++ == 0)
+        EvalFitness = new TEvalFitness;
+}
+
+void ImgHolderFinish()
+{
+    if (--startCount == 0) {
+        delete EvalFitness;
+        EvalFitness = nullptr;
+    }
+}

@@ -1,0 +1,39 @@
+// The placement genotype: 32 genes read as four Gray-coded bytes that map to a
+// position, a scale and an angle of the template in the picture, whose
+// fitness comes from EvalFitness.
+#pragma once
+
+#include "SimpleGaCore.h"
+
+#include <string>
+
+inline constexpr double ScaleMin = 1.0;
+inline constexpr double ScaleMax = 2.0;
+inline constexpr int AngleRange = 30;
+// The elite fitness at which a run stops.
+inline constexpr double StopFitness = 0.99;
+
+class TGenoTypeMatch : public TGenoType {
+public:
+    // Copies genes, fitness and the eight placement fields; FDecoded stays.
+    TGenoType &CopyFrom(const TGenoType &source) override;
+    // "[XY]:..." raw values immediately followed by "[XYR]:..." placement and fitness.
+    std::string ToText() const override;
+    // Decodes, maps, takes the fitness of template 0 from EvalFitness and stores it.
+    double Evaluate() override;
+
+    // Fills the four raw fields from genes 0..31.
+    void DecodeGenes();
+    // Fills the four placement fields from the raw fields and the picture size.
+    void MapToPlacement();
+
+    int FRawX = 0;
+    int FRawY = 0;
+    double FRawScale = 0.0;
+    double FRawAngle = 0.0;
+    int FPosX = 0;
+    int FPosY = 0;
+    double FScale = 0.0;
+    // Degrees in [345, 360) or (0, 15]; -15..0 is wrapped by adding 360.
+    double FAngle = 0.0;
+};

@@ -1,0 +1,100 @@
+#include "mt19937ar.h"
+
+namespace {
+
+constexpr int N = 624;
+constexpr int M = 397;
+constexpr std::uint32_t MatrixA = 0x9908B0DFu;
+constexpr std::uint32_t UpperMask = 0x80000000u;
+constexpr std::uint32_t LowerMask = 0x7FFFFFFFu;
+
+std::uint32_t mt[N];
+// N + 1 marks a generator that was never seeded.
+std::uint32_t mti = N + 1;
+bool started = false;
+
+std::uint32_t twist(std::uint32_t upper, std::uint32_t lower, std::uint32_t ahead)
+{
+    static constexpr std::uint32_t mag01[2] = {0x0u, MatrixA};
+    const std::uint32_t y = (upper & UpperMask) | (lower & LowerMask);
+    return ahead ^ (y >> 1) ^ mag01[y & 0x1u];
+}
+
+void regenerate()
+{
+    // Two loops so that no index wraps inside a loop, as the reference does.
+    int kk = 0;
+    for (; kk < N - M; ++kk)
+        mt[kk] = twist(mt[kk], mt[kk + 1], mt[kk + M]);
+    for (; kk < N - 1; ++kk)
+        mt[kk] = twist(mt[kk], mt[kk + 1], mt[kk + (M - N)]);
+    mt[N - 1] = twist(mt[N - 1], mt[0], mt[M - 1]);
+    mti = 0;
+}
+
+} // namespace
+
+void init_genrand(std::uint32_t s)
+{
+    mt[0] = s;
+    for (mti = 1; mti < N; ++mti)
+        mt[mti] = 1812433253u * (mt[mti - 1] ^ (mt[mti - 1] >> 30)) + mti;
+}
+
+void init_by_array(const std::uint32_t key[], int length)
+{
+    init_genrand(19650218u);
+    std::uint32_t i = 1;
+    std::uint32_t j = 0;
+    const std::uint32_t keyLength = static_cast<std::uint32_t>(length);
+    for (std::uint32_t k = (N > keyLength ? N : keyLength); k; --k) {
+        mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + j;
+        ++i;
+        ++j;
+        if (i >= N) {
+            mt[0] = mt[N - 1];
+            i = 1;
+        }
+        if (j >= keyLength)
+            j = 0;
+    }
+    for (std::uint32_t k = N - 1; k; --k) {
+        mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - i;
+        ++i;
+        if (i >= N) {
+            mt[0] = mt[N - 1];
+            i = 1;
+        }
+    }
+    mt[0] = 0x80000000u;
+}
+
+std::uint32_t genrand_int32()
+{
+    if (mti >= N) {
+        if (mti == N + 1)
+            init_genrand(5489u);
+        regenerate();
+    }
+    std::uint32_t y = mt[mti++];
+    y ^= (y >> 11);
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= (y >> 18);
+    return y;
+}
+
+double genrand_real2()
+{
+    // 2^-32 is a power of two, so the product is exact.
+    constexpr float twoToMinus32 = 1.0f / 4294967296.0f;
+    return static_cast<double>(genrand_int32()) * static_cast<double>(twoToMinus32);
+}
+
+void mt19937arStart()
+{
+    if (started)
+        return;
+    started = true;
+    init_by_array(DefaultKey.data(), static_cast<int>(DefaultKey.size()));
+}

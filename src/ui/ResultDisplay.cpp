@@ -1,0 +1,86 @@
+#include "ResultDisplay.h"
+
+#include "PlacementGenome.h"
+#include "SimpleGaCore.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+// Whether fitness >= numerator / denominator as real numbers. The product is
+// exact in long double (53 + 10 significant bits for these denominators), so
+// the comparison is exact, unlike one with the Double nearest the decimal.
+bool reaches(double fitness, int numerator, int denominator)
+{
+    return static_cast<long double>(fitness) * denominator >= numerator;
+}
+
+void placeOutline(TRotatePoints &outline, const TGenoTypeMatch &individual)
+{
+    outline.ShiftX = individual.FPosX;
+    outline.ShiftY = individual.FPosY;
+    outline.Angle = DegToRad(individual.FAngle);
+    outline.Scale = individual.FScale;
+    outline.Transform();
+}
+
+} // namespace
+
+std::optional<QColor> PenColourFor(double fitness)
+{
+    if (reaches(fitness, 95, 100))
+        return QColor(255, 0, 0);
+    if (reaches(fitness, 85, 100))
+        return QColor(0, 128, 0);
+    if (reaches(fitness, 75, 100))
+        return QColor(255, 255, 0);
+    return std::nullopt;
+}
+
+bool ShowsIndividuals(double eliteFitness)
+{
+    return !reaches(eliteFitness, 9999, 10000);
+}
+
+void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+                      const TRect &templateRect)
+{
+    const QRect surface(0, 0, canvas.device()->width(), canvas.device()->height());
+    canvas.drawImage(surface.topLeft(), picture, surface);
+
+    QPen pen(Qt::black, 1);
+    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
+    if (ShowsIndividuals(elite.Fitness())) {
+        outline.SetRect(templateRect);
+        outline.UpdateCenter();
+        for (int index = 0; index < population.Count(); ++index) {
+            const auto &individual = static_cast<const TGenoTypeMatch &>(population.Items(index));
+            const std::optional<QColor> colour = PenColourFor(individual.Fitness());
+            if (!colour)
+                continue;
+            pen.setColor(*colour);
+            canvas.setPen(pen);
+            placeOutline(outline, individual);
+            outline.Draw(canvas, false);
+        }
+    }
+    // Without the individuals the outline still holds the template's
+    // rectangle and centre, which every evaluation sets the same way.
+    pen.setWidth(2);
+    pen.setColor(QColor(0, 0, 255));
+    canvas.setPen(pen);
+    placeOutline(outline, elite);
+    outline.Draw(canvas, false);
+
+    canvas.setPen(QPen(Qt::black, 1));
+}
+
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+                          const TRect &templateRect)
+{
+    QImage result(picture.size(), QImage::Format_RGB32);
+    QPainter canvas(&result);
+    DrawSearchResult(canvas, picture, population, outline, templateRect);
+    return result;
+}

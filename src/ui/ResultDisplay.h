@@ -1,0 +1,32 @@
+// The drawing of a search's state over the gray picture, shared by the
+// window's drawing surface and the command-line runner's annotated picture.
+#pragma once
+
+#include "Affine.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <optional>
+
+class QPainter;
+class TPopulation;
+
+// Pen colours by fitness; the thresholds are the exact decimals 0.95, 0.85 and
+// 0.75, not their nearest Doubles. No colour below 0.75.
+std::optional<QColor> PenColourFor(double fitness);
+// Whether the individuals are drawn besides the elite: only while the
+// elite's fitness is below the exact decimal 0.9999.
+bool ShowsIndividuals(double eliteFitness);
+
+// Copies `picture` to the painter's device at (0, 0), then draws the outlines
+// of the individuals of `population` that reach 0.75 in their colour (while
+// the elite is below 0.9999), then the elite in blue with a 2-pixel pen.
+// `outline` is the evaluator's, borrowed; templateRect is the template's
+// rectangle. Leaves the pen 1 pixel wide and black.
+void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+                      const TRect &templateRect);
+
+// The gray picture with the search drawn over it, as a colour image.
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+                          const TRect &templateRect);

@@ -1,0 +1,3 @@
+#include "mt19937ar.h"
+#include <gtest/gtest.h>
+TEST(Mt, Placeholder) { EXPECT_EQ(1, 1); }
