@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test twice: in a
+# Release build and in a build with AddressSanitizer and UBSan.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-packages.sh"
+
+"$root/scripts/build.sh" "$root/build"
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+"$root/scripts/build.sh" "$root/build-asan" -DGAMATCH_SANITIZE=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
+(cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
