@@ -12,3 +12,7 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 "$root/scripts/build.sh" "$root/build-asan" -DGAMATCH_SANITIZE=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
 (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
+
+# Every outside input fuzzed for a bounded time, with ASan and UBSan.
+"$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DGAMATCH_FUZZ=ON
+(cd "$root/build-fuzz" && ctest --output-on-failure -j"$(nproc)")
