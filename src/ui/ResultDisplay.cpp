@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <limits>
+
 namespace {
 
 // Whether fitness >= numerator / denominator as real numbers. The product is
@@ -13,6 +15,8 @@ namespace {
 // the comparison is exact, unlike one with the Double nearest the decimal.
 bool reaches(double fitness, int numerator, int denominator)
 {
+    static_assert(std::numeric_limits<long double>::digits >= 63,
+                  "the exact threshold comparison needs a long double of 63 significant bits or more");
     return static_cast<long double>(fitness) * denominator >= numerator;
 }
 

@@ -1,0 +1,74 @@
+#include "FormControls.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+PictureControl::PictureControl(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void PictureControl::setPicture(const QImage &picture)
+{
+    image = picture;
+    resize(image.size());
+    update();
+}
+
+void PictureControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, image);
+}
+
+DrawingSurface::DrawingSurface(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void DrawingSurface::setOpaque(bool opaque)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void DrawingSurface::paintEvent(QPaintEvent *)
+{
+    if (!onPaint)
+        return;
+    QPainter canvas(this);
+    onPaint(canvas);
+}
+
+TextLabel::TextLabel(const QString &text, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setCaption(text);
+}
+
+void TextLabel::setCaption(const QString &text)
+{
+    setText(text);
+    adjustSize();
+}
+
+EditField::EditField(const QString &text, int value, QWidget *parent)
+    : QLineEdit(text, parent)
+    , Tag(value)
+    , HelpContext(value)
+{
+}
+
+void EditField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        return;
+    default:
+        if (onExit)
+            onExit(this);
+    }
+}

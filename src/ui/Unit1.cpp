@@ -1,0 +1,246 @@
+#include "Unit1.h"
+
+#include "ImgHolder.h"
+#include "ParameterFields.h"
+#include "PlacementGenome.h"
+#include "ResultDisplay.h"
+#include "SimpleGaCore.h"
+#include "StoredPictures.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QPainter>
+
+#include <cassert>
+#include <memory>
+
+namespace {
+
+// Every designed position is measured from the inner edge of this margin.
+constexpr int BorderWidth = 5;
+constexpr QSize ClientSize(731, 258);
+constexpr QPoint DesignedPosition(196, 107);
+constexpr QSize ButtonSize(75, 25);
+constexpr QSize EditFieldSize(41, 23);
+constexpr int EditFieldMaxLength = 4;
+constexpr int FontPixelSize = 12;
+
+constexpr int FirstPopulationSize = 50;
+constexpr int PlacementGeneLength = 32;
+// The rate fields hold hundredths.
+constexpr double RateFieldScale = 100.0;
+
+void place(QWidget *control, int left, int top)
+{
+    control->move(BorderWidth + left, BorderWidth + top);
+}
+
+QString generationText(int counter)
+{
+    return QString::asprintf("generation%3.3d", counter);
+}
+
+// QString::number ignores the user's locale ('.' always) and rounds exact
+// decimal ties away from zero.
+QString fitnessText(double fitness, int decimals)
+{
+    return QString::number(fitness, 'f', decimals);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("gamatch \u2014 template search by genetic algorithm"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(FontPixelSize);
+    setFont(font);
+
+    Image2 = new PictureControl(this);
+    place(Image2, 0, 216);
+    Image2->setPicture(StoredTemplate());
+    Image1 = new PictureControl(this);
+    place(Image1, 0, 16);
+    Image1->setPicture(StoredPicture());
+    PaintBox1 = new DrawingSurface(this);
+    place(PaintBox1, 0, 16);
+    PaintBox1->resize(721, 175);
+    PaintBox1->onPaint = [this](QPainter &canvas) { PaintBox1Paint(canvas); };
+
+    const auto label = [this](const char *text, int left, int top) {
+        auto *control = new TextLabel(QString::fromLatin1(text), this);
+        place(control, left, top);
+        return control;
+    };
+    const auto button = [this](const char *text, int left, int top) {
+        auto *control = new QPushButton(QString::fromLatin1(text), this);
+        place(control, left, top);
+        control->resize(ButtonSize);
+        return control;
+    };
+    const auto editField = [this](const char *text, int value, int left, int top) {
+        auto *control = new EditField(QString::fromLatin1(text), value, this);
+        place(control, left, top);
+        control->resize(EditFieldSize);
+        control->setMaxLength(EditFieldMaxLength);
+        // Keys go straight into the field, never through a composing input method.
+        control->setAttribute(Qt::WA_InputMethodEnabled, false);
+        return control;
+    };
+
+    Label1 = label("Original Image", 0, 0);
+    Label8 = label("Template", 0, 200);
+    Label2 = label("Max Fitness", 64, 200);
+    LblFitness = label("LblFitness", 64, 216);
+    Button1 = button("Exexute", 144, 200);
+    LblGeneration = label("LblGeneration", 144, 224);
+    Button2 = button("Reset", 224, 200);
+    Label3 = label("Pop.Size", 456, 200);
+    EditPopSize = editField("50", 50, 456, 216);
+    Label4 = label("LoopSize", 512, 200);
+    EditLoopSize = editField("300", 300, 512, 216);
+    Label5 = label("CrossRate", 576, 200);
+    EditCrossRate = editField("0.8", 80, 576, 216);
+    Label6 = label("MutationRate", 648, 200);
+    EditMutationRate = editField("0.01", 1, 648, 216);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    EditPopSize->onExit = [this](EditField *sender) { EditPopSizeExit(sender); };
+    EditLoopSize->onExit = [this](EditField *sender) { EditPopSizeExit(sender); };
+    EditCrossRate->onExit = [this](EditField *sender) { EditCrossRateExit(sender); };
+    EditMutationRate->onExit = [this](EditField *sender) { EditCrossRateExit(sender); };
+
+    // Buttons and edit fields lie above everything else, later ones above
+    // earlier ones; so the bottom row of Button1 covers the top row of
+    // LblGeneration.
+    QWidget *const topControls[] = {Button1, Button2, EditPopSize, EditLoopSize, EditCrossRate, EditMutationRate};
+    for (QWidget *control : topControls)
+        control->raise();
+    for (std::size_t i = 1; i < std::size(topControls); ++i)
+        setTabOrder(topControls[i - 1], topControls[i]);
+
+    setFixedSize(ClientSize);
+    move(DesignedPosition);
+
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    PaintBox1->setOpaque(true);
+    PaintBox1->setGeometry(Image1->geometry());
+
+    EvalFitness->SetPicture(Image1->picture());
+    EvalFitness->ClearTemplates();
+    EvalFitness->AddTemplate(Image2->picture());
+    EvalFitness->PrepareTemplates();
+    Image1->setPicture(EvalFitness->FGrayPicture);
+    Image2->setPicture(EvalFitness->Templates(0));
+
+    Population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
+    Population->Initialize(FirstPopulationSize, PlacementGeneLength);
+    Population->EvaluateAndFindBest();
+}
+
+void TForm1::FormDestroy()
+{
+    Population.reset();
+}
+
+void TForm1::Button1Click()
+{
+    running = true;
+    // A disabled widget passes the focus on to the next one, which would put
+    // the caret into a parameter field for the length of the run; the window
+    // holds the focus instead and hands it back afterwards.
+    QWidget *const focusBefore = focusWidget();
+    const bool buttonHadFocus = focusBefore == Button1 || focusBefore == Button2;
+    if (buttonHadFocus)
+        setFocus(Qt::OtherFocusReason);
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+
+    LblGeneration->setCaption(QStringLiteral("Please Wait..."));
+    LblGeneration->repaint();
+
+    int runCount = 0;
+    // The bound and both rates are read anew for every generation: the
+    // fields can be changed between generations.
+    while (runCount < EditLoopSize->Tag) {
+        Population->NextGeneration(ckUniform, true, EditCrossRate->Tag / RateFieldScale,
+                                   EditMutationRate->Tag / RateFieldScale);
+        if (Population->Elite().Fitness() >= StopFitness)
+            break;
+        ++runCount;
+        ++LblGeneration->Tag;
+        LblGeneration->setCaption(generationText(LblGeneration->Tag));
+        LblGeneration->repaint();
+        LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 4));
+        LblFitness->repaint();
+        PaintBox1->repaint();
+        QCoreApplication::processEvents();
+    }
+    // Not repainted here: it shows with the window's next paint.
+    LblGeneration->setCaption(generationText(LblGeneration->Tag));
+    PaintBox1->repaint();
+
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+    if (buttonHadFocus && focusWidget() == this)
+        focusBefore->setFocus(Qt::OtherFocusReason);
+    running = false;
+
+    if (closeRequested) {
+        closeRequested = false;
+        close();
+    }
+}
+
+void TForm1::Button2Click()
+{
+    Population.reset();
+    Population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
+    Population->Initialize(EditPopSize->Tag, PlacementGeneLength);
+    Population->EvaluateAndFindBest();
+    LblGeneration->Tag = 0;
+    PaintBox1->repaint();
+}
+
+void TForm1::PaintBox1Paint(QPainter &canvas)
+{
+    assert(Population);
+    LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 5));
+    const TRect templateRect{0, 0, Image2->width(), Image2->height()};
+    DrawSearchResult(canvas, Image1->picture(), *Population, EvalFitness->FOutline, templateRect);
+}
+
+void TForm1::EditPopSizeExit(EditField *sender)
+{
+    sender->Tag = integerFieldValue(sender->text(), sender->HelpContext);
+}
+
+void TForm1::EditCrossRateExit(EditField *sender)
+{
+    sender->Tag = rateFieldValue(sender->text(), sender->HelpContext);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (running) {
+        closeRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

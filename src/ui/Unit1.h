@@ -1,0 +1,78 @@
+// The main window: the gray picture with the search drawn over it, the gray
+// template, the fitness and generation labels, the execute and reset buttons
+// and the four parameter fields, with the handlers that create, run, reset,
+// display and free the search.
+#pragma once
+
+#include "FormControls.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+class QCloseEvent;
+class QPainter;
+
+class TForm1 : public QWidget {
+public:
+    // Builds every control with its designed settings and pictures, then runs
+    // FormCreate. ProgramModules must exist (EvalFitness) and a QApplication.
+    explicit TForm1(QWidget *parent = nullptr);
+    // Runs FormDestroy while every control still exists.
+    ~TForm1() override;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
+
+    // Hands the stored pictures to EvalFitness, shows their gray versions and
+    // makes the first Population: 50 placement genotypes, evaluated.
+    void FormCreate();
+    // Frees Population.
+    void FormDestroy();
+    // A run: generations until EditLoopSize's working value are counted or
+    // the elite reaches StopFitness, each shown before the next starts.
+    void Button1Click();
+    // A new random Population of EditPopSize's working value (a size the
+    // population rejects keeps the previous size); the counter goes to 0.
+    void Button2Click();
+    // The gray picture, the outlines of the good individuals and the elite's.
+    void PaintBox1Paint(QPainter &canvas);
+    // Integer fields: the sender's working value from its text.
+    void EditPopSizeExit(EditField *sender);
+    // Rate fields: the sender's working value, in hundredths, from its text.
+    void EditCrossRateExit(EditField *sender);
+
+    // Whether Button1Click is running.
+    bool isRunning() const { return running; }
+
+    // In the order of creation, which is also the stacking order of the
+    // pictures, labels and the drawing surface.
+    PictureControl *Image2;
+    PictureControl *Image1;
+    DrawingSurface *PaintBox1;
+    TextLabel *Label1;
+    TextLabel *Label8;
+    TextLabel *Label2;
+    TextLabel *LblFitness;
+    QPushButton *Button1;
+    // Its Tag is the generation counter.
+    TextLabel *LblGeneration;
+    QPushButton *Button2;
+    TextLabel *Label3;
+    EditField *EditPopSize;
+    TextLabel *Label4;
+    EditField *EditLoopSize;
+    TextLabel *Label5;
+    EditField *EditCrossRate;
+    TextLabel *Label6;
+    EditField *EditMutationRate;
+
+protected:
+    // During a run the request is held back and carried out when it ends.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool running = false;
+    bool closeRequested = false;
+};
+
+// The one main window, while it exists; null otherwise.
+inline TForm1 *Form1 = nullptr;

@@ -1,0 +1,38 @@
+// The main of the window tests: the modules start once, as in the program,
+// then one QApplication on the offscreen platform serves every test.
+#include "ProgramModules.h"
+#include "QtTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void recordMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qtWarnings().append(message);
+}
+
+} // namespace
+
+QStringList &qtWarnings()
+{
+    static QStringList messages;
+    return messages;
+}
+
+int main(int argc, char **argv)
+{
+    // Set here, not by the test's environment: test discovery at build time
+    // runs this binary without it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramModules modules;
+    QApplication app(argc, argv);
+    // Tests close windows; that must not end the application.
+    app.setQuitOnLastWindowClosed(false);
+    qInstallMessageHandler(recordMessage);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

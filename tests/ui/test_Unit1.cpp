@@ -1,0 +1,752 @@
+#include "Unit1.h"
+
+#include "ImgHolder.h"
+#include "PlacementGenome.h"
+#include "QtTestSupport.h"
+#include "SimpleGaCore.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPaintEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Seeds whose searches are known (found by trying): the first stops at the
+// goal in its 106th generation, the second stays below it for 1000.
+constexpr std::uint32_t SeedReachingGoalAt106 = 3;
+constexpr std::uint32_t SeedNeverReachingGoal = 20;
+
+constexpr int BorderWidth = 5;
+// 32 * 32 pixels * 255: a fitness is 1 - k / FitnessDivisor for a whole k.
+constexpr double FitnessDivisor = 261120.0;
+
+// The genetic settings as a fresh process has them, so that a seeded window
+// draws the same random numbers whatever test ran before.
+void resetGaSettings()
+{
+    SetGeneLength(MaxGeneLength);
+    SetPopulationSize(MaxPopulationSize);
+}
+
+// The population a window creates from `seed`, made again without one.
+std::unique_ptr<TPopulation> startingPopulation(std::uint32_t seed)
+{
+    resetGaSettings();
+    ReseedWithClockKey(seed, 0);
+    auto population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
+    population->Initialize(50, 32);
+    population->EvaluateAndFindBest();
+    return population;
+}
+
+// Generations as a run makes them, the rates in hundredths.
+void runGenerations(TPopulation &population, int count, int mutationRate = 1)
+{
+    for (int i = 0; i < count; ++i)
+        population.NextGeneration(ckUniform, true, 80 / 100.0, mutationRate / 100.0);
+}
+
+// What a test can compare of a population after the fact.
+struct PopulationState {
+    std::vector<std::array<std::uint8_t, MaxGeneLength>> genes;
+    std::vector<double> fitness;
+    std::array<std::uint8_t, MaxGeneLength> eliteGenes{};
+    double eliteFitness = 0.0;
+};
+
+PopulationState stateOf(const TPopulation &population)
+{
+    PopulationState state;
+    for (int i = 0; i < population.Count(); ++i) {
+        state.genes.push_back(population.Items(i).FGenes);
+        state.fitness.push_back(population.Items(i).Fitness());
+    }
+    state.eliteGenes = population.Elite().FGenes;
+    state.eliteFitness = population.Elite().Fitness();
+    return state;
+}
+
+// Empty when equal, else where they first differ.
+std::string differenceBetween(const PopulationState &actual, const PopulationState &expected)
+{
+    if (actual.genes.size() != expected.genes.size())
+        return "sizes " + std::to_string(actual.genes.size()) + " and " + std::to_string(expected.genes.size());
+    for (std::size_t i = 0; i < actual.genes.size(); ++i) {
+        if (actual.genes[i] != expected.genes[i] || actual.fitness[i] != expected.fitness[i])
+            return "individual " + std::to_string(i);
+    }
+    if (actual.eliteGenes != expected.eliteGenes || actual.eliteFitness != expected.eliteFitness)
+        return "elite";
+    return {};
+}
+
+TGenoTypeMatch &individual(int index)
+{
+    return static_cast<TGenoTypeMatch &>(Population->Items(index));
+}
+
+// An upright, unscaled placement: the outline is the template's square
+// with its top-left corner at (x, y).
+void setPlacement(TGenoTypeMatch &genoType, double fitness, int x, int y)
+{
+    genoType.FFitness = fitness;
+    genoType.FPosX = x;
+    genoType.FPosY = y;
+    genoType.FScale = 1.0;
+    genoType.FAngle = 0.0;
+}
+
+// Types as a user does: a click into the field, select all, the new text.
+void typeInto(EditField *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
+}
+
+QColor colourAt(const QImage &image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
+
+// Each paint of the watched controls, in order, with what the window showed.
+class PaintLog : public QObject {
+public:
+    struct Entry {
+        QWidget *control;
+        QString text;
+        bool running;
+        bool buttonsEnabled;
+        int counter;
+        double eliteFitness;
+    };
+
+    PaintLog(TForm1 &form, std::initializer_list<QWidget *> watched)
+        : form(form)
+    {
+        for (QWidget *control : watched)
+            control->installEventFilter(this);
+    }
+
+    // Called after each entry is recorded.
+    std::function<void(const Entry &)> onPaint;
+    std::vector<Entry> entries;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        const auto *label = qobject_cast<QLabel *>(control);
+        entries.push_back({control, label ? label->text() : QString(), form.isRunning(),
+                           form.Button1->isEnabled() || form.Button2->isEnabled(), form.LblGeneration->Tag,
+                           Population->Elite().Fitness()});
+        if (onPaint)
+            onPaint(entries.back());
+        return false;
+    }
+
+private:
+    TForm1 &form;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { startWindow(SeedNeverReachingGoal); }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+    void startWindow(std::uint32_t seed)
+    {
+        form.reset();
+        qtWarnings().clear();
+        resetGaSettings();
+        ReseedWithClockKey(seed, 0);
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // The drawing surface as its paint handler draws it now.
+    QImage surface() const { return form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<TForm1> form;
+};
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(MainWindow, ClientAreaIsFixedAtTheControlsExtentPlusBorder)
+{
+    EXPECT_EQ(form->size(), QSize(731, 258));
+    EXPECT_EQ(form->minimumSize(), QSize(731, 258));
+    EXPECT_EQ(form->maximumSize(), QSize(731, 258));
+    EXPECT_FALSE(form->windowTitle().isEmpty());
+    EXPECT_EQ(Form1, form.get());
+}
+
+TEST_F(MainWindow, FixedSizeControlsSitAtTheirDesignedPlaces)
+{
+    struct Expected {
+        QWidget *control;
+        QRect designed; // relative to the border
+    };
+    const Expected table[] = {
+        {form->Image2, {0, 216, 32, 32}},        {form->Image1, {0, 16, 721, 175}},
+        {form->PaintBox1, {0, 16, 721, 175}},    {form->Button1, {144, 200, 75, 25}},
+        {form->Button2, {224, 200, 75, 25}},     {form->EditPopSize, {456, 216, 41, 23}},
+        {form->EditLoopSize, {512, 216, 41, 23}}, {form->EditCrossRate, {576, 216, 41, 23}},
+        {form->EditMutationRate, {648, 216, 41, 23}},
+    };
+    for (const Expected &row : table)
+        EXPECT_EQ(row.control->geometry(), row.designed.translated(BorderWidth, BorderWidth))
+            << row.control->metaObject()->className();
+}
+
+TEST_F(MainWindow, LabelsSitAtTheirPlacesSizedToTheirTexts)
+{
+    struct Expected {
+        TextLabel *control;
+        const char *text;
+        QRect designed; // the size is that of the text in the designed font
+    };
+    // LblFitness shows a fitness from the first paint on, so the labels are
+    // measured on a window that is never shown.
+    form.reset();
+    TForm1 unshown;
+    const Expected table[] = {
+        {unshown.Label1, "Original Image", {0, 0, 81, 15}},  {unshown.Label8, "Template", {0, 200, 52, 15}},
+        {unshown.Label2, "Max Fitness", {64, 200, 65, 15}},   {unshown.LblFitness, "LblFitness", {64, 216, 58, 15}},
+        {unshown.LblGeneration, "LblGeneration", {144, 224, 78, 15}}, {unshown.Label3, "Pop.Size", {456, 200, 48, 15}},
+        {unshown.Label4, "LoopSize", {512, 200, 51, 15}},     {unshown.Label5, "CrossRate", {576, 200, 60, 15}},
+        {unshown.Label6, "MutationRate", {648, 200, 72, 15}},
+    };
+    for (const Expected &row : table) {
+        const TextLabel *control = row.control;
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(control->text(), QString::fromLatin1(row.text));
+        EXPECT_EQ(control->pos(), row.designed.topLeft() + QPoint(BorderWidth, BorderWidth));
+        EXPECT_EQ(control->size(), control->sizeHint());
+        // Liberation Sans has Arial's widths, but hinting and rounding differ
+        // from the designing system by a few pixels.
+        EXPECT_NEAR(control->width(), row.designed.width(), 3);
+        EXPECT_NEAR(control->height(), row.designed.height(), 1);
+    }
+}
+
+TEST_F(MainWindow, ButtonsAndFieldsShowTheirDesignedTextsInArialTwelvePixels)
+{
+    EXPECT_EQ(form->Button1->text(), "Exexute");
+    EXPECT_EQ(form->Button2->text(), "Reset");
+    EXPECT_EQ(form->font().family(), "Arial");
+    EXPECT_EQ(form->font().pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(form->Label1->font()).pixelSize(), 12);
+    EXPECT_EQ(form->Label1->font(), form->font());
+}
+
+TEST_F(MainWindow, ButtonsAndFieldsLieAboveEverythingElseInCreationOrder)
+{
+    std::vector<QObject *> stacking; // bottom to top
+    for (QObject *child : form->children()) {
+        if (child->isWidgetType())
+            stacking.push_back(child);
+    }
+    const std::vector<QObject *> expected = {
+        form->Image2,        form->Image1,      form->PaintBox1,  form->Label1,       form->Label8,
+        form->Label2,        form->LblFitness,  form->LblGeneration, form->Label3,    form->Label4,
+        form->Label5,        form->Label6,      form->Button1,    form->Button2,      form->EditPopSize,
+        form->EditLoopSize,  form->EditCrossRate, form->EditMutationRate,
+    };
+    EXPECT_EQ(stacking, expected);
+    // The top row of LblGeneration is Button1's bottom row.
+    EXPECT_EQ(form->childAt(BorderWidth + 150, BorderWidth + 224), form->Button1);
+    EXPECT_EQ(form->childAt(BorderWidth + 150, BorderWidth + 225), form->LblGeneration);
+    // The drawing surface hides the picture completely.
+    EXPECT_EQ(form->childAt(BorderWidth + 0, BorderWidth + 16), form->PaintBox1);
+    EXPECT_EQ(form->childAt(BorderWidth + 720, BorderWidth + 190), form->PaintBox1);
+}
+
+TEST_F(MainWindow, TabMovesFromTheButtonsThroughTheFieldsAndRoundAgain)
+{
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
+    const std::vector<QWidget *> order = {form->Button2,      form->EditPopSize,      form->EditLoopSize,
+                                          form->EditCrossRate, form->EditMutationRate, form->Button1};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    for (QWidget *control : {static_cast<QWidget *>(form->Image1), static_cast<QWidget *>(form->Image2),
+                             static_cast<QWidget *>(form->PaintBox1), static_cast<QWidget *>(form->LblGeneration)})
+        EXPECT_EQ(control->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindow, FieldsStartWithTheirWorkingValuesAndFallbacks)
+{
+    struct Expected {
+        EditField *field;
+        const char *text;
+        int value;
+    };
+    const Expected table[] = {
+        {form->EditPopSize, "50", 50},
+        {form->EditLoopSize, "300", 300},
+        {form->EditCrossRate, "0.8", 80},
+        {form->EditMutationRate, "0.01", 1},
+    };
+    for (const Expected &row : table) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.field->text(), row.text);
+        EXPECT_EQ(row.field->Tag, row.value);
+        EXPECT_EQ(row.field->HelpContext, row.value);
+    }
+}
+
+TEST_F(MainWindow, FieldsTakeFourCharactersAtMostAndNoInputMethod)
+{
+    for (EditField *field : {form->EditPopSize, form->EditLoopSize, form->EditCrossRate, form->EditMutationRate}) {
+        EXPECT_EQ(field->maxLength(), 4);
+        EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
+        typeInto(field, "123456");
+        EXPECT_EQ(field->text(), "1234");
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+struct FieldCase {
+    const char *fieldName;
+    EditField *TForm1::*field;
+    const char *typed;
+    int workingValue;
+};
+
+void PrintTo(const FieldCase &c, std::ostream *out)
+{
+    *out << c.fieldName << " \"" << c.typed << "\"";
+}
+
+class FieldRules : public MainWindow, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldRules, LeavingTheFieldSetsTheWorkingValueAndKeepsTheText)
+{
+    const FieldCase &c = GetParam();
+    EditField *field = form.get()->*c.field;
+    const int fallback = field->HelpContext;
+    typeInto(field, QString::fromLatin1(c.typed));
+    // Stale on purpose: only the exit handler may set it.
+    field->Tag = -1;
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->Tag, c.workingValue);
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(field->HelpContext, fallback);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedTexts, FieldRules,
+    ::testing::Values(FieldCase{"EditPopSize", &TForm1::EditPopSize, "0", 50},
+                      FieldCase{"EditPopSize", &TForm1::EditPopSize, "-5", 50},
+                      FieldCase{"EditPopSize", &TForm1::EditPopSize, "abc", 50},
+                      FieldCase{"EditPopSize", &TForm1::EditPopSize, "", 50},
+                      FieldCase{"EditPopSize", &TForm1::EditPopSize, "9999", 9999},
+                      FieldCase{"EditPopSize", &TForm1::EditPopSize, "20", 20},
+                      FieldCase{"EditLoopSize", &TForm1::EditLoopSize, "0", 300},
+                      FieldCase{"EditLoopSize", &TForm1::EditLoopSize, "1", 1},
+                      FieldCase{"EditLoopSize", &TForm1::EditLoopSize, " 7 ", 7},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "0.8", 80},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "50", 50},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "999", 999},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "1000", 80},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "1e30", 80},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "-20", 80},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "1.9", 1},
+                      FieldCase{"EditCrossRate", &TForm1::EditCrossRate, "abc", 80},
+                      FieldCase{"EditMutationRate", &TForm1::EditMutationRate, "0.01", 1},
+                      FieldCase{"EditMutationRate", &TForm1::EditMutationRate, "5", 5},
+                      FieldCase{"EditMutationRate", &TForm1::EditMutationRate, "0.5", 1}),
+    [](const ::testing::TestParamInfo<FieldCase> &info) {
+        std::string typed;
+        for (const char *c = info.param.typed; *c; ++c)
+            typed += std::isalnum(static_cast<unsigned char>(*c)) ? std::string(1, *c)
+                     : *c == '-'                                  ? std::string("minus")
+                     : *c == '.'                                  ? std::string("point")
+                                                                  : std::string("blank");
+        return std::string(info.param.fieldName) + "_" + (typed.empty() ? "empty" : typed);
+    });
+
+TEST_F(MainWindow, ClickingAButtonLeavesTheFieldBeforeTheClickIsHandled)
+{
+    typeInto(form->EditPopSize, "20");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(form->EditPopSize->Tag, 20);
+    EXPECT_EQ(Population->Count(), 20);
+
+    typeInto(form->EditLoopSize, "2");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation002");
+}
+
+TEST_F(MainWindow, FocusGoesBackToTheClickedButtonAfterARunWithoutLeavingAField)
+{
+    form->EditLoopSize->Tag = 2;
+    int exits = 0;
+    for (EditField *field : {form->EditPopSize, form->EditLoopSize, form->EditCrossRate, form->EditMutationRate})
+        field->onExit = [&exits](EditField *) { ++exits; };
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1);
+    EXPECT_EQ(exits, 0);
+}
+
+// ---------------------------------------------------------------- run control
+
+TEST_F(MainWindow, RunShowsEveryCountedGenerationBeforeTheNextStarts)
+{
+    form->EditLoopSize->Tag = 3;
+    // Paints still due from showing the window are not the run's.
+    QApplication::processEvents();
+    PaintLog log(*form, {form->LblGeneration, form->LblFitness, form->PaintBox1});
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+    // The press repaints Button1 and so the label it overlaps; the run's
+    // paints come after.
+    const auto firstOfRun = std::find_if(log.entries.begin(), log.entries.end(),
+                                         [](const PaintLog::Entry &entry) { return entry.running; });
+    ASSERT_NE(firstOfRun, log.entries.end());
+    EXPECT_EQ(firstOfRun->control, form->LblGeneration);
+    EXPECT_EQ(firstOfRun->text, "Please Wait...");
+    // For each counted generation, while it is the latest: its number, the
+    // elite's fitness with four decimals, the surface; buttons disabled.
+    std::size_t next = 0;
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QString expectedLabel = QString("generation00%1").arg(generation);
+        const auto find = [&](QWidget *control, const std::function<bool(const PaintLog::Entry &)> &matches) {
+            while (next < log.entries.size()
+                   && !(log.entries[next].control == control && log.entries[next].counter == generation
+                        && matches(log.entries[next])))
+                ++next;
+            return next < log.entries.size();
+        };
+        SCOPED_TRACE(expectedLabel.toStdString());
+        ASSERT_TRUE(find(form->LblGeneration, [&](const auto &e) { return e.text == expectedLabel; }));
+        ASSERT_TRUE(find(form->LblFitness, [](const auto &e) { return e.text.size() == 6; }));
+        EXPECT_EQ(log.entries[next].text, QString::number(log.entries[next].eliteFitness, 'f', 4));
+        ASSERT_TRUE(find(form->PaintBox1, [](const auto &) { return true; }));
+    }
+    for (const PaintLog::Entry &entry : log.entries) {
+        if (entry.running) {
+            EXPECT_FALSE(entry.buttonsEnabled);
+        }
+    }
+
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_FALSE(form->isRunning());
+    EXPECT_EQ(form->LblGeneration->text(), "generation003");
+    EXPECT_EQ(form->LblGeneration->Tag, 3);
+    EXPECT_EQ(form->LblFitness->text(), QString::number(Population->Elite().Fitness(), 'f', 5));
+}
+
+struct CounterCase {
+    int before;
+    const char *shown;
+};
+
+class GenerationLabel : public MainWindow, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(GenerationLabel, ShowsTheCounterWithAtLeastThreeDigits)
+{
+    form->LblGeneration->Tag = GetParam().before;
+    form->EditLoopSize->Tag = 1;
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->Tag, GetParam().before + 1);
+    EXPECT_EQ(form->LblGeneration->text(), GetParam().shown);
+    EXPECT_EQ(form->LblGeneration->size(), form->LblGeneration->sizeHint());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, GenerationLabel,
+                         ::testing::Values(CounterCase{0, "generation001"}, CounterCase{8, "generation009"},
+                                           CounterCase{98, "generation099"}, CounterCase{998, "generation999"},
+                                           CounterCase{999, "generation1000"}, CounterCase{12344, "generation12345"}));
+
+TEST_F(MainWindow, RunReachingTheGoalDoesNotCountItsLastGenerationAndTheNextRunCountsNone)
+{
+    startWindow(SeedReachingGoalAt106);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation105");
+    EXPECT_EQ(form->LblGeneration->Tag, 105);
+    EXPECT_GE(Population->Elite().Fitness(), StopFitness);
+    const PopulationState afterFirstRun = stateOf(*Population);
+
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation105");
+    EXPECT_EQ(form->LblGeneration->Tag, 105);
+    const PopulationState afterSecondRun = stateOf(*Population);
+
+    const auto replay = startingPopulation(SeedReachingGoalAt106);
+    runGenerations(*replay, 106);
+    EXPECT_EQ(differenceBetween(afterFirstRun, stateOf(*replay)), "");
+    runGenerations(*replay, 1);
+    EXPECT_EQ(differenceBetween(afterSecondRun, stateOf(*replay)), "");
+}
+
+TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
+{
+    const auto reachGoal = [](TPopulation &population) {
+        population.Items(7).FFitness = 0.995;
+        population.FindBest();
+    };
+    reachGoal(*Population);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation000");
+    EXPECT_EQ(form->LblGeneration->Tag, 0);
+    const PopulationState afterRun = stateOf(*Population);
+
+    const auto replay = startingPopulation(SeedNeverReachingGoal);
+    reachGoal(*replay);
+    runGenerations(*replay, 1);
+    EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
+}
+
+TEST_F(MainWindow, CounterAddsUpOverRunsAndRestartsAfterAResetWhileTheLabelWaits)
+{
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation600");
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->Tag, 0);
+    EXPECT_EQ(form->LblGeneration->text(), "generation600");
+
+    form->EditLoopSize->Tag = 1;
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), "generation001");
+}
+
+TEST_F(MainWindow, ResetWithASizeThePopulationRejectsKeepsThePreviousSize)
+{
+    typeInto(form->EditPopSize, "30");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    ASSERT_EQ(Population->Count(), 30);
+
+    typeInto(form->EditPopSize, "500");
+    const PopulationState before = stateOf(*Population);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(form->EditPopSize->Tag, 500);
+    EXPECT_NE(differenceBetween(stateOf(*Population), before), "");
+    EXPECT_EQ(Population->Count(), 30);
+    EXPECT_NO_THROW(Population->Items(29));
+    EXPECT_THROW(Population->Items(30), std::out_of_range);
+    EXPECT_GT(Population->Elite().Fitness(), 0.0);
+}
+
+TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
+{
+    form->EditLoopSize->Tag = 6;
+    PaintLog log(*form, {form->LblGeneration});
+    bool changed = false;
+    log.onPaint = [&](const PaintLog::Entry &entry) {
+        if (changed || entry.text != "generation003")
+            return;
+        changed = true;
+        // Like the user: between two generations, type and move on.
+        QTimer::singleShot(0, form.get(), [this] {
+            typeInto(form->EditMutationRate, "5");
+            QTest::mouseClick(form->EditLoopSize, Qt::LeftButton);
+        });
+    };
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(form->EditMutationRate->Tag, 5);
+    EXPECT_EQ(form->LblGeneration->text(), "generation006");
+    const PopulationState afterRun = stateOf(*Population);
+
+    const auto replay = startingPopulation(SeedNeverReachingGoal);
+    runGenerations(*replay, 3, 1);
+    runGenerations(*replay, 3, 5);
+    EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
+
+    // The comparison can tell the rates apart.
+    const auto unchanged = startingPopulation(SeedNeverReachingGoal);
+    runGenerations(*unchanged, 6, 1);
+    EXPECT_NE(differenceBetween(afterRun, stateOf(*unchanged)), "");
+}
+
+TEST_F(MainWindow, CloseDuringARunIsCarriedOutWhenTheRunEnds)
+{
+    form->EditLoopSize->Tag = 5;
+    PaintLog log(*form, {form->LblGeneration});
+    bool visibleAfterClose = false;
+    bool closed = false;
+    log.onPaint = [&](const PaintLog::Entry &entry) {
+        if (closed || entry.text != "generation002")
+            return;
+        closed = true;
+        QTimer::singleShot(0, form.get(), [&] {
+            form->close();
+            visibleAfterClose = form->isVisible();
+        });
+    };
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(form->LblGeneration->Tag, 5);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindow, CloseWhileIdleClosesAtOnce)
+{
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// ---------------------------------------------------------------- display
+
+// Every individual below 0.75 where it would not show anyway, and the elite
+// an upright square at elitePlace with eliteFitness.
+void arrangeSearch(double eliteFitness, QPoint elitePlace)
+{
+    for (int i = 0; i < Population->Count(); ++i)
+        setPlacement(individual(i), 0.5, 600, 20);
+    setPlacement(individual(0), eliteFitness, elitePlace.x(), elitePlace.y());
+    Population->FindBest();
+    setPlacement(individual(0), 0.5, 600, 20);
+}
+
+TEST_F(MainWindow, StartShowsTheGrayPictureAndTemplateAndTheFirstPopulation)
+{
+    EXPECT_EQ(form->Image1->picture(), EvalFitness->FGrayPicture);
+    EXPECT_EQ(form->Image2->picture(), EvalFitness->Templates(0));
+    EXPECT_EQ(form->Image2->picture().format(), QImage::Format_Indexed8);
+    EXPECT_EQ(Population->Count(), 50);
+    EXPECT_EQ(GeneLength, 32);
+    EXPECT_EQ(form->LblGeneration->text(), "LblGeneration");
+    QApplication::processEvents();
+    EXPECT_EQ(form->LblFitness->text(), QString::number(Population->Elite().Fitness(), 'f', 5));
+}
+
+TEST_F(MainWindow, SurfaceShowsTheGrayPictureWhereNoOutlineIs)
+{
+    const QPoint elite(40, 100);
+    arrangeSearch(0.6, elite);
+    const QImage shot = surface();
+    const QRect outlineBand(elite - QPoint(4, 4), QSize(32 + 9, 32 + 9));
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!outlineBand.contains(x, y) && shot.pixel(x, y) != EvalFitness->FGrayPicture.pixel(x, y))
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(form->LblFitness->text(), "0.60000");
+}
+
+TEST_F(MainWindow, EliteIsOutlinedInBlueTwoPixelsWideAtItsPlacement)
+{
+    arrangeSearch(0.6, {200, 60});
+    const QImage shot = surface();
+    const QColor blue(0, 0, 255);
+    // Across the top edge (y 60) in the middle, and across the left edge (x 200).
+    std::vector<int> blueRows;
+    for (int y = 50; y < 70; ++y) {
+        if (colourAt(shot, 216, y) == blue)
+            blueRows.push_back(y);
+    }
+    std::vector<int> blueColumns;
+    for (int x = 190; x < 210; ++x) {
+        if (colourAt(shot, x, 76) == blue)
+            blueColumns.push_back(x);
+    }
+    ASSERT_EQ(blueRows.size(), 2u);
+    EXPECT_EQ(blueRows[1], blueRows[0] + 1);
+    EXPECT_LE(std::abs(blueRows[0] - 60), 1);
+    ASSERT_EQ(blueColumns.size(), 2u);
+    EXPECT_EQ(blueColumns[1], blueColumns[0] + 1);
+    EXPECT_LE(std::abs(blueColumns[0] - 200), 1);
+    // The opposite corner is at (232, 92).
+    EXPECT_EQ(colourAt(shot, 216, 92) == blue || colourAt(shot, 216, 91) == blue, true);
+}
+
+struct ColourCase {
+    int k; // fitness 1 - k / 261120
+    QColor colour; // invalid: not drawn
+};
+
+void PrintTo(const ColourCase &c, std::ostream *out)
+{
+    *out << "k=" << c.k;
+}
+
+class IndividualColour : public MainWindow, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(IndividualColour, FollowsTheExactDecimalThresholds)
+{
+    arrangeSearch(0.6, {40, 100});
+    setPlacement(individual(3), 1.0 - GetParam().k / FitnessDivisor, 300, 60);
+    const QImage shot = surface();
+    const QColor drawn = colourAt(shot, 316, 60);
+    if (GetParam().colour.isValid())
+        EXPECT_EQ(drawn, GetParam().colour);
+    else
+        EXPECT_EQ(drawn.rgb(), EvalFitness->FGrayPicture.pixel(316, 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, IndividualColour,
+    ::testing::Values(ColourCase{0, QColor(255, 0, 0)}, ColourCase{13055, QColor(255, 0, 0)},
+                      // 1 - 13056 / 261120 is the Double nearest 0.95, just below it.
+                      ColourCase{13056, QColor(0, 128, 0)}, ColourCase{39167, QColor(0, 128, 0)},
+                      // The Double nearest 0.85, just below it.
+                      ColourCase{39168, QColor(255, 255, 0)},
+                      // Exactly 0.75.
+                      ColourCase{65280, QColor(255, 255, 0)}, ColourCase{65281, QColor()}),
+    [](const ::testing::TestParamInfo<ColourCase> &info) { return "k" + std::to_string(info.param.k); });
+
+struct EliteCase {
+    const char *name;
+    double eliteFitness;
+    bool individualsShown;
+};
+
+class EliteThreshold : public MainWindow, public ::testing::WithParamInterface<EliteCase> {};
+
+TEST_P(EliteThreshold, HidesTheIndividualsOnceTheEliteReachesFourNines)
+{
+    arrangeSearch(GetParam().eliteFitness, {40, 100});
+    setPlacement(individual(3), 0.96, 300, 60);
+    const QImage shot = surface();
+    EXPECT_EQ(colourAt(shot, 316, 60) == QColor(255, 0, 0), GetParam().individualsShown);
+    EXPECT_EQ(colourAt(shot, 56, 100) == QColor(0, 0, 255) || colourAt(shot, 56, 99) == QColor(0, 0, 255), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fitness, EliteThreshold,
+    ::testing::Values(EliteCase{"k27", 1.0 - 27 / FitnessDivisor, true},
+                      EliteCase{"JustBelowNearestDouble", std::nextafter(0.9999, 0.0), true},
+                      // The Double nearest 0.9999 lies just above it.
+                      EliteCase{"NearestDouble", 0.9999, false}, EliteCase{"k26", 1.0 - 26 / FitnessDivisor, false},
+                      EliteCase{"Perfect", 1.0, false}),
+    [](const ::testing::TestParamInfo<EliteCase> &info) { return std::string(info.param.name); });
+
+} // namespace
