@@ -9,6 +9,29 @@ using Extended = long double;
 
 int startCount = 0;
 
+// One coordinate of TransformPoint from its rotated offset, formed from the
+// extended products: back about the centre (RotateAround), away from it and
+// scaled (ScaleAround), shifted (TranslatePoint), rounded to double at each
+// step as those routines store it.
+double placeCoordinate(Extended rotated, double center, Extended factor, double shift)
+{
+    const double turned = static_cast<double>(Extended(static_cast<double>(rotated)) + center);
+    const double offset = static_cast<double>(Extended(turned) - center);
+    const double scaled = static_cast<double>(Extended(offset) * factor);
+    const double back = static_cast<double>(Extended(scaled) + center);
+    return static_cast<double>(Extended(back) + shift);
+}
+
+// llrintl in the default rounding mode (half to even) for |v| < 2^52, without
+// its call: adding 1.5 * 2^63 leaves no bits below the units. The whole
+// number then passes through double, exactly, because converting a long
+// double to an integer directly switches the x87 rounding mode every time.
+long long roundHalfEven(Extended v)
+{
+    constexpr Extended shifter = 0x1.8p63L;
+    return static_cast<long long>(static_cast<double>((v + shifter) - shifter));
+}
+
 } // namespace
 
 QList<QRgb> CreateGrayPalette()
@@ -110,32 +133,44 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
     const qsizetype templateStride = templ.bytesPerLine();
 
     // The sine and cosine are the same values at every point, so they are
-    // taken once; everything else follows TransformPoint step by step.
+    // taken once, and so are their products with each column's and each
+    // row's offset; everything else follows TransformPoint step by step.
+    // Each row is placed in two passes, one per coordinate, and sampled in a
+    // third: short loops whose iterations do not depend on each other
+    // overlap far better than one long chain of x87 stores and loads per
+    // pixel, and the results are the same.
     const TPointEx center = FOutline.Center;
     const Extended sine = sinl(Extended(FOutline.Angle));
     const Extended cosine = cosl(Extended(FOutline.Angle));
     const Extended factor = scale;
+    FPlacedX.resize(static_cast<std::size_t>(w));
+    FPlacedY.resize(static_cast<std::size_t>(w));
+    FColumnTerms.resize(2 * static_cast<std::size_t>(w));
+    double *placedX = FPlacedX.data();
+    double *placedY = FPlacedY.data();
+    Extended *cosineDx = FColumnTerms.data();
+    Extended *sineDx = cosineDx + w;
+    for (int c = 0; c < w; ++c) {
+        const double dx = static_cast<double>(Extended(c) - Extended(center.X));
+        cosineDx[c] = cosine * dx;
+        sineDx[c] = sine * dx;
+    }
 
     std::int64_t sad = 0;
     for (int r = 0; r < h; ++r) {
         const double dy = static_cast<double>(Extended(r) - Extended(center.Y));
         const Extended sineDy = sine * dy;
         const Extended cosineDy = cosine * dy;
+        for (int c = 0; c < w; ++c)
+            placedX[c] = placeCoordinate(cosineDx[c] - sineDy, center.X, factor, x);
+        for (int c = 0; c < w; ++c)
+            placedY[c] = placeCoordinate(sineDx[c] + cosineDy, center.Y, factor, y);
+
         std::uint8_t *sampleRow = sample + r * sampleStride;
         const std::uint8_t *templateRow = templateBits + r * templateStride;
         for (int c = 0; c < w; ++c) {
-            const double dx = static_cast<double>(Extended(c) - Extended(center.X));
-            const double rotatedX = static_cast<double>(Extended(static_cast<double>(cosine * dx - sineDy)) + center.X);
-            const double rotatedY = static_cast<double>(Extended(static_cast<double>(sine * dx + cosineDy)) + center.Y);
-            const double scaledX = static_cast<double>(
-                Extended(static_cast<double>(Extended(static_cast<double>(Extended(rotatedX) - center.X)) * factor))
-                + center.X);
-            const double scaledY = static_cast<double>(
-                Extended(static_cast<double>(Extended(static_cast<double>(Extended(rotatedY) - center.Y)) * factor))
-                + center.Y);
-            const double qx = static_cast<double>(Extended(scaledX) + x);
-            const double qy = static_cast<double>(Extended(scaledY) + y);
-
+            const double qx = placedX[c];
+            const double qy = placedY[c];
             const int ix = static_cast<int>(qx);
             const int iy = static_cast<int>(qy);
             std::uint8_t value = 0;
@@ -149,10 +184,13 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
                 const int p10 = lastColumn ? p00 : row[ix + 1];
                 const int p01 = lastRow ? p00 : row[pictureStride + ix];
                 const int p11 = lastColumn || lastRow ? p01 : row[pictureStride + ix + 1];
-                const double top = static_cast<double>((1.0L - fx) * p00 + fx * p10);
-                const double bottom = static_cast<double>((1.0L - fx) * p01 + fx * p11);
+                // fx * p10 and fy * bottom would otherwise be double products.
+                const Extended lfx = fx;
+                const Extended lfy = fy;
+                const double top = static_cast<double>((1.0L - lfx) * p00 + lfx * p10);
+                const double bottom = static_cast<double>((1.0L - lfx) * p01 + lfx * p11);
                 // Half to even; out-of-range values keep their low eight bits.
-                const long long v = llrintl((1.0L - fy) * top + fy * bottom);
+                const long long v = roundHalfEven((1.0L - lfy) * top + lfy * bottom);
                 value = static_cast<std::uint8_t>(v & 0xFF);
             }
             sampleRow[c] = value;

@@ -70,6 +70,14 @@ public:
     TRotatePoints FOutline;
     // The picture sampled under the last evaluated placement.
     QImage FSample = CreateGrayImage(0, 0);
+
+private:
+    // Work space of CalcFitness, kept so that an evaluation allocates nothing
+    // once the template size is known: the placed points of one template row,
+    // and cosine * dx and sine * dx of every column.
+    std::vector<double> FPlacedX;
+    std::vector<double> FPlacedY;
+    std::vector<long double> FColumnTerms;
 };
 
 // The one evaluator, alive between ImgHolderStart and ImgHolderFinish.

@@ -243,7 +243,7 @@ TEST(TImageHolder, TemplatesKeepTheirOrder)
         store.AddTemplate(filled(2, 2, qRgb(level, level, level)));
     ASSERT_EQ(store.TemplateCount(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(store.Templates(i).constScanLine(1)[1], 255 - levels[i]) << i;
+        EXPECT_EQ(int{store.Templates(i).constScanLine(1)[1]}, 255 - levels[i]) << i;
     store.PrepareTemplates();
     EXPECT_EQ(store.TemplateCount(), 3);
 }
