@@ -179,6 +179,22 @@ TEST_F(CalcFitnessTest, TemplateCutFromTheStoredPictureMatchesExactly)
     EXPECT_LT(eval->CalcFitness(0, 301.0, 100.0, 0.0, 1.0), 1.0);
 }
 
+TEST_F(CalcFitnessTest, StoredTemplateMatchesExactlyAtItsRecordedPlacement)
+{
+    // Raw values 140, 70, 60 and 200, as data/README.md records them.
+    load(StoredPicture(), StoredTemplate());
+    TGenoTypeMatch genome;
+    genome.FRawX = 140;
+    genome.FRawY = 70;
+    genome.FRawScale = 60.0;
+    genome.FRawAngle = 200.0;
+    genome.MapToPlacement();
+    ASSERT_EQ(genome.FPosX, 395);
+    ASSERT_EQ(genome.FPosY, 48);
+    EXPECT_EQ(eval->CalcFitness(0, genome.FPosX, genome.FPosY, genome.FAngle, genome.FScale), 1.0);
+    EXPECT_EQ(bytesOf(eval->FSample), bytesOf(eval->Templates(0)));
+}
+
 TEST_F(CalcFitnessTest, HalfPixelShiftRoundsHalfToEven)
 {
     load(darknessImage(4, 2, {10, 11, 12, 13, 10, 11, 12, 13}), darknessImage(3, 1, {}));
