@@ -24,10 +24,11 @@
 
 namespace {
 
-// Seeds whose searches are known (found by trying): the first stops at the
-// goal in its 106th generation, the second stays below it for 1000.
-constexpr std::uint32_t SeedReachingGoalAt106 = 3;
-constexpr std::uint32_t SeedNeverReachingGoal = 20;
+// Seeds found by trying with the stored pictures: the first search reaches
+// the goal within a few dozen generations, the second stays below it for
+// more than 1000. Tests that rely on this say so when it no longer holds.
+constexpr std::uint32_t SeedQuickGoal = 28;
+constexpr std::uint32_t SeedSlowSearch = 26;
 
 constexpr int BorderWidth = 5;
 // 32 * 32 pixels * 255: a fitness is 1 - k / FitnessDivisor for a whole k.
@@ -169,7 +170,7 @@ private:
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override { startWindow(SeedNeverReachingGoal); }
+    void SetUp() override { startWindow(SeedSlowSearch); }
 
     void TearDown() override
     {
@@ -491,23 +492,29 @@ INSTANTIATE_TEST_SUITE_P(Counters, GenerationLabel,
 
 TEST_F(MainWindow, RunReachingTheGoalDoesNotCountItsLastGenerationAndTheNextRunCountsNone)
 {
-    startWindow(SeedReachingGoalAt106);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    EXPECT_EQ(form->LblGeneration->text(), "generation105");
-    EXPECT_EQ(form->LblGeneration->Tag, 105);
-    EXPECT_GE(Population->Elite().Fitness(), StopFitness);
-    const PopulationState afterFirstRun = stateOf(*Population);
-
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    EXPECT_EQ(form->LblGeneration->text(), "generation105");
-    EXPECT_EQ(form->LblGeneration->Tag, 105);
-    const PopulationState afterSecondRun = stateOf(*Population);
-
-    const auto replay = startingPopulation(SeedReachingGoalAt106);
-    runGenerations(*replay, 106);
-    EXPECT_EQ(differenceBetween(afterFirstRun, stateOf(*replay)), "");
+    // Where this seed's search reaches the goal, found without a window.
+    const auto replay = startingPopulation(SeedQuickGoal);
+    int cycles = 0;
+    while (replay->Elite().Fitness() < StopFitness && cycles < 300) {
+        runGenerations(*replay, 1);
+        ++cycles;
+    }
+    ASSERT_GE(replay->Elite().Fitness(), StopFitness) << "the seed no longer reaches the goal within 300 generations";
+    const PopulationState atGoal = stateOf(*replay);
     runGenerations(*replay, 1);
-    EXPECT_EQ(differenceBetween(afterSecondRun, stateOf(*replay)), "");
+    const PopulationState oneCycleLater = stateOf(*replay);
+    const QString lastCounted = QString::asprintf("generation%03d", cycles - 1);
+
+    startWindow(SeedQuickGoal);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), lastCounted);
+    EXPECT_EQ(form->LblGeneration->Tag, cycles - 1);
+    EXPECT_EQ(differenceBetween(stateOf(*Population), atGoal), "");
+
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->LblGeneration->text(), lastCounted);
+    EXPECT_EQ(form->LblGeneration->Tag, cycles - 1);
+    EXPECT_EQ(differenceBetween(stateOf(*Population), oneCycleLater), "");
 }
 
 TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
@@ -522,7 +529,7 @@ TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
     EXPECT_EQ(form->LblGeneration->Tag, 0);
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = startingPopulation(SeedNeverReachingGoal);
+    const auto replay = startingPopulation(SeedSlowSearch);
     reachGoal(*replay);
     runGenerations(*replay, 1);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
@@ -532,6 +539,7 @@ TEST_F(MainWindow, CounterAddsUpOverRunsAndRestartsAfterAResetWhileTheLabelWaits
 {
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_LT(Population->Elite().Fitness(), StopFitness) << "the seed now reaches the goal within 600 generations";
     EXPECT_EQ(form->LblGeneration->text(), "generation600");
 
     QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -581,13 +589,13 @@ TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
     EXPECT_EQ(form->LblGeneration->text(), "generation006");
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = startingPopulation(SeedNeverReachingGoal);
+    const auto replay = startingPopulation(SeedSlowSearch);
     runGenerations(*replay, 3, 1);
     runGenerations(*replay, 3, 5);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
 
     // The comparison can tell the rates apart.
-    const auto unchanged = startingPopulation(SeedNeverReachingGoal);
+    const auto unchanged = startingPopulation(SeedSlowSearch);
     runGenerations(*unchanged, 6, 1);
     EXPECT_NE(differenceBetween(afterRun, stateOf(*unchanged)), "");
 }
