@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLocale>
 #include <QPaintEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -622,6 +624,24 @@ TEST_F(MainWindow, CloseDuringARunIsCarriedOutWhenTheRunEnds)
     EXPECT_FALSE(form->isVisible());
 }
 
+TEST_F(MainWindow, NumbersReadAndShowTheSameInEveryLocale)
+{
+    struct DefaultLocale {
+        explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+        ~DefaultLocale() { QLocale::setDefault(saved); }
+        QLocale saved;
+    } german(QLocale(QLocale::German, QLocale::Germany));
+
+    typeInto(form->EditCrossRate, "12.5");
+    typeInto(form->EditLoopSize, "1");
+    form->LblGeneration->Tag = 1233;
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->EditCrossRate->Tag, 12);
+    EXPECT_EQ(form->LblGeneration->text(), "generation1234");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[01]\\.[0-9]{5}$")).match(form->LblFitness->text()).hasMatch())
+        << form->LblFitness->text().toStdString();
+}
+
 TEST_F(MainWindow, CloseWhileIdleClosesAtOnce)
 {
     form->close();
@@ -693,7 +713,7 @@ TEST_F(MainWindow, EliteIsOutlinedInBlueTwoPixelsWideAtItsPlacement)
     EXPECT_EQ(blueColumns[1], blueColumns[0] + 1);
     EXPECT_LE(std::abs(blueColumns[0] - 200), 1);
     // The opposite corner is at (232, 92).
-    EXPECT_EQ(colourAt(shot, 216, 92) == blue || colourAt(shot, 216, 91) == blue, true);
+    EXPECT_TRUE(colourAt(shot, 216, 92) == blue || colourAt(shot, 216, 91) == blue);
 }
 
 struct ColourCase {
@@ -745,7 +765,7 @@ TEST_P(EliteThreshold, HidesTheIndividualsOnceTheEliteReachesFourNines)
     setPlacement(individual(3), 0.96, 300, 60);
     const QImage shot = surface();
     EXPECT_EQ(colourAt(shot, 316, 60) == QColor(255, 0, 0), GetParam().individualsShown);
-    EXPECT_EQ(colourAt(shot, 56, 100) == QColor(0, 0, 255) || colourAt(shot, 56, 99) == QColor(0, 0, 255), true);
+    EXPECT_TRUE(colourAt(shot, 56, 100) == QColor(0, 0, 255) || colourAt(shot, 56, 99) == QColor(0, 0, 255));
 }
 
 INSTANTIATE_TEST_SUITE_P(
