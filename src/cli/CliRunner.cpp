@@ -1,0 +1,225 @@
+#include "CliRunner.h"
+
+#include "ImageFile.h"
+#include "ImgHolder.h"
+#include "PlacementGenome.h"
+#include "ProgressLine.h"
+#include "ResultDisplay.h"
+#include "SearchRun.h"
+#include "SimpleGaCore.h"
+#include "StoredPictures.h"
+#include "TraceWriter.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string fileLabel(const char *option, const std::string &path)
+{
+    return std::string(option) + " " + quotedText(path);
+}
+
+// Whether both paths name one existing file, however they are spelt.
+bool sameFile(const std::string &first, const std::string &second)
+{
+    struct stat a {};
+    struct stat b {};
+    return !first.empty() && !second.empty() && stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+CliRunner::CliRunner(const CliOptions &options)
+    : options(options)
+{
+}
+
+std::uint32_t CliRunner::clockSeed()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
+                                      + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+int CliRunner::exec()
+{
+    if (!loadPictures())
+        return ExitFileError;
+    if (const std::string clash = outputClash(); !clash.empty()) {
+        std::fprintf(stderr, "gamatch-cli: %s\n", clash.c_str());
+        return ExitUsageError;
+    }
+
+    // Opened before the search so that a bad path costs no run.
+    std::unique_ptr<TraceWriter> trace;
+    if (options.tracePath) {
+        trace = std::make_unique<TraceWriter>(*options.tracePath);
+        if (!trace->isOpen())
+            return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+        // A new trace file exists only now: the annotated picture must not replace it.
+        if (const std::string clash = outputClash(); !clash.empty()) {
+            std::fprintf(stderr, "gamatch-cli: %s\n", clash.c_str());
+            return ExitUsageError;
+        }
+        if (!trace->writeHeader())
+            return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+    }
+
+    const std::uint32_t seed = options.seed ? *options.seed : clockSeed();
+    ReseedWithClockKey(seed, 0);
+
+    SearchSettings settings;
+    settings.populationSize = options.populationSize;
+    settings.generations = options.generations;
+    settings.crossRate = options.crossRate;
+    settings.mutationRate = options.mutationRate;
+
+    ProgressLine progress(!options.quiet && ProgressLine::standardErrorIsTerminal(), options.generations);
+    const auto started = std::chrono::steady_clock::now();
+    SearchRun search(settings);
+    const SearchResult result = search.run([&](int generation, const TPopulation &population) {
+        progress.update(generation, population.Elite().Fitness());
+        return !trace || trace->writeGeneration(generation, population);
+    });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    progress.finish();
+
+    if (trace && !trace->finish())
+        return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+    if (result.stopped)
+        return fail("the run stopped early");
+    if (!options.annotatePath.empty() && !writeAnnotation(*search.population()))
+        return ExitFileError;
+
+    // With the trace on standard output the summary must not mix into the CSV.
+    std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
+    printSummary(summaryOut, *search.population(), seed, result.generationsRun, result.goalReached, elapsed.count());
+    if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
+        return fail("cannot write the summary to standard output");
+    return ExitSuccess;
+}
+
+std::string CliRunner::outputClash() const
+{
+    // Writing an output over an input or over the other output would destroy
+    // it before anyone noticed.
+    const std::string trace = options.tracePath && *options.tracePath != "-" ? *options.tracePath : std::string();
+    const struct {
+        const char *option;
+        const std::string &path;
+    } outputs[] = {{"--trace", trace}, {"--annotate", options.annotatePath}};
+    for (const auto &output : outputs) {
+        if (sameFile(output.path, options.picturePath))
+            return fileLabel(output.option, output.path) + ": is the picture file itself";
+        if (sameFile(output.path, options.templatePath))
+            return fileLabel(output.option, output.path) + ": is the template file itself";
+    }
+    if (sameFile(trace, options.annotatePath))
+        return fileLabel("--annotate", options.annotatePath) + ": is the trace file itself";
+    return {};
+}
+
+bool CliRunner::loadPictures()
+{
+    QImage picture = StoredPicture();
+    if (!options.picturePath.empty()) {
+        ImageFileResult read = readImageFile(QFile::decodeName(options.picturePath.c_str()), ImageRole::Picture);
+        if (!read.error.empty()) {
+            fail(fileLabel("--picture", options.picturePath) + ": " + read.error);
+            return false;
+        }
+        if (!read.warning.empty())
+            warn(fileLabel("--picture", options.picturePath) + ": decoded despite a warning: " + read.warning);
+        picture = std::move(read.image);
+    }
+    QImage templ = StoredTemplate();
+    if (!options.templatePath.empty()) {
+        ImageFileResult read = readImageFile(QFile::decodeName(options.templatePath.c_str()), ImageRole::Template);
+        if (!read.error.empty()) {
+            fail(fileLabel("--template", options.templatePath) + ": " + read.error);
+            return false;
+        }
+        if (!read.warning.empty())
+            warn(fileLabel("--template", options.templatePath) + ": decoded despite a warning: " + read.warning);
+        templ = std::move(read.image);
+    }
+    EvalFitness->SetPicture(picture);
+    EvalFitness->ClearTemplates();
+    EvalFitness->AddTemplate(templ);
+    EvalFitness->PrepareTemplates();
+    return true;
+}
+
+bool CliRunner::writeAnnotation(const TPopulation &population)
+{
+    const std::string label = fileLabel("--annotate", options.annotatePath);
+    const TRect templateRect{0, 0, EvalFitness->FTemplateWidth, EvalFitness->FTemplateHeight};
+    const QImage annotated =
+        RenderSearchResult(EvalFitness->FGrayPicture, population, EvalFitness->FOutline, templateRect);
+
+    // Encoded in memory and written in one piece, so that a failed write is
+    // seen: an image writer reports only its own errors, not the file's.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!annotated.save(&buffer, "PNG")) {
+        fail(label + ": cannot encode the picture as PNG");
+        return false;
+    }
+    errno = 0;
+    std::FILE *file = std::fopen(options.annotatePath.c_str(), "wb");
+    if (file == nullptr) {
+        fail(label + ": cannot open for writing (" + std::strerror(errno) + ")");
+        return false;
+    }
+    errno = 0;
+    const auto size = static_cast<std::size_t>(png.size());
+    bool written = std::fwrite(png.constData(), 1, size, file) == size && std::fflush(file) != EOF;
+    int errorNumber = errno;
+    if (std::fclose(file) == EOF && written) {
+        written = false;
+        errorNumber = errno;
+    }
+    if (!written) {
+        fail(label + ": write failed (" + std::strerror(errorNumber) + ")");
+        return false;
+    }
+    return true;
+}
+
+void CliRunner::printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
+                             bool goalReached, double elapsedSeconds) const
+{
+    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
+    std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", seed, seed);
+    std::fprintf(out, "generations:  %d of at most %d\n", generationsRun, options.generations);
+    std::fprintf(out, "goal:         %s (best fitness %s %.2f)\n", goalReached ? "reached" : "not reached",
+                 goalReached ? ">=" : "<", StopFitness);
+    std::fprintf(out, "best fitness: %.17g\n", elite.Fitness());
+    std::fprintf(out, "placement:    x %d, y %d, scale %.17g, angle %.17g degrees\n", elite.FPosX, elite.FPosY,
+                 elite.FScale, elite.FAngle);
+    std::fprintf(out, "elapsed:      %.3f s\n", elapsedSeconds);
+}
+
+void CliRunner::warn(const std::string &message) const
+{
+    std::fprintf(stderr, "gamatch-cli: %s\n", message.c_str());
+}
+
+int CliRunner::fail(const std::string &message) const
+{
+    std::fprintf(stderr, "gamatch-cli: %s\n", message.c_str());
+    return ExitFileError;
+}

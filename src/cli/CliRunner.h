@@ -1,0 +1,41 @@
+// One headless run from parsed options: reads the pictures, seeds, searches,
+// writes the trace and the annotated picture, prints the summary.
+#pragma once
+
+#include "CliOptions.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class TPopulation;
+
+class CliRunner {
+public:
+    // The modules must be started (ProgramModules) for as long as this lives.
+    explicit CliRunner(const CliOptions &options);
+
+    // Returns the exit code: ExitSuccess for a completed run whether or not
+    // it reached the goal, ExitFileError when an input cannot be used or an
+    // output cannot be written completely, ExitUsageError when an output
+    // would overwrite an input (one line on standard error).
+    int exec();
+
+    // Milliseconds since boot, truncated to 32 bits: the clock a seedless
+    // run takes its seed from.
+    static std::uint32_t clockSeed();
+
+private:
+    bool loadPictures();
+    // A line naming an output that is the same file as an input or as the
+    // other output; empty when there is none. Only existing files can clash.
+    std::string outputClash() const;
+    bool writeAnnotation(const TPopulation &population);
+    void printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
+                      bool goalReached, double elapsedSeconds) const;
+    // One line on standard error; fail() also returns ExitFileError.
+    void warn(const std::string &message) const;
+    int fail(const std::string &message) const;
+
+    CliOptions options;
+};

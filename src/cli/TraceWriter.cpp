@@ -1,0 +1,91 @@
+#include "TraceWriter.h"
+
+#include "PlacementGenome.h"
+#include "SimpleGaCore.h"
+
+#include <cerrno>
+#include <cstring>
+
+std::string traceLine(int generation, const TPopulation &population)
+{
+    double sum = 0.0;
+    for (int i = 0; i < population.Count(); ++i)
+        sum += population.Items(i).Fitness();
+    const double mean = sum / population.Count();
+    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
+    char line[256];
+    std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d,%d,%.17g,%.17g", generation, elite.Fitness(), mean,
+                  elite.FPosX, elite.FPosY, elite.FScale, elite.FAngle);
+    return line;
+}
+
+TraceWriter::TraceWriter(const std::string &path)
+{
+    if (path == "-") {
+        file = stdout;
+        return;
+    }
+    errno = 0;
+    file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        fail("cannot open for writing", errno);
+    else
+        ownsFile = true;
+}
+
+TraceWriter::~TraceWriter()
+{
+    if (ownsFile && file != nullptr)
+        std::fclose(file);
+}
+
+bool TraceWriter::writeHeader()
+{
+    return writeLine(TraceHeader);
+}
+
+bool TraceWriter::writeGeneration(int generation, const TPopulation &population)
+{
+    return writeLine(traceLine(generation, population));
+}
+
+bool TraceWriter::writeLine(const std::string &line)
+{
+    if (file == nullptr || !errorText.empty())
+        return false;
+    errno = 0;
+    if (std::fputs(line.c_str(), file) == EOF || std::fputc('\n', file) == EOF || std::fflush(file) == EOF) {
+        fail("write failed", errno);
+        return false;
+    }
+    return true;
+}
+
+bool TraceWriter::finish()
+{
+    if (file == nullptr)
+        return false;
+    errno = 0;
+    bool written = std::fflush(file) != EOF && !std::ferror(file);
+    int errorNumber = errno;
+    if (ownsFile) {
+        errno = 0;
+        // Some file systems report a lost write only when the file is closed.
+        if (std::fclose(file) == EOF && written) {
+            written = false;
+            errorNumber = errno;
+        }
+        ownsFile = false;
+    }
+    file = nullptr;
+    if (!written && errorText.empty())
+        fail("write failed", errorNumber);
+    return errorText.empty();
+}
+
+void TraceWriter::fail(const char *what, int errorNumber)
+{
+    errorText = what;
+    if (errorNumber != 0)
+        errorText += std::string(" (") + std::strerror(errorNumber) + ")";
+}

@@ -1,0 +1,43 @@
+// The CSV trace of a search: a header line, then one line per generation
+// with the elite's fitness and placement and the population's mean fitness.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class TPopulation;
+
+inline constexpr const char *TraceHeader = "generation,best_fitness,mean_fitness,x,y,scale,angle";
+
+// The line of one generation, without its newline: reals in "%.17g", the mean
+// summed over Items(0 .. Count - 1) in index order. The population's
+// individuals and elite must be TGenoTypeMatch.
+std::string traceLine(int generation, const TPopulation &population);
+
+class TraceWriter {
+public:
+    // Opens (creates or truncates) `path` for writing; "-" is standard output.
+    // On failure isOpen() is false and error() says why.
+    explicit TraceWriter(const std::string &path);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter &) = delete;
+    TraceWriter &operator=(const TraceWriter &) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+    // Each write is flushed at once, so a full disk shows at the line it hits
+    // and a reader can follow a long run. False once anything was lost.
+    bool writeHeader();
+    bool writeGeneration(int generation, const TPopulation &population);
+    // Flushes and closes (standard output is flushed only). False when any
+    // line was lost; then error() says why.
+    bool finish();
+    const std::string &error() const { return errorText; }
+
+private:
+    bool writeLine(const std::string &line);
+    void fail(const char *what, int errorNumber);
+
+    std::FILE *file = nullptr;
+    bool ownsFile = false;
+    std::string errorText;
+};

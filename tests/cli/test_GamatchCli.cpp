@@ -1,0 +1,520 @@
+// gamatch-cli run as a user runs it: a seeded search on the stored pictures,
+// repeatable traces, and every kind of bad input or failed output with its
+// one-line message and exit code.
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *TraceHeader = "generation,best_fitness,mean_fitness,x,y,scale,angle";
+constexpr std::uint32_t GoalSeed = 18;
+constexpr int GoalSeedGenerations = 71;
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+struct Outcome {
+    int exitCode = -1; // 128 + signal when the program was killed
+    std::string out;
+    std::string err;
+};
+
+struct RunSetup {
+    std::string stdoutPath; // empty: captured
+    long long fileSizeLimit = -1; // bytes a file may grow to; -1: no limit
+};
+
+class GamatchCliTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/gamatch-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+        makeFixtures();
+    }
+
+    static void TearDownTestSuite()
+    {
+        const std::string command = "rm -rf '" + scratch + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static std::string path(const std::string &name) { return scratch + "/" + name; }
+
+    // Runs the program with stdout and stderr going to files, so neither pipe can fill up.
+    static Outcome run(const std::vector<std::string> &arguments, const RunSetup &setup = {})
+    {
+        static int runCount = 0;
+        const std::string outPath = path("out" + std::to_string(runCount));
+        const std::string errPath = path("err" + std::to_string(runCount));
+        ++runCount;
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string stdoutPath = setup.stdoutPath.empty() ? outPath : setup.stdoutPath;
+            const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(126);
+            if (setup.fileSizeLimit >= 0) {
+                // A write past the limit then fails with EFBIG instead of killing the program.
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(GAMATCH_CLI_PATH));
+            for (const std::string &argument : arguments)
+                argv.push_back(const_cast<char *>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(GAMATCH_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = setup.stdoutPath.empty() ? readFile(outPath) : std::string();
+        outcome.err = readFile(errPath);
+        return outcome;
+    }
+
+    static void makeFixtures()
+    {
+        QImage white(64, 16, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        ASSERT_TRUE(white.save(QString::fromStdString(path("white.png"))));
+        QImage whiteTemplate(32, 32, QImage::Format_RGB32);
+        whiteTemplate.fill(Qt::white);
+        ASSERT_TRUE(whiteTemplate.save(QString::fromStdString(path("white32.png"))));
+        QImage blackTemplate(32, 32, QImage::Format_RGB32);
+        blackTemplate.fill(Qt::black);
+        ASSERT_TRUE(blackTemplate.save(QString::fromStdString(path("black32.png"))));
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(QColor(90, 90, 90));
+        ASSERT_TRUE(pixel.save(QString::fromStdString(path("pixel.png"))));
+        // The largest template whose fitness divisor still fits: 30848 * 273 = 8421504 pixels.
+        QImage largest(30848, 273, QImage::Format_Grayscale8);
+        largest.fill(128);
+        ASSERT_TRUE(largest.save(QString::fromStdString(path("largest.png"))));
+
+        QImage photo(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
+        ASSERT_TRUE(photo.save(QString::fromStdString(path("photo.jpg")), "JPEG"));
+        const std::string jpeg = readFile(path("photo.jpg"));
+        writeFile(path("truncated.jpg"), jpeg.substr(0, jpeg.size() / 2));
+
+        writeFile(path("garbage.png"), "this is no picture at all\n");
+        writeFile(path("empty.png"), "");
+        // Headers that declare sizes beyond the limits, followed by no real pixel data.
+        writeFile(path("wide.png"), pngHeader(40000, 10));
+        writeFile(path("manypixels.png"), pngHeader(5000, 5000));
+        writeFile(path("toolarge-template.png"), pngHeader(30848, 274));
+        writeFile(path("zerowidth.png"), pngHeader(0, 10));
+    }
+
+    static std::uint32_t crc32(const std::string &bytes)
+    {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const char ch : bytes) {
+            crc ^= static_cast<std::uint8_t>(ch);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+
+    static std::string bigEndian(std::uint32_t value)
+    {
+        return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                static_cast<char>(value)};
+    }
+
+    // A PNG signature and a valid IHDR chunk (8-bit gray), then an empty IDAT.
+    static std::string pngHeader(std::uint32_t width, std::uint32_t height)
+    {
+        auto chunk = [](const std::string &type, const std::string &data) {
+            return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+        };
+        const std::string ihdr = bigEndian(width) + bigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+    }
+
+    static inline std::string scratch;
+};
+
+TEST_F(GamatchCliTest, SeededRunOnTheStoredPicturesReachesStopFitness)
+{
+    const Outcome outcome = run({"--seed", std::to_string(GoalSeed), "--trace", path("goal.csv")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_NE(outcome.out.find("seed:         18 "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("generations:  71 of at most 300\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("goal:         reached"), std::string::npos) << outcome.out;
+
+    const std::vector<std::string> trace = lines(readFile(path("goal.csv")));
+    ASSERT_EQ(trace.size(), 1u + 1u + GoalSeedGenerations) << "header, generation 0, one line per generation";
+    EXPECT_EQ(trace.front(), TraceHeader);
+    double previousBest = 0.0;
+    for (std::size_t i = 1; i < trace.size(); ++i) {
+        std::istringstream fields(trace[i]);
+        int generation = -1;
+        char comma = 0;
+        double best = 0.0;
+        fields >> generation >> comma >> best;
+        EXPECT_EQ(generation, static_cast<int>(i) - 1);
+        EXPECT_GE(best, previousBest) << "the elite never gets worse";
+        if (i + 1 < trace.size())
+            EXPECT_LT(best, 0.99) << "the run goes on only below the goal: " << trace[i];
+        else
+            EXPECT_GE(best, 0.99) << "the last line is the generation that reached the goal";
+        previousBest = best;
+    }
+}
+
+TEST_F(GamatchCliTest, SameSeedGivesByteIdenticalTraceAndAnotherSeedDoesNot)
+{
+    ASSERT_EQ(run({"--seed", "7", "--generations", "40", "--trace", path("first.csv")}).exitCode, 0);
+    ASSERT_EQ(run({"--seed", "7", "--generations", "40", "--trace", path("second.csv")}).exitCode, 0);
+    ASSERT_EQ(run({"--seed", "8", "--generations", "40", "--trace", path("other.csv")}).exitCode, 0);
+    const std::string first = readFile(path("first.csv"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, readFile(path("second.csv")));
+    EXPECT_NE(first, readFile(path("other.csv")));
+}
+
+TEST_F(GamatchCliTest, TraceMatchesTheCommittedTraceOfItsSeed)
+{
+    // The same seed must give the same population bit for bit in every build:
+    // Release and sanitizer builds compare against one file.
+    ASSERT_EQ(run({"--seed", std::to_string(GoalSeed), "--trace", path("expected.csv")}).exitCode, 0);
+    EXPECT_EQ(readFile(path("expected.csv")), readFile(GAMATCH_EXPECTED_TRACE));
+}
+
+TEST_F(GamatchCliTest, TraceOnStandardOutputIsPureCsvWithTheSummaryOnStandardError)
+{
+    ASSERT_EQ(run({"--seed", "3", "--generations", "5", "--trace", path("file.csv")}).exitCode, 0);
+    const Outcome outcome = run({"--seed", "3", "--generations", "5", "--trace", "-"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, readFile(path("file.csv")));
+    EXPECT_NE(outcome.err.find("seed:         3 "), std::string::npos) << outcome.err;
+}
+
+TEST_F(GamatchCliTest, PrintedClockSeedRepeatsTheRun)
+{
+    const Outcome clocked = run({"--generations", "20", "--trace", path("clocked.csv")});
+    ASSERT_EQ(clocked.exitCode, 0) << clocked.err;
+    const std::string marker = "seed:         ";
+    const std::size_t at = clocked.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << clocked.out;
+    const std::string seed = clocked.out.substr(at + marker.size(), clocked.out.find(' ', at + marker.size()) - at - marker.size());
+    ASSERT_EQ(run({"--seed", seed, "--generations", "20", "--trace", path("repeated.csv")}).exitCode, 0);
+    EXPECT_EQ(readFile(path("clocked.csv")), readFile(path("repeated.csv")));
+}
+
+TEST_F(GamatchCliTest, RunStartingAtTheGoalStillRunsOneGeneration)
+{
+    // White everywhere: every placement, inside or outside the picture, matches exactly.
+    const Outcome outcome = run({"--picture", path("white.png"), "--template", path("white32.png"), "--seed", "1",
+                                 "--trace", path("atgoal.csv")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("generations:  1 of at most 300\n"), std::string::npos) << outcome.out;
+    const std::vector<std::string> trace = lines(readFile(path("atgoal.csv")));
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[1].substr(0, 4), "0,1,");
+    EXPECT_EQ(trace[2].substr(0, 4), "1,1,");
+}
+
+struct AcceptedInputCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *stderrText; // what standard error holds, exactly
+};
+
+void PrintTo(const AcceptedInputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliAcceptedTest : public GamatchCliTest, public testing::WithParamInterface<AcceptedInputCase> {};
+
+TEST_P(GamatchCliAcceptedTest, RunCompletesWithExitZero)
+{
+    std::vector<std::string> arguments;
+    for (const std::string &argument : GetParam().arguments)
+        arguments.push_back(argument.rfind("@", 0) == 0 ? path(argument.substr(1)) : argument);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("goal:"), std::string::npos);
+    std::string expectedErr = GetParam().stderrText;
+    const std::size_t at = expectedErr.find('@');
+    if (at != std::string::npos)
+        expectedErr.replace(at, 1, scratch + "/");
+    EXPECT_EQ(outcome.err, expectedErr);
+}
+
+// "@name" stands for a file in the scratch folder.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, GamatchCliAcceptedTest,
+    testing::Values(
+        AcceptedInputCase{"OnePixelTemplate", {"--template", "@pixel.png", "--seed", "1", "--generations", "3"}, ""},
+        AcceptedInputCase{"TemplateLargerThanPictureAtTheFitnessLimit",
+                          {"--template", "@largest.png", "--seed", "1", "--population", "1", "--generations", "1"},
+                          ""},
+        AcceptedInputCase{"ZeroFitnessEverywhere",
+                          {"--picture", "@white.png", "--template", "@black32.png", "--seed", "1", "--generations",
+                           "3"},
+                          ""},
+        AcceptedInputCase{"PopulationOfOne", {"--population", "1", "--seed", "1", "--generations", "3"}, ""},
+        AcceptedInputCase{"JpegPicture", {"--picture", "@photo.jpg", "--seed", "1", "--generations", "2"}, ""},
+        AcceptedInputCase{"TruncatedJpegWarnsAndRuns",
+                          {"--picture", "@truncated.jpg", "--seed", "1", "--generations", "2"},
+                          "gamatch-cli: --picture '@truncated.jpg': decoded despite a warning: Corrupt JPEG data: "
+                          "premature end of data segment\n"}),
+    [](const testing::TestParamInfo<AcceptedInputCase> &info) { return info.param.name; });
+
+struct RefusedInputCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char *message; // the one line on standard error, after "gamatch-cli: "
+};
+
+void PrintTo(const RefusedInputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliRefusedTest : public GamatchCliTest, public testing::WithParamInterface<RefusedInputCase> {};
+
+TEST_P(GamatchCliRefusedTest, OneLineOnStandardErrorAndNoSummary)
+{
+    const RefusedInputCase &c = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string &argument : c.arguments)
+        arguments.push_back(argument.rfind("@", 0) == 0 ? path(argument.substr(1)) : argument);
+    std::string message = c.message;
+    for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at))
+        message.replace(at, 1, scratch + "/");
+
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.err, "gamatch-cli: " + message + "\n");
+    EXPECT_EQ(outcome.out, "") << "nothing that looks like a finished run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, GamatchCliRefusedTest,
+    testing::Values(
+        RefusedInputCase{"MissingPicture", {"--picture", "@missing.png"}, 1, "--picture '@missing.png': no such file"},
+        RefusedInputCase{"GarbageTemplate",
+                         {"--template", "@garbage.png"},
+                         1,
+                         "--template '@garbage.png': cannot decode the image (Unsupported image format)"},
+        RefusedInputCase{"EmptyPicture", {"--picture", "@empty.png"}, 1, "--picture '@empty.png': the file is empty"},
+        RefusedInputCase{"DirectoryAsPicture", {"--picture", "@"}, 1, "--picture '@': is a directory, not an image file"},
+        RefusedInputCase{"PictureWiderThanTheLimit",
+                         {"--picture", "@wide.png"},
+                         1,
+                         "--picture '@wide.png': the image is 40000 x 10 pixels, over the limit of 32767 pixels on a "
+                         "side or 16777216 pixels in all"},
+        RefusedInputCase{"PictureWithTooManyPixels",
+                         {"--picture", "@manypixels.png"},
+                         1,
+                         "--picture '@manypixels.png': the image is 5000 x 5000 pixels, over the limit of 32767 "
+                         "pixels on a side or 16777216 pixels in all"},
+        RefusedInputCase{"TemplateTooLargeForTheFitness",
+                         {"--template", "@toolarge-template.png"},
+                         1,
+                         "--template '@toolarge-template.png': the template has 8452352 pixels, more than the "
+                         "8421504 the fitness can measure"},
+        RefusedInputCase{"NonNumberPopulation",
+                         {"--population", "abc"},
+                         2,
+                         "--population: 'abc' is not a whole number (try --help)"},
+        RefusedInputCase{"PopulationOutOfRange",
+                         {"--population", "201"},
+                         2,
+                         "--population: '201' is not between 1 and 200 (try --help)"},
+        RefusedInputCase{"GenerationsZero",
+                         {"--generations", "0"},
+                         2,
+                         "--generations: '0' is not between 1 and 2147483647 (try --help)"},
+        RefusedInputCase{"RateOutOfRange",
+                         {"--cross-rate", "80"},
+                         2,
+                         "--cross-rate: '80' is not between 0 and 1 (try --help)"},
+        RefusedInputCase{"NegativeSeed",
+                         {"--seed", "-1"},
+                         2,
+                         "--seed: '-1' is not between 0 and 4294967295 (try --help)"},
+        RefusedInputCase{"UnknownOption", {"--colour", "red"}, 2, "unknown option '--colour' (try --help)"},
+        RefusedInputCase{"MissingValue", {"--trace"}, 2, "--trace: missing value (try --help)"},
+        RefusedInputCase{"StrayArgument", {"picture.png"}, 2, "unexpected argument 'picture.png' (try --help)"},
+        RefusedInputCase{"TraceToFullDevice",
+                         {"--trace", "/dev/full", "--seed", "1"},
+                         1,
+                         "--trace '/dev/full': write failed (No space left on device)"},
+        RefusedInputCase{"TraceInMissingFolder",
+                         {"--trace", "@nofolder/trace.csv", "--seed", "1"},
+                         1,
+                         "--trace '@nofolder/trace.csv': cannot open for writing (No such file or directory)"},
+        RefusedInputCase{"TraceToDirectory",
+                         {"--trace", "@", "--seed", "1"},
+                         1,
+                         "--trace '@': cannot open for writing (Is a directory)"},
+        RefusedInputCase{"AnnotateToFullDevice",
+                         {"--annotate", "/dev/full", "--seed", "1", "--generations", "2"},
+                         1,
+                         "--annotate '/dev/full': write failed (No space left on device)"},
+        RefusedInputCase{"AnnotateToDirectory",
+                         {"--annotate", "@", "--seed", "1", "--generations", "2"},
+                         1,
+                         "--annotate '@': cannot open for writing (Is a directory)"},
+        RefusedInputCase{"TraceOverThePicture",
+                         {"--picture", "@photo.jpg", "--trace", "@photo.jpg"},
+                         2,
+                         "--trace '@photo.jpg': is the picture file itself"},
+        RefusedInputCase{"AnnotateOverTheTemplateSpeltAnotherWay",
+                         {"--template", "@pixel.png", "--annotate", "@./pixel.png"},
+                         2,
+                         "--annotate '@./pixel.png': is the template file itself"},
+        RefusedInputCase{"AnnotateOverTheTrace",
+                         {"--trace", "@pixel.png", "--annotate", "@pixel.png"},
+                         2,
+                         "--annotate '@pixel.png': is the trace file itself"},
+        RefusedInputCase{"AnnotateOverANewTrace",
+                         {"--trace", "@new.csv", "--annotate", "@new.csv"},
+                         2,
+                         "--annotate '@new.csv': is the trace file itself"},
+        RefusedInputCase{"AnnotateInMissingFolder",
+                         {"--annotate", "@nofolder/out.png", "--seed", "1", "--generations", "2"},
+                         1,
+                         "--annotate '@nofolder/out.png': cannot open for writing (No such file or directory)"}),
+    [](const testing::TestParamInfo<RefusedInputCase> &info) { return info.param.name; });
+
+TEST_F(GamatchCliTest, ZeroWidthImageIsRefusedWithExitOne)
+{
+    // The PNG decoder prints its own complaint as well; the program's line comes last.
+    const Outcome outcome = run({"--picture", path("zerowidth.png")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::vector<std::string> errLines = lines(outcome.err);
+    ASSERT_FALSE(errLines.empty());
+    EXPECT_EQ(errLines.back().rfind("gamatch-cli: --picture '" + path("zerowidth.png") + "': cannot decode the image", 0),
+              0u)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
+
+struct CutOffOutputCase {
+    const char *name;
+    const char *option;
+    const char *file;
+};
+
+void PrintTo(const CutOffOutputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliCutOffTest : public GamatchCliTest, public testing::WithParamInterface<CutOffOutputCase> {};
+
+TEST_P(GamatchCliCutOffTest, OutputCutOffMidwayFailsWithExitOne)
+{
+    // The file may hold only 1000 bytes: the trace fills it some lines into
+    // the run, the annotated picture part of the way through.
+    const CutOffOutputCase &c = GetParam();
+    RunSetup setup;
+    setup.fileSizeLimit = 1000;
+    const Outcome outcome = run({c.option, path(c.file), "--seed", std::to_string(GoalSeed)}, setup);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "gamatch-cli: " + std::string(c.option) + " '" + path(c.file) +
+                               "': write failed (File too large)\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, GamatchCliCutOffTest,
+                         testing::Values(CutOffOutputCase{"Trace", "--trace", "cut.csv"},
+                                         CutOffOutputCase{"Annotate", "--annotate", "cut.png"}),
+                         [](const testing::TestParamInfo<CutOffOutputCase> &info) { return info.param.name; });
+
+TEST_F(GamatchCliTest, SummaryToFullStandardOutputFails)
+{
+    RunSetup setup;
+    setup.stdoutPath = "/dev/full";
+    const Outcome outcome = run({"--seed", "1", "--generations", "2"}, setup);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "gamatch-cli: cannot write the summary to standard output\n");
+}
+
+TEST_F(GamatchCliTest, AnnotatedPictureShowsTheEliteInBlueOverTheGrayPicture)
+{
+    const Outcome outcome = run({"--seed", std::to_string(GoalSeed), "--annotate", path("annotated.png")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const QImage annotated(QString::fromStdString(path("annotated.png")), "PNG");
+    ASSERT_FALSE(annotated.isNull());
+    EXPECT_EQ(annotated.size(), QSize(721, 175));
+    int blue = 0;
+    int gray = 0;
+    for (int y = 0; y < annotated.height(); ++y) {
+        for (int x = 0; x < annotated.width(); ++x) {
+            const QRgb pixel = annotated.pixel(x, y);
+            blue += pixel == qRgb(0, 0, 255);
+            gray += qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+        }
+    }
+    EXPECT_GT(blue, 4 * 32) << "the elite's outline, 2 pixels wide";
+    EXPECT_GT(gray, 721 * 175 * 9 / 10);
+}
+
+TEST_F(GamatchCliTest, HelpAndVersionGoToStandardOutputWithExitZero)
+{
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: gamatch-cli", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("gamatch-cli ", 0), 0u) << version.out;
+}
+
+} // namespace
