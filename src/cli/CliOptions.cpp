@@ -28,13 +28,13 @@ enum class OptionId {
     Version,
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     OptionId id;
     bool takesValue;
 };
 
-constexpr OptionSpec Options[] = {
+constexpr KnownOption Options[] = {
     {"--picture", OptionId::Picture, true},
     {"--template", OptionId::Template, true},
     {"--population", OptionId::Population, true},
@@ -49,11 +49,11 @@ constexpr OptionSpec Options[] = {
     {"--version", OptionId::Version, false},
 };
 
-const OptionSpec *findOption(std::string_view name)
+const KnownOption *findOption(std::string_view name)
 {
-    for (const OptionSpec &spec : Options) {
-        if (spec.name == name)
-            return &spec;
+    for (const KnownOption &known : Options) {
+        if (known.name == name)
+            return &known;
     }
     return nullptr;
 }
@@ -138,10 +138,10 @@ std::string parseRate(std::string_view option, std::string_view text, double &va
     return {};
 }
 
-std::string applyValue(const OptionSpec &spec, std::string_view value, CliOptions &options)
+std::string applyValue(const KnownOption &known, std::string_view value, CliOptions &options)
 {
-    const std::string_view name = spec.name;
-    switch (spec.id) {
+    const std::string_view name = known.name;
+    switch (known.id) {
     case OptionId::Picture:
     case OptionId::Template:
     case OptionId::Trace:
@@ -152,7 +152,7 @@ std::string applyValue(const OptionSpec &spec, std::string_view value, CliOption
     default:
         break;
     }
-    switch (spec.id) {
+    switch (known.id) {
     case OptionId::Picture:
         options.picturePath = value;
         return {};
@@ -202,23 +202,23 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const OptionSpec *spec = findOption(name);
-        if (spec == nullptr) {
+        const KnownOption *known = findOption(name);
+        if (known == nullptr) {
             result.error = "unknown option " + quotedText(name);
             return result;
         }
-        if (!seen.insert(spec->id).second) {
-            result.error = std::string(spec->name) + ": given more than once";
+        if (!seen.insert(known->id).second) {
+            result.error = std::string(known->name) + ": given more than once";
             return result;
         }
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals != std::string_view::npos) {
-                result.error = std::string(spec->name) + ": takes no value";
+                result.error = std::string(known->name) + ": takes no value";
                 return result;
             }
-            if (spec->id == OptionId::Quiet)
+            if (known->id == OptionId::Quiet)
                 result.options.quiet = true;
-            else if (spec->id == OptionId::Help)
+            else if (known->id == OptionId::Help)
                 result.options.help = true;
             else
                 result.options.version = true;
@@ -230,12 +230,12 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
         } else {
             // "--trace --quiet" forgot the file name; it must not write a file called "--quiet".
             if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
-                result.error = std::string(spec->name) + ": missing value";
+                result.error = std::string(known->name) + ": missing value";
                 return result;
             }
             value = arguments[++i];
         }
-        result.error = applyValue(*spec, value, result.options);
+        result.error = applyValue(*known, value, result.options);
         if (!result.error.empty())
             return result;
     }
