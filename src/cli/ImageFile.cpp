@@ -83,11 +83,15 @@ ImageFileResult readImageFile(const QString &path, ImageRole role)
         result.error = "the file is empty";
         return result;
     }
-    file.close();
+    return readImage(file, role);
+}
 
+ImageFileResult readImage(QIODevice &device, ImageRole role)
+{
+    ImageFileResult result;
     QImageReader::setAllocationLimit(ImageAllocationLimitMb);
     const DecoderWarnings warnings;
-    QImageReader reader(path);
+    QImageReader reader(&device);
     const QSize declared = reader.size();
     if (declared.isValid()) {
         result.error = checkSize(declared, role);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+class QIODevice;
+
 #include <string>
 
 // Images declaring more than this in their header are refused unread: the
@@ -31,3 +33,6 @@ enum class ImageRole { Picture, Template };
 // checked on the header's declared size when the format states one, and
 // again after decoding.
 ImageFileResult readImageFile(const QString &path, ImageRole role);
+// The same checks and decoding for an image already open for reading; the
+// format is told by the content.
+ImageFileResult readImage(QIODevice &device, ImageRole role);

@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""Writes the seed corpus of the image fuzzer: small valid files of every
+format the reader takes, and the damaged ones worth starting from."""
+import io
+import pathlib
+import struct
+import zlib
+
+from PIL import Image
+
+out = pathlib.Path(__file__).resolve().parent / "corpus" / "fuzz_image_file"
+out.mkdir(parents=True, exist_ok=True)
+
+
+def save(name, data):
+    (out / name).write_bytes(data)
+
+
+def encoded(image, fmt, **options):
+    buffer = io.BytesIO()
+    image.save(buffer, fmt, **options)
+    return buffer.getvalue()
+
+
+rgb = Image.new("RGB", (5, 3))
+rgb.putdata([(i * 40 % 256, i * 90 % 256, i * 17 % 256) for i in range(15)])
+gray = rgb.convert("L")
+
+save("rgb.bmp", encoded(rgb, "BMP"))
+save("rgb.png", encoded(rgb, "PNG"))
+save("rgba.png", encoded(rgb.convert("RGBA"), "PNG"))
+save("gray.png", encoded(gray, "PNG"))
+save("indexed.png", encoded(rgb.convert("P"), "PNG"))
+save("rgb.jpg", encoded(rgb, "JPEG"))
+save("gray.pgm", encoded(gray, "PPM"))
+save("ascii.pgm", b"P2\n3 2\n255\n0 128 255\n10 20 30\n")
+save("sixteen.pgm", b"P5\n2 1\n65535\n" + struct.pack(">HH", 1000, 65535))
+save("rgb.ppm", encoded(rgb, "PPM"))
+save("rgb.gif", encoded(rgb, "GIF"))
+
+save("empty", b"")
+save("text", b"not an image at all\n")
+save("truncated.png", encoded(rgb, "PNG")[:40])
+save("truncated.bmp", encoded(rgb, "BMP")[:60])
+save("truncated.jpg", encoded(rgb, "JPEG")[:120])
+save("zero.pgm", b"P5\n0 0\n255\n")
+save("huge.pgm", b"P5\n99999 99999\n255\n\x00\x00\x00")
+save("negative.pgm", b"P5\n-3 2\n255\n\x00\x00\x00")
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+ihdr = struct.pack(">IIBBBBB", 100000, 100000, 8, 0, 0, 0, 0)
+save("huge.png", b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IEND", b""))
+ihdr = struct.pack(">IIBBBBB", 4000, 4000, 8, 2, 0, 0, 0)
+save("large-declared.png", b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr)
+     + png_chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + png_chunk(b"IEND", b""))
+
+bmp = bytearray(encoded(rgb, "BMP"))
+struct.pack_into("<ii", bmp, 18, 1 << 30, 1 << 30)
+save("huge.bmp", bytes(bmp))
+struct.pack_into("<ii", bmp, 18, 5, -3)
+save("topdown.bmp", bytes(bmp))
