@@ -5,12 +5,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
 
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=ON
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-"$root/scripts/build.sh" "$root/build-asan" -DGAMATCH_SANITIZE=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
+"$root/scripts/build.sh" "$root/build-asan" -DGAMATCH_SANITIZE=ON -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
 (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
 
 # Every outside input fuzzed for a bounded time, with ASan and UBSan.
