@@ -1,3 +1,4 @@
+#include "GrayImageBytes.h"
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
 #include "StoredPictures.h"
@@ -23,15 +24,6 @@ QImage darknessImage(int width, int height, std::initializer_list<int> bytes)
         for (int x = 0; x < width; ++x)
             image.scanLine(y)[x] = static_cast<uchar>(it == bytes.end() ? 0 : *it++);
     return image;
-}
-
-std::vector<int> bytesOf(const QImage &gray)
-{
-    std::vector<int> bytes;
-    for (int y = 0; y < gray.height(); ++y)
-        for (int x = 0; x < gray.width(); ++x)
-            bytes.push_back(gray.constScanLine(y)[x]);
-    return bytes;
 }
 
 struct Evaluation {

@@ -1,3 +1,4 @@
+#include "GrayImageBytes.h"
 #include "ImgHolder.h"
 
 #include <QImage>
@@ -34,15 +35,6 @@ QImage filled(int width, int height, QRgb colour)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     return image;
-}
-
-std::vector<int> bytesOf(const QImage &gray)
-{
-    std::vector<int> bytes;
-    for (int y = 0; y < gray.height(); ++y)
-        for (int x = 0; x < gray.width(); ++x)
-            bytes.push_back(gray.constScanLine(y)[x]);
-    return bytes;
 }
 
 TEST(GrayImage, PaletteEntryShowsInvertedGray)
