@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include <sys/stat.h>
@@ -45,14 +44,6 @@ CliRunner::CliRunner(const CliOptions &options)
 {
 }
 
-std::uint32_t CliRunner::clockSeed()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
-                                      + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
-}
-
 int CliRunner::exec()
 {
     if (!loadPictures())
@@ -77,7 +68,8 @@ int CliRunner::exec()
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
-    const std::uint32_t seed = options.seed ? *options.seed : clockSeed();
+    // Without a seed the tick count serves, printed so the run can be repeated.
+    const std::uint32_t seed = options.seed ? *options.seed : TickCount();
     ReseedWithClockKey(seed, 0);
 
     SearchSettings settings;

@@ -21,10 +21,6 @@ public:
     // would overwrite an input (one line on standard error).
     int exec();
 
-    // Milliseconds since boot, truncated to 32 bits: the clock a seedless
-    // run takes its seed from.
-    static std::uint32_t clockSeed();
-
 private:
     bool loadPictures();
     // A line naming an output that is the same file as an input or as the

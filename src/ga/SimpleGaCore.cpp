@@ -31,15 +31,7 @@ int RandomBit()
     return genrand_int32() <= 0x7FFFFFFFu ? 1 : 0;
 }
 
-void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
-{
-    ClockKey = {tickCount, dayNumber, tickCount, dayNumber};
-    init_by_array(ClockKey.data(), static_cast<int>(ClockKey.size()));
-}
-
-namespace {
-
-std::uint32_t millisecondsSinceBoot()
+std::uint32_t TickCount()
 {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
@@ -47,6 +39,14 @@ std::uint32_t millisecondsSinceBoot()
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
                                       + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
 }
+
+void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    ClockKey = {tickCount, dayNumber, tickCount, dayNumber};
+    init_by_array(ClockKey.data(), static_cast<int>(ClockKey.size()));
+}
+
+namespace {
 
 std::uint32_t localDayNumber()
 {
@@ -69,7 +69,7 @@ void SimpleGaCoreStart()
     if (gaStarted)
         return;
     gaStarted = true;
-    ReseedWithClockKey(millisecondsSinceBoot(), localDayNumber());
+    ReseedWithClockKey(TickCount(), localDayNumber());
 }
 
 TGenoType::TGenoType()

@@ -32,6 +32,9 @@ std::uint32_t RandomBelow(std::uint32_t n);
 // 1 when the next 32-bit output has its top bit clear, else 0.
 int RandomBit();
 
+// Milliseconds since the system started, as a 32-bit count that wraps.
+std::uint32_t TickCount();
+
 // The key of the last clock reseeding: {tick count, day, tick count, day}.
 inline std::array<std::uint32_t, 4> ClockKey{};
 
