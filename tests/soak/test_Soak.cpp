@@ -24,7 +24,8 @@
 #define GAMATCH_HAS_ASAN 1
 #endif
 #ifdef GAMATCH_HAS_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; g++ ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
