@@ -58,6 +58,7 @@ struct Outcome {
 struct RunSetup {
     std::string stdoutPath; // empty: captured
     long long fileSizeLimit = -1; // bytes a file may grow to; -1: no limit
+    bool closeStdout = false; // start the program with standard output closed
 };
 
 class GamatchCliTest : public testing::Test {
@@ -92,6 +93,8 @@ protected:
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
                 _exit(126);
+            if (setup.closeStdout)
+                close(STDOUT_FILENO);
             if (setup.fileSizeLimit >= 0) {
                 // A write past the limit then fails with EFBIG instead of killing the program.
                 signal(SIGXFSZ, SIG_IGN);
@@ -484,6 +487,18 @@ TEST_F(GamatchCliTest, SummaryToFullStandardOutputFails)
     const Outcome outcome = run({"--seed", "1", "--generations", "2"}, setup);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "gamatch-cli: cannot write the summary to standard output\n");
+}
+
+TEST_F(GamatchCliTest, ClosedStandardOutputFailsForTheTraceAndForTheSummary)
+{
+    RunSetup setup;
+    setup.closeStdout = true;
+    const Outcome trace = run({"--trace", "-", "--seed", "1", "--generations", "2"}, setup);
+    EXPECT_EQ(trace.exitCode, 1);
+    EXPECT_EQ(trace.err, "gamatch-cli: --trace '-': write failed (Bad file descriptor)\n");
+    const Outcome summary = run({"--seed", "1", "--generations", "2"}, setup);
+    EXPECT_EQ(summary.exitCode, 1);
+    EXPECT_EQ(summary.err, "gamatch-cli: cannot write the summary to standard output\n");
 }
 
 TEST_F(GamatchCliTest, AnnotatedPictureShowsTheEliteInBlueOverTheGrayPicture)
