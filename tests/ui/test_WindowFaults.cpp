@@ -1,0 +1,667 @@
+// What a user can do to the main window while it works: click the disabled
+// buttons and ask it to close during a run, reset it many times in a row, and
+// edit the fields while a run of 9999 generations goes on. The window must
+// stay responsive, do nothing twice, lose nothing, and end up in the state an
+// undisturbed window would have.
+#include "Unit1.h"
+
+#include "PlacementGenome.h"
+#include "QtTestSupport.h"
+#include "SimpleGaCore.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAMATCH_HAS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GAMATCH_HAS_ASAN 1
+#endif
+#ifdef GAMATCH_HAS_ASAN
+// The sanitizer runtime's own count; g++ ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Seeds found by replaying the window's search without a window. With 50
+// individuals SeedSlowSearch first reaches the goal after 2022 generations
+// and SeedQuickGoal after 30; with 10 individuals after a reset,
+// SeedLongSearch stays below it (at 0.979) for all 9999 generations of the
+// long run with its edits.
+constexpr std::uint32_t SeedSlowSearch = 26;
+constexpr std::uint32_t SeedQuickGoal = 28;
+constexpr std::uint32_t SeedLongSearch = 9;
+
+constexpr int FirstPopulationSize = 50;
+constexpr int PlacementGeneLength = 32;
+
+// Live heap bytes. Under AddressSanitizer the allocator's own count, since
+// freed blocks sit in its quarantine and glibc never sees them.
+std::size_t liveHeapBytes()
+{
+#ifdef GAMATCH_HAS_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// How far the live heap may move with nothing kept. glibc counts the blocks
+// that its per-thread cache holds for reuse (up to seven of each size) as in
+// use, and that cache fills slowly as blocks of new sizes come and go;
+// AddressSanitizer's count is exact.
+#ifdef GAMATCH_HAS_ASAN
+constexpr std::size_t HeapNoise = 512;
+#else
+constexpr std::size_t HeapNoise = 16 * 1024;
+#endif
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The genetic settings as a fresh process has them, so that a seeded window
+// draws the same random numbers whatever test ran before.
+void resetGaSettings()
+{
+    SetGeneLength(MaxGeneLength);
+    SetPopulationSize(MaxPopulationSize);
+}
+
+// The population a window started from `seed` holds, made without a window;
+// with a resetSize, the one it holds after a reset to that size.
+std::unique_ptr<TPopulation> replayedPopulation(std::uint32_t seed, int resetSize = 0)
+{
+    resetGaSettings();
+    ReseedWithClockKey(seed, 0);
+    auto population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
+    population->Initialize(FirstPopulationSize, PlacementGeneLength);
+    population->EvaluateAndFindBest();
+    if (resetSize > 0) {
+        // The window frees the old population before it makes the new one.
+        population.reset();
+        population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
+        population->Initialize(resetSize, PlacementGeneLength);
+        population->EvaluateAndFindBest();
+    }
+    return population;
+}
+
+// Generations as a run makes them, both rates in hundredths.
+void runGenerations(TPopulation &population, int count, int crossRate = 80, int mutationRate = 1)
+{
+    for (int i = 0; i < count; ++i)
+        population.NextGeneration(ckUniform, true, crossRate / 100.0, mutationRate / 100.0);
+}
+
+// Genes and fitness of every individual and of the elite.
+struct PopulationState {
+    std::vector<std::array<std::uint8_t, MaxGeneLength>> genes;
+    std::vector<double> fitness;
+    std::array<std::uint8_t, MaxGeneLength> eliteGenes{};
+    double eliteFitness = 0.0;
+};
+
+PopulationState stateOf(const TPopulation &population)
+{
+    PopulationState state;
+    for (int i = 0; i < population.Count(); ++i) {
+        state.genes.push_back(population.Items(i).FGenes);
+        state.fitness.push_back(population.Items(i).Fitness());
+    }
+    state.eliteGenes = population.Elite().FGenes;
+    state.eliteFitness = population.Elite().Fitness();
+    return state;
+}
+
+// Empty when equal bit for bit, else where they first differ.
+std::string differenceBetween(const PopulationState &actual, const PopulationState &expected)
+{
+    if (actual.genes.size() != expected.genes.size())
+        return "sizes " + std::to_string(actual.genes.size()) + " and " + std::to_string(expected.genes.size());
+    for (std::size_t i = 0; i < actual.genes.size(); ++i) {
+        if (actual.genes[i] != expected.genes[i] || actual.fitness[i] != expected.fitness[i])
+            return "individual " + std::to_string(i);
+    }
+    if (actual.eliteGenes != expected.eliteGenes || actual.eliteFitness != expected.eliteFitness)
+        return "elite";
+    return {};
+}
+
+// Types as a user does: a click into the field, select all, the new text.
+// The focus stays in the field.
+void typeInto(EditField *field, const QString &text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+enum class Gesture {
+    Click,
+    DoubleClick,
+    Press,
+    Release,
+    // A click with no pause after the one before it at the same place: Qt
+    // takes the two for a double click.
+    ClickWithoutPause,
+};
+
+// A mouse gesture on a control as the window system delivers it: to the
+// window at the control's centre, which Qt then hands to the widget there,
+// disabled or not.
+void gestureOn(QWidget *control, Gesture gesture)
+{
+    QWidget *window = control->window();
+    const QPoint at = control->mapTo(window, control->rect().center());
+    // Qt Test moves its clock on past the double-click time only when a click
+    // returns, which for the click that starts a run is after the run; so a
+    // gesture from inside the run would join that click unless the clock is
+    // moved on first.
+    if (gesture != Gesture::Release && gesture != Gesture::ClickWithoutPause)
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    switch (gesture) {
+    case Gesture::ClickWithoutPause:
+    case Gesture::Click:
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        break;
+    case Gesture::DoubleClick:
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        break;
+    case Gesture::Press:
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        break;
+    case Gesture::Release:
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        break;
+    }
+}
+
+// Calls `action` once after each counted generation of a run, between that
+// generation and the next: the run shows the new counter on LblGeneration
+// and then serves the event loop, where a zero timer posted from the label's
+// paint fires.
+class GenerationWatch : public QObject {
+public:
+    explicit GenerationWatch(TForm1 &form)
+        : form(form)
+    {
+        form.LblGeneration->installEventFilter(this);
+    }
+
+    // Called inside the run's pass of the event loop after `generation`.
+    void at(int generation, std::function<void()> action) { actions[generation].push_back(std::move(action)); }
+    // Called from the label's paint, before the pass of the event loop.
+    std::function<void(int generation)> onGeneration;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !form.isRunning()
+            || !form.LblGeneration->text().startsWith(QLatin1String("generation")) || form.LblGeneration->Tag == last)
+            return false;
+        last = form.LblGeneration->Tag;
+        if (onGeneration)
+            onGeneration(last);
+        const auto due = actions.find(last);
+        if (due != actions.end()) {
+            for (const std::function<void()> &action : due->second)
+                QTimer::singleShot(0, &form, action);
+        }
+        return false;
+    }
+
+private:
+    TForm1 &form;
+    int last = -1;
+    std::map<int, std::vector<std::function<void()>>> actions;
+};
+
+// Counts the events of the given types that reach a widget, and calls
+// onEvent for each before the widget handles it.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget *watched, std::initializer_list<QEvent::Type> types, std::function<void()> onEvent = {})
+        : types(types)
+        , onEvent(std::move(onEvent))
+    {
+        watched->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (std::find(types.begin(), types.end(), event->type()) != types.end()) {
+            ++count;
+            if (onEvent)
+                onEvent();
+        }
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> types;
+    std::function<void()> onEvent;
+};
+
+class WindowFaults : public ::testing::Test {
+protected:
+    void SetUp() override { startWindow(SeedSlowSearch); }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+    void startWindow(std::uint32_t seed)
+    {
+        form.reset();
+        qtWarnings().clear();
+        resetGaSettings();
+        ReseedWithClockKey(seed, 0);
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        // Paints still due from showing the window are not the test's.
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+// ---------------------------------------------------------------- disabled buttons
+
+struct DisabledButtonCase {
+    const char *name;
+    QPushButton *TForm1::*button;
+    Gesture gesture;
+    // The counted generations after which the gesture is made.
+    std::vector<int> generations;
+};
+
+class DisabledButton : public WindowFaults, public ::testing::WithParamInterface<DisabledButtonCase> {};
+
+TEST_P(DisabledButton, IgnoresTheUsersGesturesDuringARun)
+{
+    constexpr int LoopSize = 5;
+    const DisabledButtonCase &c = GetParam();
+    QPushButton *button = form.get()->*c.button;
+    form->EditLoopSize->Tag = LoopSize;
+
+    GenerationWatch watch(*form);
+    for (int generation : c.generations)
+        watch.at(generation, [button, &c] { gestureOn(button, c.gesture); });
+    int pressesWhileDisabled = 0;
+    EventCounter presses(button, {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick},
+                         [&] { pressesWhileDisabled += !button->isEnabled(); });
+    int runStarts = 0;
+    EventCounter labelPaints(form->LblGeneration, {QEvent::Paint}, [&] {
+        runStarts += form->LblGeneration->text() == QLatin1String("Please Wait...");
+    });
+
+    gestureOn(form->Button1, Gesture::Click);
+    if (c.gesture == Gesture::Press)
+        gestureOn(button, Gesture::Release);
+    QApplication::processEvents();
+
+    // Each gesture reached the button while it was disabled (the second
+    // press of a double click as a double click) ...
+    const int pressesPerGesture = c.gesture == Gesture::DoubleClick ? 2 : 1;
+    EXPECT_EQ(pressesWhileDisabled, pressesPerGesture * static_cast<int>(c.generations.size()));
+    // ... and changed nothing: one run, no reset, the population bit for bit
+    // that of a run nobody disturbed.
+    EXPECT_EQ(runStarts, 1);
+    EXPECT_EQ(form->LblGeneration->Tag, LoopSize);
+    EXPECT_EQ(form->LblGeneration->text(), "generation005");
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button2->isEnabled());
+    const auto undisturbed = replayedPopulation(SeedSlowSearch);
+    runGenerations(*undisturbed, LoopSize);
+    EXPECT_EQ(differenceBetween(stateOf(*Population), stateOf(*undisturbed)), "");
+
+    // The same gesture while idle does act, so the run's gestures were not
+    // simply lost on the way.
+    if (c.gesture == Gesture::Press || c.gesture == Gesture::ClickWithoutPause)
+        return;
+    gestureOn(button, c.gesture);
+    if (button == form->Button1)
+        EXPECT_GT(form->LblGeneration->Tag, LoopSize);
+    else
+        EXPECT_EQ(form->LblGeneration->Tag, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, DisabledButton,
+    ::testing::Values(
+        DisabledButtonCase{"ExecuteClicked", &TForm1::Button1, Gesture::Click, {1, 3, 5}},
+        DisabledButtonCase{"ResetClicked", &TForm1::Button2, Gesture::Click, {1, 3, 5}},
+        DisabledButtonCase{"ExecuteDoubleClicked", &TForm1::Button1, Gesture::DoubleClick, {2, 4}},
+        DisabledButtonCase{"ResetDoubleClicked", &TForm1::Button2, Gesture::DoubleClick, {2, 4}},
+        // "Exexute" double-clicked: the first click starts the run, the
+        // second arrives during it.
+        DisabledButtonCase{"ExecuteDoubleClickedToStart", &TForm1::Button1, Gesture::ClickWithoutPause, {1}},
+        // Pressed in the run's last pass of the event loop, released once the
+        // buttons are enabled again.
+        DisabledButtonCase{"ExecutePressedDuringReleasedAfter", &TForm1::Button1, Gesture::Press, {5}},
+        DisabledButtonCase{"ResetPressedDuringReleasedAfter", &TForm1::Button2, Gesture::Press, {5}}),
+    [](const ::testing::TestParamInfo<DisabledButtonCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- close requests
+
+enum class CloseKind {
+    // QWidget::close(), as a program asks.
+    Program,
+    // A spontaneous close event through the window system interface, as the
+    // window manager's close button sends it.
+    WindowSystem,
+};
+
+struct CloseCase {
+    const char *name;
+    std::uint32_t seed;
+    int loopSize;
+    std::vector<std::pair<int, CloseKind>> requests; // after which generation, how
+};
+
+class CloseDuringARun : public WindowFaults, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringARun, IsCarriedOutOnceWhenTheRunReturns)
+{
+    const CloseCase &c = GetParam();
+    startWindow(c.seed);
+    form->EditLoopSize->Tag = c.loopSize;
+
+    GenerationWatch watch(*form);
+    int generationsShownHidden = 0;
+    watch.onGeneration = [&](int) { generationsShownHidden += !form->isVisible(); };
+    int requestsGranted = 0;
+    for (const auto &[generation, kind] : c.requests) {
+        watch.at(generation, [this, kind = kind, &requestsGranted] {
+            const bool closed = kind == CloseKind::Program ? form->close() : form->windowHandle()->close();
+            requestsGranted += closed;
+        });
+    }
+    int hidesWhileRunning = 0;
+    EventCounter hides(form.get(), {QEvent::Hide}, [&] { hidesWhileRunning += form->isRunning(); });
+
+    // A widget-level click: nothing but the run comes between the press of
+    // the button and the return of the click.
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    const bool hiddenOnReturn = !form->isVisible();
+    QApplication::processEvents();
+
+    EXPECT_EQ(requestsGranted, 0);
+    EXPECT_EQ(generationsShownHidden, 0);
+    EXPECT_TRUE(hiddenOnReturn);
+    EXPECT_EQ(hides.count, 1);
+    EXPECT_EQ(hidesWhileRunning, 0);
+    EXPECT_FALSE(form->isRunning());
+    // The run neither looked for the request nor stopped early.
+    if (Population->Elite().Fitness() < StopFitness)
+        EXPECT_EQ(form->LblGeneration->Tag, c.loopSize);
+    else
+        EXPECT_LT(form->LblGeneration->Tag, c.loopSize);
+
+    // Closing the closed window changes nothing.
+    EXPECT_TRUE(form->close());
+    QApplication::processEvents();
+    EXPECT_EQ(hides.count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CloseDuringARun,
+    ::testing::Values(
+        CloseCase{"FromTheWindowSystem", SeedSlowSearch, 5, {{2, CloseKind::WindowSystem}}},
+        CloseCase{"TwiceFromTheWindowSystem", SeedSlowSearch, 5, {{1, CloseKind::WindowSystem}, {4, CloseKind::WindowSystem}}},
+        CloseCase{"TwiceInOnePass", SeedSlowSearch, 5, {{3, CloseKind::Program}, {3, CloseKind::WindowSystem}}},
+        // During the run's last pass of the event loop.
+        CloseCase{"AfterTheLastGeneration", SeedSlowSearch, 5, {{5, CloseKind::WindowSystem}}},
+        CloseCase{"RunEndingAtTheGoal", SeedQuickGoal, 300, {{2, CloseKind::WindowSystem}, {10, CloseKind::Program}}}),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- resets
+
+TEST_F(WindowFaults, TwoHundredResetsKeepOnePopulationOfTheLastAcceptedSizeAndASteadyHeap)
+{
+    // One round of typed sizes, ending where it starts; the population takes
+    // 1..200 and keeps its size for anything else, and the field gives 50 for
+    // text that is no size.
+    struct Typed {
+        const char *text;
+        int size;
+    };
+    const Typed round[] = {
+        {"20", 20}, {"500", 20}, {"0", 50},  {"9999", 50}, {"200", 200},
+        {"1", 1},   {"abc", 50}, {"-3", 50}, {"73", 73},   {"50", 50},
+    };
+    constexpr int Rounds = 20;
+
+    // A counter that is not 0 yet.
+    form->EditLoopSize->Tag = 3;
+    gestureOn(form->Button1, Gesture::Click);
+    ASSERT_EQ(form->LblGeneration->Tag, 3);
+
+    std::size_t heapAfterFirstRound = 0;
+    std::size_t largestHeapLater = 0;
+    int resets = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        for (std::size_t i = 0; i < std::size(round); ++i) {
+            const Typed &typed = round[i];
+            SCOPED_TRACE(std::string("round ") + std::to_string(r) + ", typed \"" + typed.text + "\"");
+            typeInto(form->EditPopSize, QString::fromLatin1(typed.text));
+            // Every round draws the same populations and so shows the same
+            // fitness texts: Qt keeps caches of laid-out text that grow with
+            // every new one.
+            ReseedWithClockKey(static_cast<std::uint32_t>(i), 0);
+            gestureOn(form->Button2, Gesture::Click);
+            ++resets;
+            ASSERT_EQ(Population->Count(), typed.size);
+            // Exactly Count individuals are held, besides the elite.
+            ASSERT_NO_THROW(Population->Items(typed.size - 1));
+            ASSERT_THROW(Population->Items(typed.size), std::out_of_range);
+            ASSERT_GT(Population->Elite().Fitness(), 0.0);
+            ASSERT_EQ(form->LblGeneration->Tag, 0);
+        }
+        // Typing keeps every keystroke in the field's undo history, which
+        // only setText empties; the text and the working value stay.
+        form->EditPopSize->setText(form->EditPopSize->text());
+        QApplication::processEvents();
+        if (r == 0)
+            heapAfterFirstRound = liveHeapBytes();
+        else
+            largestHeapLater = std::max(largestHeapLater, liveHeapBytes());
+    }
+    EXPECT_EQ(form->EditPopSize->Tag, 50);
+    EXPECT_EQ(form->LblGeneration->text(), "generation003");
+    // A genotype kept per reset would add 190 of them, over 30 KB.
+    EXPECT_LE(largestHeapLater, heapAfterFirstRound + HeapNoise);
+    std::printf("resets: %d; live heap after the first round of %zu: %zu bytes, largest after a later round: %zu bytes\n",
+                resets, std::size(round), heapAfterFirstRound, largestHeapLater);
+
+    form->EditLoopSize->Tag = 1;
+    gestureOn(form->Button1, Gesture::Click);
+    EXPECT_EQ(form->LblGeneration->text(), "generation001");
+}
+
+// ---------------------------------------------------------------- fields during a run
+
+struct LoopBoundCase {
+    const char *name;
+    const char *typed;
+    bool leaveField;
+    int generations;
+};
+
+class LoopBoundTypedDuringARun : public WindowFaults, public ::testing::WithParamInterface<LoopBoundCase> {};
+
+TEST_P(LoopBoundTypedDuringARun, IsTheBoundFromTheNextCheckOn)
+{
+    constexpr int TypedAfter = 40;
+    const LoopBoundCase &c = GetParam();
+    ASSERT_EQ(form->EditLoopSize->Tag, 300);
+    GenerationWatch watch(*form);
+    watch.at(TypedAfter, [this, &c] {
+        typeInto(form->EditLoopSize, QString::fromLatin1(c.typed));
+        if (c.leaveField)
+            QTest::keyClick(form->EditLoopSize, Qt::Key_Tab);
+    });
+    gestureOn(form->Button1, Gesture::Click);
+    ASSERT_LT(Population->Elite().Fitness(), StopFitness);
+    EXPECT_EQ(form->LblGeneration->Tag, c.generations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAfterGeneration40Of300, LoopBoundTypedDuringARun,
+    ::testing::Values(LoopBoundCase{"BelowTheGenerationsDone", "20", true, 40},
+                      LoopBoundCase{"EqualToTheGenerationsDone", "40", true, 40},
+                      LoopBoundCase{"OneMore", "41", true, 41}, LoopBoundCase{"Larger", "60", true, 60},
+                      LoopBoundCase{"NotANumberGivesTheFallback", "x", true, 300},
+                      // Taken up only when the field is left.
+                      LoopBoundCase{"FieldNotLeft", "20", false, 300}),
+    [](const ::testing::TestParamInfo<LoopBoundCase> &info) { return std::string(info.param.name); });
+
+TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
+{
+    constexpr int LongRun = 9999;
+    // With 50 individuals nearly every seed reaches the goal long before,
+    // and the run with its replay would take close to a minute under the
+    // sanitizers.
+    constexpr int LongRunPopulation = 10;
+    constexpr int SettlingGenerations = 100;
+    startWindow(SeedLongSearch);
+    typeInto(form->EditPopSize, QString::number(LongRunPopulation));
+    gestureOn(form->Button2, Gesture::Click);
+    ASSERT_EQ(Population->Count(), LongRunPopulation);
+    typeInto(form->EditLoopSize, QString::number(LongRun));
+
+    // The edits, each typed after `generation` and left by Tab or by a click
+    // elsewhere; the rates the following generations use.
+    struct Edit {
+        int generation;
+        EditField *TForm1::*field;
+        const char *typed;
+        bool leaveByTab;
+        int crossRate;
+        int mutationRate;
+    };
+    const Edit edits[] = {
+        {1000, &TForm1::EditCrossRate, "50", true, 50, 1},
+        {2500, &TForm1::EditMutationRate, "3", false, 50, 3},
+        // The same bound again, and a rate that falls back.
+        {4000, &TForm1::EditLoopSize, "9999", true, 50, 3},
+        {4000, &TForm1::EditCrossRate, "abc", false, 80, 3},
+        {6000, &TForm1::EditMutationRate, "1.9", true, 80, 1},
+        {8000, &TForm1::EditCrossRate, "95", false, 95, 1},
+    };
+    GenerationWatch watch(*form);
+    for (const Edit &edit : edits) {
+        watch.at(edit.generation, [this, &edit] {
+            EditField *field = form.get()->*edit.field;
+            typeInto(field, QString::fromLatin1(edit.typed));
+            if (edit.leaveByTab)
+                QTest::keyClick(field, Qt::Key_Tab);
+            else
+                QTest::mouseClick(form->EditPopSize, Qt::LeftButton);
+        });
+    }
+    // Snapshots just after each edit is first used.
+    std::map<int, PopulationState> snapshots;
+    std::size_t settledHeap = 0;
+    std::size_t heapBeforeFirstEdit = 0;
+    std::size_t largestHeap = 0;
+    int generationsWithATick = 0;
+    int ticks = 0;
+    int ticksAtLastGeneration = 0;
+    watch.onGeneration = [&](int generation) {
+        if (ticks > ticksAtLastGeneration)
+            ++generationsWithATick;
+        ticksAtLastGeneration = ticks;
+        for (const Edit &edit : edits) {
+            if (generation == edit.generation + 1)
+                snapshots[generation] = stateOf(*Population);
+        }
+        if (generation == SettlingGenerations)
+            settledHeap = liveHeapBytes();
+        else if (generation > SettlingGenerations)
+            largestHeap = std::max(largestHeap, liveHeapBytes());
+        if (generation == edits[0].generation)
+            heapBeforeFirstEdit = liveHeapBytes();
+    };
+    // Fires on every pass of the event loop, which only the run can serve.
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += form->isRunning(); });
+    ticker.start();
+
+    const auto started = std::chrono::steady_clock::now();
+    gestureOn(form->Button1, Gesture::Click);
+    const double seconds = secondsSince(started);
+    ticker.stop();
+
+    ASSERT_LT(Population->Elite().Fitness(), StopFitness) << "the seed now reaches the goal within the long run";
+    EXPECT_EQ(form->LblGeneration->Tag, LongRun);
+    EXPECT_EQ(form->LblGeneration->text(), "generation9999");
+    // Between every two generations, and after the last, the loop was served.
+    EXPECT_EQ(generationsWithATick, LongRun - 1);
+    EXPECT_GE(ticks, LongRun);
+
+    const auto replay = replayedPopulation(SeedLongSearch, LongRunPopulation);
+    int done = 0;
+    int crossRate = 80;
+    int mutationRate = 1;
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        const Edit &edit = edits[i];
+        runGenerations(*replay, edit.generation - done, crossRate, mutationRate);
+        done = edit.generation;
+        crossRate = edit.crossRate;
+        mutationRate = edit.mutationRate;
+        if (i + 1 < std::size(edits) && edits[i + 1].generation == done)
+            continue;
+        runGenerations(*replay, 1, crossRate, mutationRate);
+        ++done;
+        EXPECT_EQ(differenceBetween(snapshots[done], stateOf(*replay)), "") << "after generation " << done;
+    }
+    runGenerations(*replay, LongRun - done, crossRate, mutationRate);
+    EXPECT_EQ(differenceBetween(stateOf(*Population), stateOf(*replay)), "");
+
+    // A generation frees what it allocates: up to the first edit the heap
+    // stays where it was after a hundred generations. What it gains later is
+    // Qt's: what the fields keep once they have had the focus and drawn new
+    // text, and their undo histories. A block kept per generation, even the
+    // smallest (32 bytes), would add over 300 KB.
+    EXPECT_LE(heapBeforeFirstEdit, settledHeap + HeapNoise);
+    EXPECT_LE(largestHeap, settledHeap + 64 * 1024);
+    std::printf("long run: %d generations of %d in %.2f s, %d timer ticks; live heap after %d generations %zu bytes, "
+                "before the first edit (generation %d) %zu bytes, largest later %zu bytes\n",
+                LongRun, LongRunPopulation, seconds, ticks, SettlingGenerations, settledHeap, edits[0].generation,
+                heapBeforeFirstEdit, largestHeap);
+}
+
+} // namespace
