@@ -2,6 +2,7 @@
 // P + 1 after every generation and the heap stops growing once the run has
 // settled.
 #include "ImgHolder.h"
+#include "LiveHeap.h"
 #include "PlacementGenome.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
@@ -13,37 +14,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <malloc.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAMATCH_HAS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define GAMATCH_HAS_ASAN 1
-#endif
-#ifdef GAMATCH_HAS_ASAN
-// The sanitizer runtime's own count; g++ ships no header that declares it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
 constexpr int SoakGenerations = 20000;
 constexpr int SoakPopulation = 200;
 constexpr int SettlingGenerations = 100;
-
-// Live heap bytes. Under AddressSanitizer the allocator's own count, since
-// freed blocks sit in its quarantine and the resident size keeps growing.
-std::size_t liveHeapBytes()
-{
-#ifdef GAMATCH_HAS_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 long peakResidentKilobytes()
 {

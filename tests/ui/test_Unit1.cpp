@@ -2,6 +2,7 @@
 
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
+#include "PopulationReplay.h"
 #include "QtTestSupport.h"
 #include "SimpleGaCore.h"
 
@@ -35,66 +36,6 @@ constexpr std::uint32_t SeedSlowSearch = 26;
 constexpr int BorderWidth = 5;
 // 32 * 32 pixels * 255: a fitness is 1 - k / FitnessDivisor for a whole k.
 constexpr double FitnessDivisor = 261120.0;
-
-// The genetic settings as a fresh process has them, so that a seeded window
-// draws the same random numbers whatever test ran before.
-void resetGaSettings()
-{
-    SetGeneLength(MaxGeneLength);
-    SetPopulationSize(MaxPopulationSize);
-}
-
-// The population a window creates from `seed`, made again without one.
-std::unique_ptr<TPopulation> startingPopulation(std::uint32_t seed)
-{
-    resetGaSettings();
-    ReseedWithClockKey(seed, 0);
-    auto population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
-    population->Initialize(50, 32);
-    population->EvaluateAndFindBest();
-    return population;
-}
-
-// Generations as a run makes them, the rates in hundredths.
-void runGenerations(TPopulation &population, int count, int mutationRate = 1)
-{
-    for (int i = 0; i < count; ++i)
-        population.NextGeneration(ckUniform, true, 80 / 100.0, mutationRate / 100.0);
-}
-
-// What a test can compare of a population after the fact.
-struct PopulationState {
-    std::vector<std::array<std::uint8_t, MaxGeneLength>> genes;
-    std::vector<double> fitness;
-    std::array<std::uint8_t, MaxGeneLength> eliteGenes{};
-    double eliteFitness = 0.0;
-};
-
-PopulationState stateOf(const TPopulation &population)
-{
-    PopulationState state;
-    for (int i = 0; i < population.Count(); ++i) {
-        state.genes.push_back(population.Items(i).FGenes);
-        state.fitness.push_back(population.Items(i).Fitness());
-    }
-    state.eliteGenes = population.Elite().FGenes;
-    state.eliteFitness = population.Elite().Fitness();
-    return state;
-}
-
-// Empty when equal, else where they first differ.
-std::string differenceBetween(const PopulationState &actual, const PopulationState &expected)
-{
-    if (actual.genes.size() != expected.genes.size())
-        return "sizes " + std::to_string(actual.genes.size()) + " and " + std::to_string(expected.genes.size());
-    for (std::size_t i = 0; i < actual.genes.size(); ++i) {
-        if (actual.genes[i] != expected.genes[i] || actual.fitness[i] != expected.fitness[i])
-            return "individual " + std::to_string(i);
-    }
-    if (actual.eliteGenes != expected.eliteGenes || actual.eliteFitness != expected.eliteFitness)
-        return "elite";
-    return {};
-}
 
 TGenoTypeMatch &individual(int index)
 {
@@ -495,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Counters, GenerationLabel,
 TEST_F(MainWindow, RunReachingTheGoalDoesNotCountItsLastGenerationAndTheNextRunCountsNone)
 {
     // Where this seed's search reaches the goal, found without a window.
-    const auto replay = startingPopulation(SeedQuickGoal);
+    const auto replay = replayedPopulation(SeedQuickGoal);
     int cycles = 0;
     while (replay->Elite().Fitness() < StopFitness && cycles < 300) {
         runGenerations(*replay, 1);
@@ -531,7 +472,7 @@ TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
     EXPECT_EQ(form->LblGeneration->Tag, 0);
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = startingPopulation(SeedSlowSearch);
+    const auto replay = replayedPopulation(SeedSlowSearch);
     reachGoal(*replay);
     runGenerations(*replay, 1);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
@@ -591,14 +532,14 @@ TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
     EXPECT_EQ(form->LblGeneration->text(), "generation006");
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = startingPopulation(SeedSlowSearch);
-    runGenerations(*replay, 3, 1);
-    runGenerations(*replay, 3, 5);
+    const auto replay = replayedPopulation(SeedSlowSearch);
+    runGenerations(*replay, 3, 80, 1);
+    runGenerations(*replay, 3, 80, 5);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
 
     // The comparison can tell the rates apart.
-    const auto unchanged = startingPopulation(SeedSlowSearch);
-    runGenerations(*unchanged, 6, 1);
+    const auto unchanged = replayedPopulation(SeedSlowSearch);
+    runGenerations(*unchanged, 6, 80, 1);
     EXPECT_NE(differenceBetween(afterRun, stateOf(*unchanged)), "");
 }
 

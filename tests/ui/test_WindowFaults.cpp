@@ -6,6 +6,8 @@
 #include "Unit1.h"
 
 #include "PlacementGenome.h"
+#include "LiveHeap.h"
+#include "PopulationReplay.h"
 #include "QtTestSupport.h"
 #include "SimpleGaCore.h"
 
@@ -22,26 +24,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAMATCH_HAS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define GAMATCH_HAS_ASAN 1
-#endif
-#ifdef GAMATCH_HAS_ASAN
-// The sanitizer runtime's own count; g++ ships no header that declares it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -53,20 +41,6 @@ namespace {
 constexpr std::uint32_t SeedSlowSearch = 26;
 constexpr std::uint32_t SeedQuickGoal = 28;
 constexpr std::uint32_t SeedLongSearch = 9;
-
-constexpr int FirstPopulationSize = 50;
-constexpr int PlacementGeneLength = 32;
-
-// Live heap bytes. Under AddressSanitizer the allocator's own count, since
-// freed blocks sit in its quarantine and glibc never sees them.
-std::size_t liveHeapBytes()
-{
-#ifdef GAMATCH_HAS_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // How far the live heap may move with nothing kept. glibc counts the blocks
 // that its per-thread cache holds for reuse (up to seven of each size) as in
@@ -81,74 +55,6 @@ constexpr std::size_t HeapNoise = 16 * 1024;
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The genetic settings as a fresh process has them, so that a seeded window
-// draws the same random numbers whatever test ran before.
-void resetGaSettings()
-{
-    SetGeneLength(MaxGeneLength);
-    SetPopulationSize(MaxPopulationSize);
-}
-
-// The population a window started from `seed` holds, made without a window;
-// with a resetSize, the one it holds after a reset to that size.
-std::unique_ptr<TPopulation> replayedPopulation(std::uint32_t seed, int resetSize = 0)
-{
-    resetGaSettings();
-    ReseedWithClockKey(seed, 0);
-    auto population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
-    population->Initialize(FirstPopulationSize, PlacementGeneLength);
-    population->EvaluateAndFindBest();
-    if (resetSize > 0) {
-        // The window frees the old population before it makes the new one.
-        population.reset();
-        population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
-        population->Initialize(resetSize, PlacementGeneLength);
-        population->EvaluateAndFindBest();
-    }
-    return population;
-}
-
-// Generations as a run makes them, both rates in hundredths.
-void runGenerations(TPopulation &population, int count, int crossRate = 80, int mutationRate = 1)
-{
-    for (int i = 0; i < count; ++i)
-        population.NextGeneration(ckUniform, true, crossRate / 100.0, mutationRate / 100.0);
-}
-
-// Genes and fitness of every individual and of the elite.
-struct PopulationState {
-    std::vector<std::array<std::uint8_t, MaxGeneLength>> genes;
-    std::vector<double> fitness;
-    std::array<std::uint8_t, MaxGeneLength> eliteGenes{};
-    double eliteFitness = 0.0;
-};
-
-PopulationState stateOf(const TPopulation &population)
-{
-    PopulationState state;
-    for (int i = 0; i < population.Count(); ++i) {
-        state.genes.push_back(population.Items(i).FGenes);
-        state.fitness.push_back(population.Items(i).Fitness());
-    }
-    state.eliteGenes = population.Elite().FGenes;
-    state.eliteFitness = population.Elite().Fitness();
-    return state;
-}
-
-// Empty when equal bit for bit, else where they first differ.
-std::string differenceBetween(const PopulationState &actual, const PopulationState &expected)
-{
-    if (actual.genes.size() != expected.genes.size())
-        return "sizes " + std::to_string(actual.genes.size()) + " and " + std::to_string(expected.genes.size());
-    for (std::size_t i = 0; i < actual.genes.size(); ++i) {
-        if (actual.genes[i] != expected.genes[i] || actual.fitness[i] != expected.fitness[i])
-            return "individual " + std::to_string(i);
-    }
-    if (actual.eliteGenes != expected.eliteGenes || actual.eliteFitness != expected.eliteFitness)
-        return "elite";
-    return {};
 }
 
 // Types as a user does: a click into the field, select all, the new text.
