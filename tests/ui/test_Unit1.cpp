@@ -2,8 +2,7 @@
 
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
-#include "PopulationReplay.h"
-#include "QtTestSupport.h"
+#include "SeededWindowTest.h"
 #include "SimpleGaCore.h"
 
 #include <QApplication>
@@ -26,12 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Seeds found by trying with the stored pictures: the first search reaches
-// the goal within a few dozen generations, the second stays below it for
-// more than 1000. Tests that rely on this say so when it no longer holds.
-constexpr std::uint32_t SeedQuickGoal = 28;
-constexpr std::uint32_t SeedSlowSearch = 26;
 
 constexpr int BorderWidth = 5;
 // 32 * 32 pixels * 255: a fitness is 1 - k / FitnessDivisor for a whole k.
@@ -111,32 +104,10 @@ private:
     TForm1 &form;
 };
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public SeededWindowTest {
 protected:
-    void SetUp() override { startWindow(SeedSlowSearch); }
-
-    void TearDown() override
-    {
-        form.reset();
-        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
-    }
-
-    void startWindow(std::uint32_t seed)
-    {
-        form.reset();
-        qtWarnings().clear();
-        resetGaSettings();
-        ReseedWithClockKey(seed, 0);
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-
     // The drawing surface as its paint handler draws it now.
     QImage surface() const { return form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-    std::unique_ptr<TForm1> form;
 };
 
 // ---------------------------------------------------------------- layout

@@ -7,8 +7,7 @@
 
 #include "PlacementGenome.h"
 #include "LiveHeap.h"
-#include "PopulationReplay.h"
-#include "QtTestSupport.h"
+#include "SeededWindowTest.h"
 #include "SimpleGaCore.h"
 
 #include <QApplication>
@@ -33,13 +32,8 @@
 
 namespace {
 
-// Seeds found by replaying the window's search without a window. With 50
-// individuals SeedSlowSearch first reaches the goal after 2022 generations
-// and SeedQuickGoal after 30; with 10 individuals after a reset,
-// SeedLongSearch stays below it (at 0.979) for all 9999 generations of the
-// long run with its edits.
-constexpr std::uint32_t SeedSlowSearch = 26;
-constexpr std::uint32_t SeedQuickGoal = 28;
+// With 10 individuals after a reset, this seed stays below the goal (at
+// 0.979) for all 9999 generations of the long run with its edits.
 constexpr std::uint32_t SeedLongSearch = 9;
 
 // How far the live heap may move with nothing kept. glibc counts the blocks
@@ -175,32 +169,7 @@ private:
     std::function<void()> onEvent;
 };
 
-class WindowFaults : public ::testing::Test {
-protected:
-    void SetUp() override { startWindow(SeedSlowSearch); }
-
-    void TearDown() override
-    {
-        form.reset();
-        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
-    }
-
-    void startWindow(std::uint32_t seed)
-    {
-        form.reset();
-        qtWarnings().clear();
-        resetGaSettings();
-        ReseedWithClockKey(seed, 0);
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        // Paints still due from showing the window are not the test's.
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<TForm1> form;
-};
+class WindowFaults : public SeededWindowTest {};
 
 // ---------------------------------------------------------------- disabled buttons
 

@@ -1,0 +1,49 @@
+// A fixture holding the real main window, started from a known seed so
+// that its search is known; any Qt warning during a test fails it.
+#pragma once
+
+#include "PopulationReplay.h"
+#include "QtTestSupport.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+// Seeds found by replaying the window's search without a window: with 50
+// individuals SeedQuickGoal first reaches the goal after 30 generations and
+// SeedSlowSearch after 2022. Tests that rely on this say so when it no
+// longer holds.
+inline constexpr std::uint32_t SeedQuickGoal = 28;
+inline constexpr std::uint32_t SeedSlowSearch = 26;
+
+class SeededWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { startWindow(SeedSlowSearch); }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+    void startWindow(std::uint32_t seed)
+    {
+        form.reset();
+        qtWarnings().clear();
+        resetGaSettings();
+        ReseedWithClockKey(seed, 0);
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        // Paints still due from showing the window are not the test's.
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TForm1> form;
+};
