@@ -123,30 +123,28 @@ std::string CliRunner::outputClash() const
     return {};
 }
 
+bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const
+{
+    if (path.empty())
+        return true;
+    ImageFileResult read = readImageFile(QFile::decodeName(path.c_str()), role);
+    if (!read.error.empty()) {
+        fail(fileLabel(option, path) + ": " + read.error);
+        return false;
+    }
+    if (!read.warning.empty())
+        warn(fileLabel(option, path) + ": decoded despite a warning: " + read.warning);
+    image = std::move(read.image);
+    return true;
+}
+
 bool CliRunner::loadPictures()
 {
     QImage picture = StoredPicture();
-    if (!options.picturePath.empty()) {
-        ImageFileResult read = readImageFile(QFile::decodeName(options.picturePath.c_str()), ImageRole::Picture);
-        if (!read.error.empty()) {
-            fail(fileLabel("--picture", options.picturePath) + ": " + read.error);
-            return false;
-        }
-        if (!read.warning.empty())
-            warn(fileLabel("--picture", options.picturePath) + ": decoded despite a warning: " + read.warning);
-        picture = std::move(read.image);
-    }
     QImage templ = StoredTemplate();
-    if (!options.templatePath.empty()) {
-        ImageFileResult read = readImageFile(QFile::decodeName(options.templatePath.c_str()), ImageRole::Template);
-        if (!read.error.empty()) {
-            fail(fileLabel("--template", options.templatePath) + ": " + read.error);
-            return false;
-        }
-        if (!read.warning.empty())
-            warn(fileLabel("--template", options.templatePath) + ": decoded despite a warning: " + read.warning);
-        templ = std::move(read.image);
-    }
+    if (!loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
+        || !loadImage("--template", options.templatePath, ImageRole::Template, templ))
+        return false;
     EvalFitness->SetPicture(picture);
     EvalFitness->ClearTemplates();
     EvalFitness->AddTemplate(templ);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "ImageFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,9 @@ public:
 
 private:
     bool loadPictures();
+    // Replaces `image` by the file at `path` unless the path is empty; on a
+    // bad file reports it, naming `option`, and returns false.
+    bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     // A line naming an output that is the same file as an input or as the
     // other output; empty when there is none. Only existing files can clash.
     std::string outputClash() const;
