@@ -1,7 +1,6 @@
 // gamatch-cli: the template search without a window. See --help.
 #include "CliOptions.h"
 #include "CliRunner.h"
-#include "ProgramModules.h"
 
 #include <cstdio>
 #include <string>
@@ -9,8 +8,6 @@
 
 int main(int argc, char *argv[])
 {
-    ProgramModules modules;
-
     const CliParseResult parsed = parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "gamatch-cli: %s (try --help)\n", parsed.error.c_str());

@@ -3,6 +3,8 @@
 // problem as one line, so it can be called on any argument list.
 #pragma once
 
+#include "SearchSettings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,18 +18,14 @@ enum CliExitCode : int {
     ExitUsageError = 2,
 };
 
-inline constexpr int DefaultPopulationSize = 50;
-inline constexpr int DefaultGenerations = 300;
-inline constexpr double DefaultCrossRate = 0.8;
-inline constexpr double DefaultMutationRate = 0.01;
 
 struct CliOptions {
     std::string picturePath;  // empty: the stored picture
     std::string templatePath; // empty: the stored template
-    int populationSize = DefaultPopulationSize;
-    int generations = DefaultGenerations;
-    double crossRate = DefaultCrossRate;
-    double mutationRate = DefaultMutationRate;
+    int populationSize = DefaultSearchSettings.populationSize;
+    int generations = DefaultSearchSettings.generations;
+    double crossRate = DefaultSearchSettings.crossRate;
+    double mutationRate = DefaultSearchSettings.mutationRate;
     std::optional<std::uint32_t> seed; // none: taken from the clock
     std::optional<std::string> tracePath; // "-" is standard output
     std::string annotatePath; // empty: no annotated picture

@@ -5,7 +5,7 @@
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
 #include "ResultDisplay.h"
-#include "SearchRun.h"
+#include "SearchEngine.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
@@ -36,6 +36,26 @@ bool sameFile(const std::string &first, const std::string &second)
     return !first.empty() && !second.empty() && stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// Shows each generation on the progress line and writes it to the trace.
+class TracedRun : public SearchObserver {
+public:
+    TracedRun(ProgressLine &progress, TraceWriter *trace)
+        : progress(progress)
+        , trace(trace)
+    {
+    }
+
+    bool afterGeneration(int generation, bool, const TPopulation &population) override
+    {
+        progress.update(generation, population.Elite().Fitness());
+        return trace == nullptr || trace->writeGeneration(generation, population);
+    }
+
+private:
+    ProgressLine &progress;
+    TraceWriter *trace;
+};
 
 } // namespace
 
@@ -70,34 +90,32 @@ int CliRunner::exec()
 
     // Without a seed the tick count serves, printed so the run can be repeated.
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
-    ReseedWithClockKey(seed, 0);
-
-    SearchSettings settings;
-    settings.populationSize = options.populationSize;
-    settings.generations = options.generations;
-    settings.crossRate = options.crossRate;
-    settings.mutationRate = options.mutationRate;
+    search.seed(seed);
 
     ProgressLine progress(!options.quiet && ProgressLine::standardErrorIsTerminal(), options.generations);
     const auto started = std::chrono::steady_clock::now();
-    SearchRun search(settings);
-    const SearchResult result = search.run([&](int generation, const TPopulation &population) {
-        progress.update(generation, population.Elite().Fitness());
-        return !trace || trace->writeGeneration(generation, population);
-    });
+    const SearchSettings settings{options.populationSize, options.generations, options.crossRate,
+                                  options.mutationRate};
+    search.start(settings.populationSize);
+    TracedRun traced(progress, trace.get());
+    SearchOutcome outcome;
+    if (traced.afterGeneration(0, search.goalReached(), search.population()))
+        outcome = search.run(settings, traced);
+    else
+        outcome.stopped = true;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     progress.finish();
 
     if (trace && !trace->finish())
         return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
-    if (result.stopped)
+    if (outcome.stopped)
         return fail("the run stopped early");
-    if (!options.annotatePath.empty() && !writeAnnotation(*search.population()))
+    if (!options.annotatePath.empty() && !writeAnnotation(search.population()))
         return ExitFileError;
 
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, *search.population(), seed, result.generationsRun, result.goalReached, elapsed.count());
+    printSummary(summaryOut, search.population(), seed, outcome.generationsRun, outcome.goalReached, elapsed.count());
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
     return ExitSuccess;
@@ -145,19 +163,16 @@ bool CliRunner::loadPictures()
     if (!loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
         || !loadImage("--template", options.templatePath, ImageRole::Template, templ))
         return false;
-    EvalFitness->SetPicture(picture);
-    EvalFitness->ClearTemplates();
-    EvalFitness->AddTemplate(templ);
-    EvalFitness->PrepareTemplates();
+    search.setPictures(picture, templ);
     return true;
 }
 
 bool CliRunner::writeAnnotation(const TPopulation &population)
 {
     const std::string label = fileLabel("--annotate", options.annotatePath);
-    const TRect templateRect{0, 0, EvalFitness->FTemplateWidth, EvalFitness->FTemplateHeight};
-    const QImage annotated =
-        RenderSearchResult(EvalFitness->FGrayPicture, population, EvalFitness->FOutline, templateRect);
+    const TEvalFitness &evaluator = search.evaluator();
+    const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
+    const QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect);
 
     // Encoded in memory and written in one piece, so that a failed write is
     // seen: an image writer reports only its own errors, not the file's.

@@ -4,6 +4,7 @@
 
 #include "CliOptions.h"
 #include "ImageFile.h"
+#include "SearchEngine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,7 @@ class TPopulation;
 
 class CliRunner {
 public:
-    // The modules must be started (ProgramModules) for as long as this lives.
+    // The search has parts of its own; nothing process-wide is used.
     explicit CliRunner(const CliOptions &options);
 
     // Returns the exit code: ExitSuccess for a completed run whether or not
@@ -38,4 +39,5 @@ private:
     int fail(const std::string &message) const;
 
     CliOptions options;
+    SearchEngine search;
 };

@@ -7,28 +7,51 @@
 #include <ctime>
 #include <utility>
 
-int SetPopulationSize(int value)
+constinit TGaContext DefaultGa{DefaultRandom};
+
+int TGaContext::SetPopulationSize(int value)
 {
     if (value >= 0 && value <= MaxPopulationSize)
-        gaSettings::populationSize = value;
-    return PopulationSize;
+        FPopulationSize = value;
+    return FPopulationSize;
+}
+
+int TGaContext::SetGeneLength(int value)
+{
+    if (value >= 0 && value <= MaxGeneLength)
+        FGeneLength = value;
+    return FGeneLength;
+}
+
+void TGaContext::ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    FClockKey = {tickCount, dayNumber, tickCount, dayNumber};
+    FRandom->init_by_array(FClockKey.data(), static_cast<int>(FClockKey.size()));
+}
+
+int SetPopulationSize(int value)
+{
+    return DefaultGa.SetPopulationSize(value);
 }
 
 int SetGeneLength(int value)
 {
-    if (value >= 0 && value <= MaxGeneLength)
-        gaSettings::geneLength = value;
-    return GeneLength;
+    return DefaultGa.SetGeneLength(value);
 }
 
 std::uint32_t RandomBelow(std::uint32_t n)
 {
-    return genrand_int32() % n;
+    return DefaultGa.RandomBelow(n);
 }
 
 int RandomBit()
 {
-    return genrand_int32() <= 0x7FFFFFFFu ? 1 : 0;
+    return DefaultGa.RandomBit();
+}
+
+void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    DefaultGa.ReseedWithClockKey(tickCount, dayNumber);
 }
 
 std::uint32_t TickCount()
@@ -38,12 +61,6 @@ std::uint32_t TickCount()
     // Wraps every 49.7 days like any 32-bit tick count.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
                                       + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
-}
-
-void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
-{
-    ClockKey = {tickCount, dayNumber, tickCount, dayNumber};
-    init_by_array(ClockKey.data(), static_cast<int>(ClockKey.size()));
 }
 
 namespace {
@@ -72,10 +89,11 @@ void SimpleGaCoreStart()
     ReseedWithClockKey(TickCount(), localDayNumber());
 }
 
-TGenoType::TGenoType()
+TGenoType::TGenoType(TGaContext &context)
+    : FContext(&context)
 {
-    for (int i = 0; i < GeneLength; ++i)
-        FGenes[i] = static_cast<std::uint8_t>(RandomBit());
+    for (int i = 0; i < context.FGeneLength; ++i)
+        FGenes[i] = static_cast<std::uint8_t>(context.RandomBit());
 }
 
 TGenoType &TGenoType::CopyFrom(const TGenoType &source)
@@ -88,7 +106,7 @@ TGenoType &TGenoType::CopyFrom(const TGenoType &source)
 std::string TGenoType::ToText() const
 {
     std::string text = "[GC]:";
-    for (int i = 0; i < GeneLength; ++i) {
+    for (int i = 0; i < GetGeneLength(); ++i) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(FGenes[i]));
         text += hex;
@@ -113,7 +131,7 @@ void TGenoType::DecodeGray(int groups, int bitsPerGroup)
 void OnePointCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
-    const int cut = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+    const int cut = static_cast<int>(a.Context().RandomBelow(static_cast<std::uint32_t>(length)));
     for (int k = cut + 1; k < length; ++k)
         std::swap(a.FGenes[k], b.FGenes[k]);
 }
@@ -121,10 +139,11 @@ void OnePointCrossover(TGenoType &a, TGenoType &b)
 void TwoPointCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
-    int p = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+    TGaContext &context = a.Context();
+    int p = static_cast<int>(context.RandomBelow(static_cast<std::uint32_t>(length)));
     int q;
     do
-        q = static_cast<int>(RandomBelow(static_cast<std::uint32_t>(length)));
+        q = static_cast<int>(context.RandomBelow(static_cast<std::uint32_t>(length)));
     while (q == p);
     if (q < p)
         std::swap(p, q);
@@ -135,8 +154,9 @@ void TwoPointCrossover(TGenoType &a, TGenoType &b)
 void UniformCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
+    TGaContext &context = a.Context();
     for (int k = 0; k < length; ++k) {
-        if (RandomBit() == 1)
+        if (context.RandomBit() == 1)
             std::swap(a.FGenes[k], b.FGenes[k]);
     }
 }
@@ -144,15 +164,17 @@ void UniformCrossover(TGenoType &a, TGenoType &b)
 void BitFlipMutation(TGenoType &g, double rate)
 {
     const int length = g.GetGeneLength();
+    TGaContext &context = g.Context();
     for (int k = 0; k < length; ++k) {
-        const double r = genrand_real2();
+        const double r = context.RandomReal();
         if (r <= rate)
             g.FGenes[k] = g.FGenes[k] == 0 ? 1 : 0;
     }
 }
 
-TPopulation::TPopulation(TGenoTypeClass genoTypeClass)
-    : FGenoTypeClass(genoTypeClass)
+TPopulation::TPopulation(TGenoTypeClass genoTypeClass, TGaContext &context)
+    : FGenoTypeClass(std::move(genoTypeClass))
+    , FContext(&context)
     , FElite(createIndividual())
 {
     FItems.reserve(MaxPopulationSize);
@@ -168,15 +190,15 @@ void TPopulation::Clear()
 void TPopulation::Initialize(int aPopulationSize, int aGeneLength)
 {
     Clear();
-    SetPopulationSize(aPopulationSize);
-    SetGeneLength(aGeneLength);
-    for (int i = 0; i < PopulationSize; ++i)
+    FContext->SetPopulationSize(aPopulationSize);
+    FContext->SetGeneLength(aGeneLength);
+    for (int i = 0; i < Count(); ++i)
         FItems.push_back(createIndividual());
 }
 
 void TPopulation::SelectRoulette()
 {
-    const int p = PopulationSize;
+    const int p = Count();
     // The previous generation waits in FPrevItems; both vectors keep their
     // capacity, so a generation allocates nothing but the copies it makes.
     FPrevItems.swap(FItems);
@@ -198,7 +220,7 @@ void TPopulation::SelectRoulette()
     // later choice of it appends a copy.
     TGenoType *firstChoice[MaxPopulationSize] = {};
     for (int draw = 0; draw < p; ++draw) {
-        const double r = genrand_real2();
+        const double r = FContext->RandomReal();
         int idx = p - 1; // no entry exceeds r: take the last, never read past the table
         for (int i = 0; i < p; ++i) {
             if (cumulative[i] > r) {
@@ -222,14 +244,14 @@ void TPopulation::SelectRoulette()
 
 void TPopulation::Crossover(TCrossoverKind kind, double rate)
 {
-    const int p = PopulationSize;
+    const int p = Count();
     int perm[MaxPopulationSize];
     for (int i = 0; i < p; ++i)
         perm[i] = i;
     for (int pass = 0; pass < 10; ++pass) {
         for (int n = 0; n < p; ++n) {
-            const std::uint32_t a = RandomBelow(static_cast<std::uint32_t>(p));
-            const std::uint32_t b = RandomBelow(static_cast<std::uint32_t>(p));
+            const std::uint32_t a = FContext->RandomBelow(static_cast<std::uint32_t>(p));
+            const std::uint32_t b = FContext->RandomBelow(static_cast<std::uint32_t>(p));
             std::swap(perm[a], perm[b]);
         }
     }
@@ -237,7 +259,7 @@ void TPopulation::Crossover(TCrossoverKind kind, double rate)
         TGenoType &first = Items(perm[2 * k]);
         TGenoType &second = Items(perm[2 * k + 1]);
         // Drawn for every pair whatever the kind, so the sequence does not depend on it.
-        const double r = genrand_real2();
+        const double r = FContext->RandomReal();
         if (r > rate)
             continue;
         switch (kind) {
@@ -256,20 +278,20 @@ void TPopulation::Crossover(TCrossoverKind kind, double rate)
 
 void TPopulation::Mutate(double rate)
 {
-    for (int i = 0; i < PopulationSize; ++i)
+    for (int i = 0; i < Count(); ++i)
         BitFlipMutation(Items(i), rate);
 }
 
 void TPopulation::EvaluateAll()
 {
-    for (int i = 0; i < PopulationSize; ++i)
+    for (int i = 0; i < Count(); ++i)
         Items(i).Evaluate();
 }
 
 TGenoType *TPopulation::FindBest()
 {
     TGenoType *best = nullptr;
-    for (int i = 0; i < PopulationSize; ++i) {
+    for (int i = 0; i < Count(); ++i) {
         TGenoType &candidate = Items(i);
         if (best == nullptr || !(best->Fitness() > candidate.Fitness()))
             best = &candidate;
@@ -282,7 +304,7 @@ TGenoType *TPopulation::FindBest()
 TGenoType *TPopulation::FindWorst()
 {
     TGenoType *worst = nullptr;
-    for (int i = 0; i < PopulationSize; ++i) {
+    for (int i = 0; i < Count(); ++i) {
         TGenoType &candidate = Items(i);
         if (worst == nullptr || !(worst->Fitness() < candidate.Fitness()))
             worst = &candidate;

@@ -1,11 +1,19 @@
-// A small, problem-independent genetic algorithm: process-wide settings,
-// genotypes of one gene per byte with Gray decoding, the crossover and
-// mutation operators, and the population with its generation cycle.
-// Every random decision comes from the process-wide MT19937 source.
+// A small, problem-independent genetic algorithm: the settings and random
+// draws a search shares, genotypes of one gene per byte with Gray decoding,
+// the crossover and mutation operators, and the population with its
+// generation cycle.
+//
+// Every genotype and population belongs to one TGaContext, which holds the
+// two settings and the generator it draws from, so searches with contexts of
+// their own can run on several threads. The module-level settings and
+// operations are those of the process-wide context, DefaultGa.
 #pragma once
+
+#include "mt19937ar.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,34 +21,58 @@
 inline constexpr int MaxPopulationSize = 200;
 inline constexpr int MaxGeneLength = 50;
 
-namespace gaSettings {
-inline int populationSize = 200;
-inline int geneLength = 50;
-} // namespace gaSettings
+class TGaContext {
+public:
+    explicit constexpr TGaContext(TMersenneTwister &random)
+        : FRandom(&random)
+    {
+    }
+    TGaContext(const TGaContext &) = delete;
+    TGaContext &operator=(const TGaContext &) = delete;
 
-// Read-only views of the settings; only the setters below change them.
-inline const int &PopulationSize = gaSettings::populationSize;
-inline const int &GeneLength = gaSettings::geneLength;
+    // Accept 0..MaxPopulationSize (resp. 0..MaxGeneLength); other values are
+    // ignored. Both return the setting in force afterwards.
+    int SetPopulationSize(int value);
+    int SetGeneLength(int value);
 
-// Accept 0..MaxPopulationSize (resp. 0..MaxGeneLength); other values are
-// ignored. Both return the setting in force afterwards.
+    // The next 32-bit output modulo n, both unsigned; n must be at least 1.
+    std::uint32_t RandomBelow(std::uint32_t n) { return FRandom->genrand_int32() % n; }
+    // 1 when the next 32-bit output has its top bit clear, else 0.
+    int RandomBit() { return FRandom->genrand_int32() <= 0x7FFFFFFFu ? 1 : 0; }
+    // The next output in [0, 1), for probability tests and roulette draws.
+    double RandomReal() { return FRandom->genrand_real2(); }
+
+    // Fills FClockKey with {tickCount, dayNumber, tickCount, dayNumber} and
+    // reseeds the generator with it. A seeded run passes {S, 0}.
+    void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber);
+
+    // Read freely; changed only by the setters and the reseeding.
+    int FPopulationSize = 200;
+    int FGeneLength = 50;
+    std::array<std::uint32_t, 4> FClockKey{};
+
+private:
+    TMersenneTwister *FRandom;
+};
+
+// The process-wide context on DefaultRandom: the window's search uses it.
+extern TGaContext DefaultGa;
+
+// Read-only views of DefaultGa's settings.
+inline const int &PopulationSize = DefaultGa.FPopulationSize;
+inline const int &GeneLength = DefaultGa.FGeneLength;
+// The key of DefaultGa's last clock reseeding: {tick count, day, tick count, day}.
+inline const std::array<std::uint32_t, 4> &ClockKey = DefaultGa.FClockKey;
+
+// The operations of DefaultGa.
 int SetPopulationSize(int value);
 int SetGeneLength(int value);
-
-// The next 32-bit output modulo n, both unsigned; n must be at least 1.
 std::uint32_t RandomBelow(std::uint32_t n);
-// 1 when the next 32-bit output has its top bit clear, else 0.
 int RandomBit();
+void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber);
 
 // Milliseconds since the system started, as a 32-bit count that wraps.
 std::uint32_t TickCount();
-
-// The key of the last clock reseeding: {tick count, day, tick count, day}.
-inline std::array<std::uint32_t, 4> ClockKey{};
-
-// Fills ClockKey with {tickCount, dayNumber, tickCount, dayNumber} and
-// reseeds the random source with it. A seeded run passes {S, 0}.
-void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber);
 
 // Start step: reseeds from the milliseconds since boot and the local day
 // number counted from 30 December 1899. Runs once; later calls do nothing.
@@ -48,8 +80,9 @@ void SimpleGaCoreStart();
 
 class TGenoType {
 public:
-    // Draws RandomBit for genes 0 .. GeneLength - 1 in order; all else zero.
-    TGenoType();
+    // Draws the context's RandomBit for genes 0 .. its gene length - 1 in
+    // order; all else zero.
+    explicit TGenoType(TGaContext &context = DefaultGa);
     virtual ~TGenoType() = default;
     TGenoType(const TGenoType &) = delete;
     TGenoType &operator=(const TGenoType &) = delete;
@@ -62,7 +95,8 @@ public:
     virtual double Evaluate() = 0;
 
     double Fitness() const { return FFitness; }
-    int GetGeneLength() const { return GeneLength; }
+    int GetGeneLength() const { return FContext->FGeneLength; }
+    TGaContext &Context() const { return *FContext; }
     // Copies the genes into FDecoded and Gray-decodes `groups` groups of
     // `bitsPerGroup` bits, most significant first. groups * bitsPerGroup <= 50.
     void DecodeGray(int groups, int bitsPerGroup);
@@ -70,18 +104,22 @@ public:
     std::array<std::uint8_t, MaxGeneLength> FGenes{};
     double FFitness = 0.0;
     std::array<std::uint8_t, MaxGeneLength> FDecoded{};
+
+private:
+    TGaContext *FContext;
 };
 
-// Creates a genotype of one class through the base construction.
-using TGenoTypeClass = std::unique_ptr<TGenoType> (*)();
+// Creates a genotype of one class in a context through the base construction.
+using TGenoTypeClass = std::function<std::unique_ptr<TGenoType>(TGaContext &)>;
 
 template <class GenoType>
-std::unique_ptr<TGenoType> createGenoType()
+std::unique_ptr<TGenoType> createGenoType(TGaContext &context)
 {
-    return std::make_unique<GenoType>();
+    return std::make_unique<GenoType>(context);
 }
 
-// Exchange genes in place; fitness values are left as they were.
+// Exchange genes in place; fitness values are left as they were. Each draws
+// from the context of its first genotype.
 void OnePointCrossover(TGenoType &a, TGenoType &b);
 void TwoPointCrossover(TGenoType &a, TGenoType &b);
 void UniformCrossover(TGenoType &a, TGenoType &b);
@@ -92,8 +130,9 @@ enum TCrossoverKind : std::uint8_t { ckOnePoint = 0, ckTwoPoint = 1, ckUniform =
 
 class TPopulation {
 public:
-    // Creates the elite at once, drawing GeneLength bits as any new genotype does.
-    explicit TPopulation(TGenoTypeClass genoTypeClass);
+    // Creates the elite at once, drawing the gene length's bits as any new
+    // genotype does. Every individual is made in `context`.
+    explicit TPopulation(TGenoTypeClass genoTypeClass, TGaContext &context = DefaultGa);
     TPopulation(const TPopulation &) = delete;
     TPopulation &operator=(const TPopulation &) = delete;
 
@@ -117,15 +156,17 @@ public:
 
     // Throws std::out_of_range outside the list.
     TGenoType &Items(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
-    // The PopulationSize setting, not the number of individuals held.
-    int Count() const { return PopulationSize; }
+    // The context's population size setting, not the number of individuals held.
+    int Count() const { return FContext->FPopulationSize; }
     const TGenoType &Elite() const { return *FElite; }
+    TGaContext &Context() const { return *FContext; }
 
 private:
-    std::unique_ptr<TGenoType> createIndividual() const { return FGenoTypeClass(); }
+    std::unique_ptr<TGenoType> createIndividual() const { return FGenoTypeClass(*FContext); }
     TGenoType &previousItem(int index) const { return *FPrevItems.at(static_cast<std::size_t>(index)); }
 
     TGenoTypeClass FGenoTypeClass;
+    TGaContext *FContext;
     std::vector<std::unique_ptr<TGenoType>> FItems;
     // Holds the previous generation during SelectRoulette only.
     std::vector<std::unique_ptr<TGenoType>> FPrevItems;

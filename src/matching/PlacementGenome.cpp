@@ -10,6 +10,17 @@ using Extended = long double;
 
 } // namespace
 
+TGenoTypeMatch::TGenoTypeMatch(TGaContext &context, TEvalFitness *evaluator)
+    : TGenoType(context)
+    , FEvaluator(evaluator)
+{
+}
+
+TGenoTypeClass PlacementGenoTypeClass(TEvalFitness &evaluator)
+{
+    return [&evaluator](TGaContext &context) { return std::make_unique<TGenoTypeMatch>(context, &evaluator); };
+}
+
 TGenoType &TGenoTypeMatch::CopyFrom(const TGenoType &source)
 {
     TGenoType::CopyFrom(source);
@@ -39,7 +50,7 @@ double TGenoTypeMatch::Evaluate()
 {
     DecodeGenes();
     MapToPlacement();
-    const double f = EvalFitness->CalcFitness(0, FPosX, FPosY, FAngle, FScale);
+    const double f = evaluator().CalcFitness(0, FPosX, FPosY, FAngle, FScale);
     FFitness = f;
     return f;
 }
@@ -61,8 +72,8 @@ void TGenoTypeMatch::DecodeGenes()
 
 void TGenoTypeMatch::MapToPlacement()
 {
-    const int gw = EvalFitness->FGrayPicture.width();
-    const int gh = EvalFitness->FGrayPicture.height();
+    const int gw = evaluator().FGrayPicture.width();
+    const int gh = evaluator().FGrayPicture.height();
     // Truncated toward zero, which for these non-negative values is the integer quotient.
     FPosX = static_cast<int>((gw * FRawX) / 255.0L);
     FPosY = static_cast<int>((gh * FRawY) / 255.0L);

@@ -1,11 +1,15 @@
 // The placement genotype: 32 genes read as four Gray-coded bytes that map to a
 // position, a scale and an angle of the template in the picture, whose
-// fitness comes from EvalFitness.
+// fitness comes from its evaluator (EvalFitness unless it was given another).
 #pragma once
 
+#include "ImgHolder.h"
 #include "SimpleGaCore.h"
 
 #include <string>
+
+// Four Gray-coded bytes: x, y, scale, angle.
+inline constexpr int PlacementGeneLength = 32;
 
 inline constexpr double ScaleMin = 1.0;
 inline constexpr double ScaleMax = 2.0;
@@ -15,16 +19,19 @@ inline constexpr double StopFitness = 0.99;
 
 class TGenoTypeMatch : public TGenoType {
 public:
+    // Evaluated by `evaluator`; by EvalFitness, as it is at each evaluation, when none is given.
+    explicit TGenoTypeMatch(TGaContext &context = DefaultGa, TEvalFitness *evaluator = nullptr);
+
     // Copies genes, fitness and the eight placement fields; FDecoded stays.
     TGenoType &CopyFrom(const TGenoType &source) override;
     // "[XY]:..." raw values immediately followed by "[XYR]:..." placement and fitness.
     std::string ToText() const override;
-    // Decodes, maps, takes the fitness of template 0 from EvalFitness and stores it.
+    // Decodes, maps, takes the fitness of template 0 from the evaluator and stores it.
     double Evaluate() override;
 
     // Fills the four raw fields from genes 0..31.
     void DecodeGenes();
-    // Fills the four placement fields from the raw fields and the picture size.
+    // Fills the four placement fields from the raw fields and the evaluator's picture size.
     void MapToPlacement();
 
     int FRawX = 0;
@@ -36,4 +43,12 @@ public:
     double FScale = 0.0;
     // Degrees in [345, 360) or (0, 15]; -15..0 is wrapped by adding 360.
     double FAngle = 0.0;
+
+private:
+    TEvalFitness &evaluator() const { return FEvaluator != nullptr ? *FEvaluator : *EvalFitness; }
+
+    TEvalFitness *FEvaluator;
 };
+
+// Creates placement genotypes evaluated by `evaluator`, which must outlive them.
+TGenoTypeClass PlacementGenoTypeClass(TEvalFitness &evaluator);

@@ -2,15 +2,12 @@
 
 namespace {
 
-constexpr int N = 624;
+constexpr int N = TMersenneTwister::N;
 constexpr int M = 397;
 constexpr std::uint32_t MatrixA = 0x9908B0DFu;
 constexpr std::uint32_t UpperMask = 0x80000000u;
 constexpr std::uint32_t LowerMask = 0x7FFFFFFFu;
 
-std::uint32_t mt[N];
-// N + 1 marks a generator that was never seeded.
-std::uint32_t mti = N + 1;
 bool started = false;
 
 std::uint32_t twist(std::uint32_t upper, std::uint32_t lower, std::uint32_t ahead)
@@ -20,7 +17,12 @@ std::uint32_t twist(std::uint32_t upper, std::uint32_t lower, std::uint32_t ahea
     return ahead ^ (y >> 1) ^ mag01[y & 0x1u];
 }
 
-void regenerate()
+} // namespace
+
+// Constant-initialised, so it is ready before any code of the program runs.
+constinit TMersenneTwister DefaultRandom;
+
+void TMersenneTwister::regenerate()
 {
     // Two loops so that no index wraps inside a loop, as the reference does.
     int kk = 0;
@@ -32,16 +34,14 @@ void regenerate()
     mti = 0;
 }
 
-} // namespace
-
-void init_genrand(std::uint32_t s)
+void TMersenneTwister::init_genrand(std::uint32_t s)
 {
     mt[0] = s;
     for (mti = 1; mti < N; ++mti)
         mt[mti] = 1812433253u * (mt[mti - 1] ^ (mt[mti - 1] >> 30)) + mti;
 }
 
-void init_by_array(const std::uint32_t key[], int length)
+void TMersenneTwister::init_by_array(const std::uint32_t key[], int length)
 {
     init_genrand(19650218u);
     std::uint32_t i = 1;
@@ -69,7 +69,7 @@ void init_by_array(const std::uint32_t key[], int length)
     mt[0] = 0x80000000u;
 }
 
-std::uint32_t genrand_int32()
+std::uint32_t TMersenneTwister::genrand_int32()
 {
     if (mti >= N) {
         if (mti == N + 1)
@@ -84,11 +84,31 @@ std::uint32_t genrand_int32()
     return y;
 }
 
-double genrand_real2()
+double TMersenneTwister::genrand_real2()
 {
     // 2^-32 is a power of two, so the product is exact.
     constexpr float twoToMinus32 = 1.0f / 4294967296.0f;
     return static_cast<double>(genrand_int32()) * static_cast<double>(twoToMinus32);
+}
+
+void init_genrand(std::uint32_t s)
+{
+    DefaultRandom.init_genrand(s);
+}
+
+void init_by_array(const std::uint32_t key[], int length)
+{
+    DefaultRandom.init_by_array(key, length);
+}
+
+std::uint32_t genrand_int32()
+{
+    return DefaultRandom.genrand_int32();
+}
+
+double genrand_real2()
+{
+    return DefaultRandom.genrand_real2();
 }
 
 void mt19937arStart()
@@ -96,5 +116,5 @@ void mt19937arStart()
     if (started)
         return;
     started = true;
-    init_by_array(DefaultKey.data(), static_cast<int>(DefaultKey.size()));
+    DefaultRandom.init_by_array(DefaultKey.data(), static_cast<int>(DefaultKey.size()));
 }

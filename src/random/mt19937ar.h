@@ -1,5 +1,7 @@
-// The process-wide MT19937 random source: one generator state shared by every
-// user, with the reference implementation's operation names and behaviour.
+// The MT19937 random source with the reference implementation's operation
+// names and behaviour. A generator is an object, so that searches on several
+// threads each draw from their own; the module-level operations draw from
+// the one process-wide generator, DefaultRandom.
 #pragma once
 
 #include <array>
@@ -8,17 +10,37 @@
 // Fixed key of the start-up seeding.
 inline constexpr std::array<std::uint32_t, 4> DefaultKey{0x123, 0x234, 0x345, 0x456};
 
-// Replaces the whole state by the seeding with s; the next output regenerates the block.
+class TMersenneTwister {
+public:
+    static constexpr int N = 624;
+
+    constexpr TMersenneTwister() = default;
+
+    // Replaces the whole state by the seeding with s; the next output regenerates the block.
+    void init_genrand(std::uint32_t s);
+    // Replaces the whole state by the seeding with key[0 .. length - 1]; length must be at least 1.
+    void init_by_array(const std::uint32_t key[], int length);
+    // Next 32-bit output. Before any seeding the generator seeds itself with 5489.
+    std::uint32_t genrand_int32();
+    // Next output divided by 2^32: a Double in [0, 1), never 1.0; consumes one genrand_int32.
+    double genrand_real2();
+
+private:
+    void regenerate();
+
+    std::array<std::uint32_t, N> mt{};
+    // N + 1 marks a generator that was never seeded.
+    std::uint32_t mti = N + 1;
+};
+
+// The process-wide generator: seeded at start-up, drawn from by the window's search.
+extern TMersenneTwister DefaultRandom;
+
+// The four operations on DefaultRandom.
 void init_genrand(std::uint32_t s);
-
-// Replaces the whole state by the seeding with key[0 .. length - 1]; length must be at least 1.
 void init_by_array(const std::uint32_t key[], int length);
-
-// Next 32-bit output. Before any seeding the generator seeds itself with 5489.
 std::uint32_t genrand_int32();
-
-// Next output divided by 2^32: a Double in [0, 1), never 1.0; consumes one genrand_int32.
 double genrand_real2();
 
-// Start step: seeds with DefaultKey. Runs once per process; later calls do nothing.
+// Start step: seeds DefaultRandom with DefaultKey. Runs once per process; later calls do nothing.
 void mt19937arStart();

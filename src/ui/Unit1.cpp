@@ -4,6 +4,7 @@
 #include "ParameterFields.h"
 #include "PlacementGenome.h"
 #include "ResultDisplay.h"
+#include "SearchEngine.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
 
@@ -26,8 +27,8 @@ constexpr QSize EditFieldSize(41, 23);
 constexpr int EditFieldMaxLength = 4;
 constexpr int FontPixelSize = 12;
 
-constexpr int FirstPopulationSize = 50;
-constexpr int PlacementGeneLength = 32;
+// The first population's size is fixed; the field is read by a reset only.
+constexpr int FirstPopulationSize = DefaultSearchSettings.populationSize;
 // The rate fields hold hundredths.
 constexpr double RateFieldScale = 100.0;
 
@@ -49,6 +50,38 @@ QString fitnessText(double fitness, int decimals)
 }
 
 } // namespace
+
+// A run as the window shows it: the fields are read before every generation,
+// and each counted generation is shown and the event loop served before the
+// next one starts. A generation that reaches the goal is neither counted
+// nor shown.
+class TForm1::WindowRun : public SearchObserver {
+public:
+    explicit WindowRun(TForm1 &form)
+        : form(form)
+    {
+    }
+
+    void beforeGeneration(SearchSettings &settings) override
+    {
+        settings.generations = form.EditLoopSize->Tag;
+        settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
+        settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
+    }
+
+    bool afterGeneration(int, bool goalReached, const TPopulation &) override
+    {
+        if (goalReached)
+            return true;
+        ++form.LblGeneration->Tag;
+        form.showProgress();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+private:
+    TForm1 &form;
+};
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
@@ -141,16 +174,11 @@ void TForm1::FormCreate()
     PaintBox1->setOpaque(true);
     PaintBox1->setGeometry(Image1->geometry());
 
-    EvalFitness->SetPicture(Image1->picture());
-    EvalFitness->ClearTemplates();
-    EvalFitness->AddTemplate(Image2->picture());
-    EvalFitness->PrepareTemplates();
-    Image1->setPicture(EvalFitness->FGrayPicture);
-    Image2->setPicture(EvalFitness->Templates(0));
-
-    Population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
-    Population->Initialize(FirstPopulationSize, PlacementGeneLength);
-    Population->EvaluateAndFindBest();
+    search = std::make_unique<SearchEngine>(SearchParts{DefaultGa, *EvalFitness, Population});
+    search->setPictures(Image1->picture(), Image2->picture());
+    Image1->setPicture(search->evaluator().FGrayPicture);
+    Image2->setPicture(search->evaluator().Templates(0));
+    search->start(FirstPopulationSize);
 }
 
 void TForm1::FormDestroy()
@@ -160,59 +188,18 @@ void TForm1::FormDestroy()
 
 void TForm1::Button1Click()
 {
-    running = true;
-    // A disabled widget passes the focus on to the next one, which would put
-    // the caret into a parameter field for the length of the run; the window
-    // holds the focus instead and hands it back afterwards.
-    QWidget *const focusBefore = focusWidget();
-    const bool buttonHadFocus = focusBefore == Button1 || focusBefore == Button2;
-    if (buttonHadFocus)
-        setFocus(Qt::OtherFocusReason);
-    Button1->setEnabled(false);
-    Button2->setEnabled(false);
-
-    LblGeneration->setCaption(QStringLiteral("Please Wait..."));
-    LblGeneration->repaint();
-
-    int runCount = 0;
-    // The bound and both rates are read anew for every generation: the
-    // fields can be changed between generations.
-    while (runCount < EditLoopSize->Tag) {
-        Population->NextGeneration(ckUniform, true, EditCrossRate->Tag / RateFieldScale,
-                                   EditMutationRate->Tag / RateFieldScale);
-        if (Population->Elite().Fitness() >= StopFitness)
-            break;
-        ++runCount;
-        ++LblGeneration->Tag;
-        LblGeneration->setCaption(generationText(LblGeneration->Tag));
-        LblGeneration->repaint();
-        LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 4));
-        LblFitness->repaint();
-        PaintBox1->repaint();
-        QCoreApplication::processEvents();
-    }
+    beginRun();
+    WindowRun run(*this);
+    search->run(DefaultSearchSettings, run);
     // Not repainted here: it shows with the window's next paint.
     LblGeneration->setCaption(generationText(LblGeneration->Tag));
     PaintBox1->repaint();
-
-    Button1->setEnabled(true);
-    Button2->setEnabled(true);
-    if (buttonHadFocus && focusWidget() == this)
-        focusBefore->setFocus(Qt::OtherFocusReason);
-    running = false;
-
-    if (closeRequested) {
-        closeRequested = false;
-        close();
-    }
+    endRun();
 }
 
 void TForm1::Button2Click()
 {
-    Population.reset();
-    Population = std::make_unique<TPopulation>(createGenoType<TGenoTypeMatch>);
-    Population->Initialize(EditPopSize->Tag, PlacementGeneLength);
-    Population->EvaluateAndFindBest();
+    search->start(EditPopSize->Tag);
     LblGeneration->Tag = 0;
     PaintBox1->repaint();
 }
@@ -222,7 +209,49 @@ void TForm1::PaintBox1Paint(QPainter &canvas)
     assert(Population);
     LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 5));
     const TRect templateRect{0, 0, Image2->width(), Image2->height()};
-    DrawSearchResult(canvas, Image1->picture(), *Population, EvalFitness->FOutline, templateRect);
+    DrawSearchResult(canvas, Image1->picture(), *Population, templateRect);
+}
+
+void TForm1::beginRun()
+{
+    running = true;
+    // A disabled widget passes the focus on to the next one, which would put
+    // the caret into a parameter field for the length of the run; the window
+    // holds the focus instead and hands it back afterwards.
+    focusBeforeRun = focusWidget();
+    if (focusBeforeRun == Button1 || focusBeforeRun == Button2)
+        setFocus(Qt::OtherFocusReason);
+    else
+        focusBeforeRun = nullptr;
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    LblGeneration->setCaption(QStringLiteral("Please Wait..."));
+    LblGeneration->repaint();
+}
+
+void TForm1::showProgress()
+{
+    LblGeneration->setCaption(generationText(LblGeneration->Tag));
+    LblGeneration->repaint();
+    LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 4));
+    LblFitness->repaint();
+    PaintBox1->repaint();
+}
+
+void TForm1::endRun()
+{
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+    if (focusBeforeRun != nullptr && focusWidget() == this)
+        focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    focusBeforeRun = nullptr;
+    running = false;
+
+    // A close asked for during the run is carried out now.
+    if (closeRequested) {
+        closeRequested = false;
+        close();
+    }
 }
 
 void TForm1::EditPopSizeExit(EditField *sender)

@@ -6,16 +6,21 @@
 
 #include "FormControls.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+
 class QCloseEvent;
 class QPainter;
+class SearchEngine;
 
 class TForm1 : public QWidget {
 public:
     // Builds every control with its designed settings and pictures, then runs
     // FormCreate. ProgramModules must exist (EvalFitness) and a QApplication.
+    // The window's search works on DefaultGa, EvalFitness and Population.
     explicit TForm1(QWidget *parent = nullptr);
     // Runs FormDestroy while every control still exists.
     ~TForm1() override;
@@ -70,8 +75,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class WindowRun;
+
+    // Buttons off, "Please Wait...", the focus held by the window.
+    void beginRun();
+    // The counter, the elite's fitness and the drawing, painted at once.
+    void showProgress();
+    // Buttons on, the focus back, and a close held back during the run.
+    void endRun();
+
+    std::unique_ptr<SearchEngine> search;
     bool running = false;
     bool closeRequested = false;
+    QPointer<QWidget> focusBeforeRun;
 };
 
 // The one main window, while it exists; null otherwise.

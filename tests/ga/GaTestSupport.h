@@ -3,6 +3,7 @@
 // process-wide generator's draws, and small gene utilities.
 #pragma once
 
+#include "PopulationState.h"
 #include "SimpleGaCore.h"
 #include "mt19937ar.h"
 
@@ -22,15 +23,20 @@ using Genes = std::array<std::uint8_t, MaxGeneLength>;
 // sum of a population of these is always positive.
 class CountedGenoType : public TGenoType {
 public:
-    CountedGenoType() { ++live; }
+    explicit CountedGenoType(TGaContext &context = DefaultGa)
+        : TGenoType(context)
+    {
+        ++live;
+    }
     ~CountedGenoType() override { --live; }
 
     double Evaluate() override
     {
         int ones = 0;
-        for (int i = 0; i < GeneLength; ++i)
+        const int length = GetGeneLength();
+        for (int i = 0; i < length; ++i)
             ones += FGenes[i] == 1 ? 1 : 0;
-        FFitness = static_cast<double>(ones + 1) / static_cast<double>(GeneLength + 1);
+        FFitness = static_cast<double>(ones + 1) / static_cast<double>(length + 1);
         return FFitness;
     }
 
@@ -100,22 +106,4 @@ inline void useSettings(int populationSize, int geneLength)
     ASSERT_EQ(SetGeneLength(geneLength), geneLength);
 }
 
-// Everything a generation leaves behind that a later one depends on.
-struct Snapshot {
-    std::vector<Genes> genes;
-    std::vector<double> fitness;
-    Genes eliteGenes;
-    double eliteFitness;
 
-    bool operator==(const Snapshot &) const = default;
-};
-
-inline Snapshot takeSnapshot(const TPopulation &population)
-{
-    Snapshot snapshot{{}, {}, population.Elite().FGenes, population.Elite().Fitness()};
-    for (int i = 0; i < population.Count(); ++i) {
-        snapshot.genes.push_back(population.Items(i).FGenes);
-        snapshot.fitness.push_back(population.Items(i).Fitness());
-    }
-    return snapshot;
-}

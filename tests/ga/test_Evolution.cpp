@@ -54,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, Evolution,
                                            OptimumCase{ckUniform, 4000000000u}, OptimumCase{ckOnePoint, 3u},
                                            OptimumCase{ckTwoPoint, 4u}));
 
-std::vector<Snapshot> recordRun(std::uint32_t seed, int generations)
+std::vector<PopulationState> recordRun(std::uint32_t seed, int generations)
 {
     const auto population = startSeededRun(seed);
-    std::vector<Snapshot> history{takeSnapshot(*population)};
+    std::vector<PopulationState> history{stateOf(*population)};
     for (int generation = 0; generation < generations; ++generation) {
         population->NextGeneration(ckUniform, true, 0.8, 0.05);
-        history.push_back(takeSnapshot(*population));
+        history.push_back(stateOf(*population));
     }
     return history;
 }
@@ -68,12 +68,12 @@ std::vector<Snapshot> recordRun(std::uint32_t seed, int generations)
 TEST(EvolutionSeeding, SameSeedReproducesEveryGeneration)
 {
     constexpr int generations = 60;
-    const std::vector<Snapshot> first = recordRun(20240229u, generations);
-    const std::vector<Snapshot> second = recordRun(20240229u, generations);
+    const std::vector<PopulationState> first = recordRun(20240229u, generations);
+    const std::vector<PopulationState> second = recordRun(20240229u, generations);
     for (int generation = 0; generation <= generations; ++generation)
         ASSERT_TRUE(first[generation] == second[generation]) << "generation " << generation;
 
-    const std::vector<Snapshot> other = recordRun(20240230u, 0);
+    const std::vector<PopulationState> other = recordRun(20240230u, 0);
     EXPECT_FALSE(other[0] == first[0]) << "another seed must give another population";
 }
 

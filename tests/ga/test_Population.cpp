@@ -595,7 +595,7 @@ TEST(PopulationCycle, NextGenerationSelectsCrossesMutatesEvaluatesThenKeepsTheEl
         SCOPED_TRACE(elitist);
         const auto whole = startRun(run, 21u);
         const auto stepwise = startRun(run, 21u);
-        ASSERT_TRUE(takeSnapshot(*whole) == takeSnapshot(*stepwise));
+        ASSERT_TRUE(stateOf(*whole) == stateOf(*stepwise));
 
         for (int generation = 0; generation < 5; ++generation) {
             init_genrand(100u + static_cast<std::uint32_t>(generation));
@@ -612,7 +612,7 @@ TEST(PopulationCycle, NextGenerationSelectsCrossesMutatesEvaluatesThenKeepsTheEl
             stepwise->FindBest();
 
             EXPECT_EQ(genrand_int32(), wholeNext) << "generation " << generation;
-            ASSERT_TRUE(takeSnapshot(*whole) == takeSnapshot(*stepwise)) << "generation " << generation;
+            ASSERT_TRUE(stateOf(*whole) == stateOf(*stepwise)) << "generation " << generation;
         }
     }
 }

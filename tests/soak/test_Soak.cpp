@@ -30,7 +30,11 @@ long peakResidentKilobytes()
 
 class CountedMatch : public TGenoTypeMatch {
 public:
-    CountedMatch() { ++live; }
+    explicit CountedMatch(TGaContext &context = DefaultGa)
+        : TGenoTypeMatch(context)
+    {
+        ++live;
+    }
     ~CountedMatch() override { --live; }
     static inline int live = 0;
 };

@@ -46,24 +46,13 @@ void setPlacement(TGenoTypeMatch &genoType, double fitness, int x, int y)
     genoType.FAngle = 0.0;
 }
 
-// Types as a user does: a click into the field, select all, the new text.
-void typeInto(EditField *field, const QString &text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Delete);
-    else
-        QTest::keyClicks(field, text);
-}
-
 QColor colourAt(const QImage &image, int x, int y)
 {
     return QColor(image.pixel(x, y));
 }
 
 // Each paint of the watched controls, in order, with what the window showed.
-class PaintLog : public QObject {
+class PaintLog {
 public:
     struct Entry {
         QWidget *control;
@@ -75,33 +64,23 @@ public:
     };
 
     PaintLog(TForm1 &form, std::initializer_list<QWidget *> watched)
-        : form(form)
+        : paints(watched, {QEvent::Paint}, [this, &form](QWidget *control) {
+            const auto *label = qobject_cast<QLabel *>(control);
+            entries.push_back({control, label ? label->text() : QString(), form.isRunning(),
+                               form.Button1->isEnabled() || form.Button2->isEnabled(), form.LblGeneration->Tag,
+                               Population->Elite().Fitness()});
+            if (onPaint)
+                onPaint(entries.back());
+        })
     {
-        for (QWidget *control : watched)
-            control->installEventFilter(this);
     }
 
     // Called after each entry is recorded.
     std::function<void(const Entry &)> onPaint;
     std::vector<Entry> entries;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        auto *control = static_cast<QWidget *>(watched);
-        const auto *label = qobject_cast<QLabel *>(control);
-        entries.push_back({control, label ? label->text() : QString(), form.isRunning(),
-                           form.Button1->isEnabled() || form.Button2->isEnabled(), form.LblGeneration->Tag,
-                           Population->Elite().Fitness()});
-        if (onPaint)
-            onPaint(entries.back());
-        return false;
-    }
-
 private:
-    TForm1 &form;
+    EventWatch paints;
 };
 
 class MainWindow : public SeededWindowTest {
@@ -407,13 +386,13 @@ INSTANTIATE_TEST_SUITE_P(Counters, GenerationLabel,
 TEST_F(MainWindow, RunReachingTheGoalDoesNotCountItsLastGenerationAndTheNextRunCountsNone)
 {
     // Where this seed's search reaches the goal, found without a window.
-    const auto replay = replayedPopulation(SeedQuickGoal);
+    const auto replay = replayedSearch(SeedQuickGoal);
     int cycles = 0;
-    while (replay->Elite().Fitness() < StopFitness && cycles < 300) {
+    while (replay->population().Elite().Fitness() < StopFitness && cycles < 300) {
         runGenerations(*replay, 1);
         ++cycles;
     }
-    ASSERT_GE(replay->Elite().Fitness(), StopFitness) << "the seed no longer reaches the goal within 300 generations";
+    ASSERT_GE(replay->population().Elite().Fitness(), StopFitness) << "the seed no longer reaches the goal within 300 generations";
     const PopulationState atGoal = stateOf(*replay);
     runGenerations(*replay, 1);
     const PopulationState oneCycleLater = stateOf(*replay);
@@ -443,8 +422,8 @@ TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
     EXPECT_EQ(form->LblGeneration->Tag, 0);
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = replayedPopulation(SeedSlowSearch);
-    reachGoal(*replay);
+    const auto replay = replayedSearch(SeedSlowSearch);
+    reachGoal(replay->population());
     runGenerations(*replay, 1);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
 }
@@ -503,13 +482,13 @@ TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
     EXPECT_EQ(form->LblGeneration->text(), "generation006");
     const PopulationState afterRun = stateOf(*Population);
 
-    const auto replay = replayedPopulation(SeedSlowSearch);
+    const auto replay = replayedSearch(SeedSlowSearch);
     runGenerations(*replay, 3, 80, 1);
     runGenerations(*replay, 3, 80, 5);
     EXPECT_EQ(differenceBetween(afterRun, stateOf(*replay)), "");
 
     // The comparison can tell the rates apart.
-    const auto unchanged = replayedPopulation(SeedSlowSearch);
+    const auto unchanged = replayedSearch(SeedSlowSearch);
     runGenerations(*unchanged, 6, 80, 1);
     EXPECT_NE(differenceBetween(afterRun, stateOf(*unchanged)), "");
 }

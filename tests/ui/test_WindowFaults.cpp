@@ -51,15 +51,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Types as a user does: a click into the field, select all, the new text.
-// The focus stays in the field.
-void typeInto(EditField *field, const QString &text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-}
-
 enum class Gesture {
     Click,
     DoubleClick,
@@ -104,12 +95,12 @@ void gestureOn(QWidget *control, Gesture gesture)
 // generation and the next: the run shows the new counter on LblGeneration
 // and then serves the event loop, where a zero timer posted from the label's
 // paint fires.
-class GenerationWatch : public QObject {
+class GenerationWatch {
 public:
     explicit GenerationWatch(TForm1 &form)
         : form(form)
+        , labelPaints({form.LblGeneration}, {QEvent::Paint}, [this](QWidget *) { labelPainted(); })
     {
-        form.LblGeneration->installEventFilter(this);
     }
 
     // Called inside the run's pass of the event loop after `generation`.
@@ -117,12 +108,12 @@ public:
     // Called from the label's paint, before the pass of the event loop.
     std::function<void(int generation)> onGeneration;
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
+private:
+    void labelPainted()
     {
-        if (event->type() != QEvent::Paint || !form.isRunning()
-            || !form.LblGeneration->text().startsWith(QLatin1String("generation")) || form.LblGeneration->Tag == last)
-            return false;
+        if (!form.isRunning() || !form.LblGeneration->text().startsWith(QLatin1String("generation"))
+            || form.LblGeneration->Tag == last)
+            return;
         last = form.LblGeneration->Tag;
         if (onGeneration)
             onGeneration(last);
@@ -131,42 +122,12 @@ protected:
             for (const std::function<void()> &action : due->second)
                 QTimer::singleShot(0, &form, action);
         }
-        return false;
     }
 
-private:
     TForm1 &form;
     int last = -1;
     std::map<int, std::vector<std::function<void()>>> actions;
-};
-
-// Counts the events of the given types that reach a widget, and calls
-// onEvent for each before the widget handles it.
-class EventCounter : public QObject {
-public:
-    EventCounter(QWidget *watched, std::initializer_list<QEvent::Type> types, std::function<void()> onEvent = {})
-        : types(types)
-        , onEvent(std::move(onEvent))
-    {
-        watched->installEventFilter(this);
-    }
-
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (std::find(types.begin(), types.end(), event->type()) != types.end()) {
-            ++count;
-            if (onEvent)
-                onEvent();
-        }
-        return false;
-    }
-
-private:
-    std::vector<QEvent::Type> types;
-    std::function<void()> onEvent;
+    EventWatch labelPaints;
 };
 
 class WindowFaults : public SeededWindowTest {};
@@ -194,10 +155,10 @@ TEST_P(DisabledButton, IgnoresTheUsersGesturesDuringARun)
     for (int generation : c.generations)
         watch.at(generation, [button, &c] { gestureOn(button, c.gesture); });
     int pressesWhileDisabled = 0;
-    EventCounter presses(button, {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick},
-                         [&] { pressesWhileDisabled += !button->isEnabled(); });
+    EventWatch presses({button}, {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick},
+                       [&](QWidget *) { pressesWhileDisabled += !button->isEnabled(); });
     int runStarts = 0;
-    EventCounter labelPaints(form->LblGeneration, {QEvent::Paint}, [&] {
+    EventWatch labelPaints({form->LblGeneration}, {QEvent::Paint}, [&](QWidget *) {
         runStarts += form->LblGeneration->text() == QLatin1String("Please Wait...");
     });
 
@@ -217,7 +178,7 @@ TEST_P(DisabledButton, IgnoresTheUsersGesturesDuringARun)
     EXPECT_EQ(form->LblGeneration->text(), "generation005");
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_TRUE(form->Button2->isEnabled());
-    const auto undisturbed = replayedPopulation(SeedSlowSearch);
+    const auto undisturbed = replayedSearch(SeedSlowSearch);
     runGenerations(*undisturbed, LoopSize);
     EXPECT_EQ(differenceBetween(stateOf(*Population), stateOf(*undisturbed)), "");
 
@@ -284,7 +245,7 @@ TEST_P(CloseDuringARun, IsCarriedOutOnceWhenTheRunReturns)
         });
     }
     int hidesWhileRunning = 0;
-    EventCounter hides(form.get(), {QEvent::Hide}, [&] { hidesWhileRunning += form->isRunning(); });
+    EventWatch hides({form.get()}, {QEvent::Hide}, [&](QWidget *) { hidesWhileRunning += form->isRunning(); });
 
     // A widget-level click: nothing but the run comes between the press of
     // the button and the return of the click.
@@ -507,7 +468,7 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
     EXPECT_EQ(generationsWithATick, LongRun - 1);
     EXPECT_GE(ticks, LongRun);
 
-    const auto replay = replayedPopulation(SeedLongSearch, LongRunPopulation);
+    const auto replay = replayedSearch(SeedLongSearch, LongRunPopulation);
     int done = 0;
     int crossRate = 80;
     int mutationRate = 1;

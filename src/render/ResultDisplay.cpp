@@ -47,17 +47,20 @@ bool ShowsIndividuals(double eliteFitness)
     return !reaches(eliteFitness, 9999, 10000);
 }
 
-void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
                       const TRect &templateRect)
 {
     const QRect surface(0, 0, canvas.device()->width(), canvas.device()->height());
     canvas.drawImage(surface.topLeft(), picture, surface);
 
+    // An outline of its own: the display never touches the evaluator's, so
+    // it can draw one search while another evaluates.
+    TRotatePoints outline;
+    outline.SetRect(templateRect);
+    outline.UpdateCenter();
     QPen pen(Qt::black, 1);
     const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
     if (ShowsIndividuals(elite.Fitness())) {
-        outline.SetRect(templateRect);
-        outline.UpdateCenter();
         for (int index = 0; index < population.Count(); ++index) {
             const auto &individual = static_cast<const TGenoTypeMatch &>(population.Items(index));
             const std::optional<QColor> colour = PenColourFor(individual.Fitness());
@@ -69,8 +72,6 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
             outline.Draw(canvas, false);
         }
     }
-    // Without the individuals the outline still holds the template's
-    // rectangle and centre, which every evaluation sets the same way.
     pen.setWidth(2);
     pen.setColor(QColor(0, 0, 255));
     canvas.setPen(pen);
@@ -80,11 +81,10 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     canvas.setPen(QPen(Qt::black, 1));
 }
 
-QImage RenderSearchResult(const QImage &picture, const TPopulation &population, TRotatePoints &outline,
-                          const TRect &templateRect)
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect)
 {
     QImage result(picture.size(), QImage::Format_RGB32);
     QPainter canvas(&result);
-    DrawSearchResult(canvas, picture, population, outline, templateRect);
+    DrawSearchResult(canvas, picture, population, templateRect);
     return result;
 }

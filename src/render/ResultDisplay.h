@@ -22,11 +22,10 @@ bool ShowsIndividuals(double eliteFitness);
 // Copies `picture` to the painter's device at (0, 0), then draws the outlines
 // of the individuals of `population` that reach 0.75 in their colour (while
 // the elite is below 0.9999), then the elite in blue with a 2-pixel pen.
-// `outline` is the evaluator's, borrowed; templateRect is the template's
-// rectangle. Leaves the pen 1 pixel wide and black.
-void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population, TRotatePoints &outline,
+// templateRect is the template's rectangle, turned about its centre. Leaves
+// the pen 1 pixel wide and black.
+void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
                       const TRect &templateRect);
 
 // The gray picture with the search drawn over it, as a colour image.
-QImage RenderSearchResult(const QImage &picture, const TPopulation &population, TRotatePoints &outline,
-                          const TRect &templateRect);
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect);

@@ -1,0 +1,90 @@
+// One search as an object: its own generator, genetic settings, evaluator
+// and population, stepped generation by generation and run by one loop that
+// reports to an observer. Several engines can run at once on several
+// threads; the window's engine works on the process-wide parts instead
+// (DefaultGa, EvalFitness, Population).
+#pragma once
+
+#include "ImgHolder.h"
+#include "PlacementGenome.h"
+#include "SearchSettings.h"
+#include "SimpleGaCore.h"
+#include "mt19937ar.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// What a search works on, borrowed: the generator and settings, the
+// evaluator with the pictures, and the variable that holds the population.
+struct SearchParts {
+    TGaContext &ga;
+    TEvalFitness &evaluator;
+    std::unique_ptr<TPopulation> &population;
+};
+
+class SearchObserver {
+public:
+    virtual ~SearchObserver() = default;
+    // Before each generation, with the settings it will run with; the window
+    // puts in what its fields hold now.
+    virtual void beforeGeneration(SearchSettings &) {}
+    // After each generation (1, 2, ...), told whether it reached the goal.
+    // Returning false ends the run at once.
+    virtual bool afterGeneration(int generation, bool goalReached, const TPopulation &population) = 0;
+};
+
+struct SearchOutcome {
+    int generationsRun = 0; // NextGeneration calls
+    bool goalReached = false;
+    bool stopped = false; // by the observer or by requestStop()
+};
+
+class SearchEngine {
+public:
+    // A search with parts of its own, seeded with 0 until seed() is called.
+    SearchEngine();
+    // A search on borrowed parts, which must outlive it.
+    explicit SearchEngine(SearchParts parts);
+    ~SearchEngine();
+    SearchEngine(const SearchEngine &) = delete;
+    SearchEngine &operator=(const SearchEngine &) = delete;
+
+    // Hands both pictures to the evaluator: the picture, and the template as
+    // template 0. The population must be started anew afterwards.
+    void setPictures(const QImage &picture, const QImage &templ);
+    // Reseeds the generator with the key {seed, 0, seed, 0}, as the clock
+    // would at tick count `seed` on day 0.
+    void seed(std::uint32_t seed);
+    // Frees the population, makes a new one of placement genotypes
+    // (populationSize individuals, gene length 32; a size out of range keeps
+    // the previous setting) and evaluates it.
+    void start(int populationSize);
+    // One generation: uniform crossover, elitism, both rates as given.
+    void step(double crossRate, double mutationRate);
+    // Whether the elite has reached StopFitness.
+    bool goalReached() const;
+
+    // Runs generations until settings.generations have run, the goal is
+    // reached, the observer says stop or requestStop() is called. The goal
+    // is tested after each generation only, so a run from a population at
+    // the goal makes one generation. start() must have been called.
+    SearchOutcome run(SearchSettings settings, SearchObserver &observer);
+    // Ends the current run after its current generation; safe from any
+    // thread and from a signal handler. A new run forgets an earlier request.
+    void requestStop() { stopRequested = true; }
+
+    // After start(); the population is replaced by each start().
+    const TPopulation &population() const { return *parts.population; }
+    TPopulation &population() { return *parts.population; }
+    const TEvalFitness &evaluator() const { return parts.evaluator; }
+
+private:
+    struct OwnParts;
+
+    std::unique_ptr<OwnParts> own;
+    SearchParts parts;
+    std::atomic<bool> stopRequested = false;
+};
