@@ -1,0 +1,236 @@
+// The search engine: its one run loop ends where a run must end, an engine
+// with parts of its own searches exactly as the window's process-wide parts
+// do, and engines on several threads give what they give one at a time.
+#include "SearchEngine.h"
+
+#include "ImgHolder.h"
+#include "PopulationState.h"
+#include "StoredPictures.h"
+#include "TraceWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Seeds of the stored pictures, found by running them: with 50 individuals
+// QuickGoalSeed first reaches the goal in its 31st generation.
+constexpr std::uint32_t QuickGoalSeed = 28;
+constexpr int QuickGoalGenerations = 31;
+constexpr std::uint32_t SlowSeed = 26;
+
+// Records each generation; ends the run when `goOn` says so.
+class RecordingObserver : public SearchObserver {
+public:
+    std::function<bool(int generation)> goOn = [](int) { return true; };
+    std::function<void(SearchSettings &)> adjust;
+    std::vector<int> generations;
+    std::vector<bool> goals;
+
+    void beforeGeneration(SearchSettings &settings) override
+    {
+        if (adjust)
+            adjust(settings);
+    }
+
+    bool afterGeneration(int generation, bool goalReached, const TPopulation &) override
+    {
+        generations.push_back(generation);
+        goals.push_back(goalReached);
+        return goOn(generation);
+    }
+};
+
+void startStoredSearch(SearchEngine &search, std::uint32_t seed, int populationSize = 50)
+{
+    search.setPictures(StoredPicture(), StoredTemplate());
+    search.seed(seed);
+    search.start(populationSize);
+}
+
+SearchSettings generations(int count)
+{
+    SearchSettings settings;
+    settings.generations = count;
+    return settings;
+}
+
+TEST(SearchEngineRun, EndsAtTheGenerationLimit)
+{
+    SearchEngine search;
+    startStoredSearch(search, SlowSeed);
+    RecordingObserver observer;
+    const SearchOutcome outcome = search.run(generations(7), observer);
+    EXPECT_EQ(outcome.generationsRun, 7);
+    EXPECT_FALSE(outcome.goalReached);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(observer.generations, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(SearchEngineRun, EndsAtTheGoalAndReportsThatGeneration)
+{
+    SearchEngine search;
+    startStoredSearch(search, QuickGoalSeed);
+    RecordingObserver observer;
+    const SearchOutcome outcome = search.run(generations(300), observer);
+    EXPECT_EQ(outcome.generationsRun, QuickGoalGenerations);
+    EXPECT_TRUE(outcome.goalReached);
+    EXPECT_FALSE(outcome.stopped);
+    ASSERT_EQ(observer.goals.size(), static_cast<std::size_t>(QuickGoalGenerations));
+    EXPECT_TRUE(observer.goals.back());
+    EXPECT_GE(search.population().Elite().Fitness(), StopFitness);
+
+    // From a population at the goal a run still makes one generation.
+    RecordingObserver again;
+    const SearchOutcome second = search.run(generations(300), again);
+    EXPECT_EQ(second.generationsRun, 1);
+    EXPECT_TRUE(second.goalReached);
+}
+
+TEST(SearchEngineRun, TakesTheLimitAndRatesAnewBeforeEveryGeneration)
+{
+    SearchEngine adjusted;
+    startStoredSearch(adjusted, SlowSeed);
+    RecordingObserver observer;
+    // After three generations the limit falls to four and the mutation rate rises.
+    observer.adjust = [&](SearchSettings &settings) {
+        if (observer.generations.size() >= 3) {
+            settings.generations = 4;
+            settings.mutationRate = 0.05;
+        }
+    };
+    EXPECT_EQ(adjusted.run(generations(300), observer).generationsRun, 4);
+
+    SearchEngine stepped;
+    startStoredSearch(stepped, SlowSeed);
+    for (int i = 0; i < 3; ++i)
+        stepped.step(0.8, 0.01);
+    stepped.step(0.8, 0.05);
+    EXPECT_EQ(differenceBetween(stateOf(adjusted.population()), stateOf(stepped.population())), "");
+}
+
+TEST(SearchEngineRun, StopsAfterTheCurrentGenerationWhenAskedOrWhenTheObserverSaysSo)
+{
+    struct Case {
+        const char *name;
+        bool byRequest;
+    };
+    for (const Case c : {Case{"request", true}, Case{"observer", false}}) {
+        SCOPED_TRACE(c.name);
+        SearchEngine search;
+        startStoredSearch(search, SlowSeed);
+        RecordingObserver observer;
+        observer.goOn = [&](int generation) {
+            if (generation == 3 && c.byRequest)
+                search.requestStop();
+            return c.byRequest || generation < 3;
+        };
+        const SearchOutcome outcome = search.run(generations(300), observer);
+        EXPECT_EQ(outcome.generationsRun, 3);
+        EXPECT_TRUE(outcome.stopped);
+
+        // A new run forgets the request.
+        RecordingObserver next;
+        EXPECT_EQ(search.run(generations(2), next).generationsRun, 2);
+    }
+}
+
+// The window's engine on the process-wide parts and an engine with parts of
+// its own, seeded alike, make the same populations bit for bit.
+TEST(SearchEngineParts, OwnPartsSearchAsTheProcessWideOnesDo)
+{
+    ImgHolderStart();
+    {
+        SetGeneLength(MaxGeneLength);
+        std::unique_ptr<TPopulation> population;
+        SearchEngine shared(SearchParts{DefaultGa, *EvalFitness, population});
+        SearchEngine own;
+        for (SearchEngine *search : {&shared, &own})
+            startStoredSearch(*search, SlowSeed, 20);
+        EXPECT_EQ(differenceBetween(stateOf(shared.population()), stateOf(own.population())), "");
+        for (int generation = 1; generation <= 25; ++generation) {
+            shared.step(0.8, 0.01);
+            own.step(0.8, 0.01);
+            ASSERT_EQ(differenceBetween(stateOf(shared.population()), stateOf(own.population())), "")
+                << "generation " << generation;
+        }
+        EXPECT_EQ(&EvalFitness->FGrayPicture, &shared.evaluator().FGrayPicture);
+    }
+    ImgHolderFinish();
+}
+
+// ---------------------------------------------------------------- threads
+
+struct PictureSet {
+    QImage picture;
+    QImage templ;
+};
+
+// The trace a seeded run writes, one line per generation from 0.
+std::string tracedRun(std::uint32_t seed, const PictureSet &pictures)
+{
+    SearchEngine search;
+    search.setPictures(pictures.picture, pictures.templ);
+    search.seed(seed);
+    search.start(30);
+    std::string trace = traceLine(0, search.population()) + '\n';
+    class Tracer : public SearchObserver {
+    public:
+        explicit Tracer(std::string &trace)
+            : trace(trace)
+        {
+        }
+        bool afterGeneration(int generation, bool, const TPopulation &population) override
+        {
+            trace += traceLine(generation, population) + '\n';
+            return true;
+        }
+
+    private:
+        std::string &trace;
+    } tracer(trace);
+    search.run(generations(60), tracer);
+    return trace;
+}
+
+TEST(SearchEngineThreads, EightSeededSearchesOnSeveralThreadsTraceAsOneAtATime)
+{
+    constexpr int Searches = 8;
+    // Deep copies made here, so no thread shares a picture's pixels.
+    const PictureSet pictures{StoredPicture().copy(), StoredTemplate().copy()};
+    std::vector<PictureSet> perSearch;
+    for (int i = 0; i < Searches; ++i)
+        perSearch.push_back({pictures.picture.copy(), pictures.templ.copy()});
+
+    std::vector<std::string> oneAtATime;
+    for (int i = 0; i < Searches; ++i)
+        oneAtATime.push_back(tracedRun(100 + i, pictures));
+
+    const unsigned threadCount = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::string> concurrent(Searches);
+    std::atomic<int> next = 0;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < Searches; i = next++)
+                concurrent[static_cast<std::size_t>(i)] = tracedRun(100 + i, perSearch[static_cast<std::size_t>(i)]);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (int i = 0; i < Searches; ++i) {
+        EXPECT_EQ(concurrent[static_cast<std::size_t>(i)], oneAtATime[static_cast<std::size_t>(i)]) << "seed " << 100 + i;
+        EXPECT_GT(oneAtATime[static_cast<std::size_t>(i)].size(), 60u * 40u);
+    }
+    // Different seeds search differently: the comparison above means something.
+    EXPECT_NE(oneAtATime[0], oneAtATime[1]);
+}
+
+} // namespace
