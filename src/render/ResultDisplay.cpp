@@ -1,5 +1,6 @@
 #include "ResultDisplay.h"
 
+#include "FinePlacementGenome.h"
 #include "PlacementGenome.h"
 #include "SimpleGaCore.h"
 
@@ -20,12 +21,22 @@ bool reaches(double fitness, int numerator, int denominator)
     return static_cast<long double>(fitness) * denominator >= numerator;
 }
 
-void placeOutline(TRotatePoints &outline, const TGenoTypeMatch &individual)
+void placeOutline(TRotatePoints &outline, const TGenoType &individual)
 {
-    outline.ShiftX = individual.FPosX;
-    outline.ShiftY = individual.FPosY;
-    outline.Angle = DegToRad(individual.FAngle);
-    outline.Scale = individual.FScale;
+    // The 8-bit genome's fields as they stand (its angle in [345, 360) turns
+    // the outline to the very pixels the window has always drawn).
+    if (const auto *match = dynamic_cast<const TGenoTypeMatch *>(&individual)) {
+        outline.ShiftX = match->FPosX;
+        outline.ShiftY = match->FPosY;
+        outline.Angle = DegToRad(match->FAngle);
+        outline.Scale = match->FScale;
+    } else {
+        const ContinuousPlacement placement = PlacementOf(individual);
+        outline.ShiftX = placement.x;
+        outline.ShiftY = placement.y;
+        outline.Angle = DegToRad(placement.angleDeg);
+        outline.Scale = placement.scale;
+    }
     outline.Transform();
 }
 
@@ -59,10 +70,10 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     outline.SetRect(templateRect);
     outline.UpdateCenter();
     QPen pen(Qt::black, 1);
-    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
+    const TGenoType &elite = population.Elite();
     if (ShowsIndividuals(elite.Fitness())) {
         for (int index = 0; index < population.Count(); ++index) {
-            const auto &individual = static_cast<const TGenoTypeMatch &>(population.Items(index));
+            const TGenoType &individual = population.Items(index);
             const std::optional<QColor> colour = PenColourFor(individual.Fitness());
             if (!colour)
                 continue;

@@ -1,5 +1,7 @@
 #include "SearchEngine.h"
 
+#include <algorithm>
+
 struct SearchEngine::OwnParts {
     TMersenneTwister random;
     TGaContext ga{random};
@@ -21,13 +23,44 @@ SearchEngine::SearchEngine(SearchParts parts)
 
 SearchEngine::~SearchEngine() = default;
 
-void SearchEngine::setPictures(const QImage &picture, const QImage &templ)
+void SearchEngine::setPictures(const QImage &newPicture, const QImage &newTemplate)
 {
     TEvalFitness &evaluator = parts.evaluator;
-    evaluator.SetPicture(picture);
+    evaluator.SetPicture(newPicture);
     evaluator.ClearTemplates();
-    evaluator.AddTemplate(templ);
+    evaluator.AddTemplate(newTemplate);
     evaluator.PrepareTemplates();
+    // The correlation reads the colours and the alpha, which the gray store drops.
+    picture = newPicture;
+    templ = newTemplate;
+    invariant.reset();
+}
+
+void SearchEngine::setComponents(const SearchComponents &components)
+{
+    chosen = components;
+    invariant.reset();
+}
+
+void SearchEngine::prepareFineSearch()
+{
+    if (chosen.invariantFitness || chosen.refine) {
+        if (!invariant) {
+            const QImage masked = chosen.mask ? templ : templ.convertToFormat(QImage::Format_RGB32);
+            invariant = std::make_unique<InvariantFitness>(picture, masked);
+        }
+    }
+    space = std::make_unique<FinePlacementSpace>();
+    space->bitsPerCoordinate = chosen.bitsPerCoordinate;
+    space->pictureWidth = parts.evaluator.FPictureWidth;
+    space->pictureHeight = parts.evaluator.FPictureHeight;
+    if (chosen.invariantFitness) {
+        space->score = [fitness = invariant.get()](const ContinuousPlacement &p) { return fitness->fitness(p); };
+    } else {
+        space->score = [evaluator = &parts.evaluator](const ContinuousPlacement &p) {
+            return evaluator->CalcFitness(0, p.x, p.y, p.angleDeg, p.scale);
+        };
+    }
 }
 
 void SearchEngine::seed(std::uint32_t seed)
@@ -39,13 +72,21 @@ void SearchEngine::start(int populationSize)
 {
     // The old population goes first, as a reset frees it before it makes the new one.
     parts.population.reset();
-    parts.population = std::make_unique<TPopulation>(PlacementGenoTypeClass(parts.evaluator), parts.ga);
-    parts.population->Initialize(populationSize, PlacementGeneLength);
+    refined.reset();
+    if (chosen.isExact()) {
+        parts.population = std::make_unique<TPopulation>(PlacementGenoTypeClass(parts.evaluator), parts.ga);
+        parts.population->Initialize(populationSize, PlacementGeneLength);
+    } else {
+        prepareFineSearch();
+        parts.population = std::make_unique<TPopulation>(FineGenoTypeClass(*space), parts.ga);
+        parts.population->Initialize(populationSize, space->geneLength());
+    }
     parts.population->EvaluateAndFindBest();
 }
 
 void SearchEngine::step(double crossRate, double mutationRate)
 {
+    refined.reset();
     parts.population->NextGeneration(ckUniform, true, crossRate, mutationRate);
 }
 
@@ -77,5 +118,24 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             break;
         }
     }
+    if (chosen.refine)
+        refineElite();
     return outcome;
+}
+
+void SearchEngine::refineElite()
+{
+    if (!invariant)
+        prepareFineSearch();
+    refined = refinePlacement(*invariant, PlacementOf(population().Elite()));
+}
+
+ContinuousPlacement SearchEngine::bestPlacement() const
+{
+    return refined ? refined->placement : PlacementOf(population().Elite());
+}
+
+double SearchEngine::bestFitness() const
+{
+    return refined ? std::max(0.0, refined->correlation) : population().Elite().Fitness();
 }

@@ -5,8 +5,10 @@
 // (DefaultGa, EvalFitness, Population).
 #pragma once
 
+#include "FinePlacementGenome.h"
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
+#include "RobustFitness.h"
 #include "SearchSettings.h"
 #include "SimpleGaCore.h"
 #include "mt19937ar.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // What a search works on, borrowed: the generator and settings, the
 // evaluator with the pictures, and the variable that holds the population.
@@ -55,17 +58,28 @@ public:
     // Hands both pictures to the evaluator: the picture, and the template as
     // template 0. The population must be started anew afterwards.
     void setPictures(const QImage &picture, const QImage &templ);
+    // The components the next start() builds the search from; by default the
+    // exact search.
+    void setComponents(const SearchComponents &components);
+    const SearchComponents &components() const { return chosen; }
     // Reseeds the generator with the key {seed, 0, seed, 0}, as the clock
     // would at tick count `seed` on day 0.
     void seed(std::uint32_t seed);
     // Frees the population, makes a new one of placement genotypes
-    // (populationSize individuals, gene length 32; a size out of range keeps
-    // the previous setting) and evaluates it.
+    // (populationSize individuals; a size out of range keeps the previous
+    // setting) and evaluates it. The exact components make TGenoTypeMatch
+    // with gene length 32, others TGenoTypeFine.
     void start(int populationSize);
     // One generation: uniform crossover, elitism, both rates as given.
     void step(double crossRate, double mutationRate);
     // Whether the elite has reached StopFitness.
     bool goalReached() const;
+
+    // The best placement found: the elite's, or after a run with refinement
+    // the refined one. Scale and angle as placed, the angle signed.
+    ContinuousPlacement bestPlacement() const;
+    // The fitness of bestPlacement(): the elite's, or the refined one's.
+    double bestFitness() const;
 
     // Runs generations until settings.generations have run, the goal is
     // reached, the observer says stop or requestStop() is called. The goal
@@ -84,7 +98,17 @@ public:
 private:
     struct OwnParts;
 
+    // The space and score of the fine genotypes, from the chosen components.
+    void prepareFineSearch();
+    void refineElite();
+
     std::unique_ptr<OwnParts> own;
     SearchParts parts;
+    SearchComponents chosen;
+    QImage picture;
+    QImage templ;
+    std::unique_ptr<InvariantFitness> invariant;
+    std::unique_ptr<FinePlacementSpace> space;
+    std::optional<RefineResult> refined;
     std::atomic<bool> stopRequested = false;
 };

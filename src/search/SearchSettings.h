@@ -9,3 +9,23 @@ struct SearchSettings {
     double mutationRate = 0.01;
 };
 inline constexpr SearchSettings DefaultSearchSettings{};
+
+// The parts of a search that can be changed for real photographs. The
+// defaults are the window's exact search, bit for bit.
+struct SearchComponents {
+    // 8 with the exact fitness is the 8-bit genome of whole pixels; anything
+    // else reads 4 groups of this many bits as a continuous placement.
+    int bitsPerCoordinate = 8; // 1..12
+    // The zero-mean normalised cross-correlation, blind to brightness and
+    // contrast, instead of the sum of absolute differences.
+    bool invariantFitness = false;
+    // With the invariant fitness: template pixels whose alpha is below 128
+    // take no part.
+    bool mask = false;
+    // When the run ends, the best placement is refined by a local search of
+    // the correlation, to sub-pixel position and continuous scale and angle.
+    bool refine = false;
+
+    bool isExact() const { return bitsPerCoordinate == 8 && !invariantFitness && !refine; }
+};
+inline constexpr SearchComponents ExactSearchComponents{};

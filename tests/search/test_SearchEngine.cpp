@@ -165,6 +165,38 @@ TEST(SearchEngineParts, OwnPartsSearchAsTheProcessWideOnesDo)
     ImgHolderFinish();
 }
 
+// ---------------------------------------------------------------- components
+
+TEST(SearchEngineComponents, RefinementEndsNoWorseThanTheElite)
+{
+    SearchEngine search;
+    search.setComponents({12, true, true, true});
+    startStoredSearch(search, SlowSeed, 30);
+    RecordingObserver observer;
+    search.run(generations(15), observer);
+    const double elite = search.population().Elite().Fitness();
+    EXPECT_GT(elite, 0.0);
+    EXPECT_GE(search.bestFitness(), elite);
+    EXPECT_NE(dynamic_cast<const TGenoTypeFine *>(&search.population().Elite()), nullptr);
+}
+
+TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
+{
+    SearchEngine switched;
+    switched.setComponents({10, true, true, true});
+    switched.setPictures(StoredPicture(), StoredTemplate());
+    switched.setComponents(ExactSearchComponents);
+    switched.seed(SlowSeed);
+    switched.start(50);
+    switched.step(0.8, 0.01);
+
+    SearchEngine fresh;
+    startStoredSearch(fresh, SlowSeed);
+    fresh.step(0.8, 0.01);
+    EXPECT_EQ(differenceBetween(stateOf(switched.population()), stateOf(fresh.population())), "");
+    EXPECT_NE(dynamic_cast<const TGenoTypeMatch *>(&switched.population().Elite()), nullptr);
+}
+
 // ---------------------------------------------------------------- threads
 
 struct PictureSet {

@@ -1,0 +1,55 @@
+// A placement genotype for real photographs: four Gray-coded groups of up to
+// 12 bits, read as a continuous position, scale and angle, and scored by a
+// function the search chooses (the exact sum of differences or the
+// brightness-invariant correlation). The 8-bit TGenoTypeMatch stays the
+// window's genotype; this one serves the search modes built around it.
+#pragma once
+
+#include "RobustFitness.h"
+#include "SimpleGaCore.h"
+
+#include <functional>
+#include <string>
+
+inline constexpr int MaxBitsPerCoordinate = MaxGeneLength / 4;
+
+// Scores a placement in [0, 1], higher is better.
+using PlacementScore = std::function<double(const ContinuousPlacement &)>;
+
+// Where the genes can place the template, and how a placement is scored.
+struct FinePlacementSpace {
+    int bitsPerCoordinate = 12; // 1..MaxBitsPerCoordinate
+    // The top-left shift spans 0..pictureWidth and 0..pictureHeight, as the
+    // 8-bit genome's does; scale 1..2, angle -15..+15 degrees.
+    double pictureWidth = 0.0;
+    double pictureHeight = 0.0;
+    PlacementScore score;
+
+    int geneLength() const { return 4 * bitsPerCoordinate; }
+    // The placement of four decoded group values, each 0 .. 2^bits - 1.
+    ContinuousPlacement placementOf(const double raw[4]) const;
+};
+
+class TGenoTypeFine : public TGenoType {
+public:
+    // `space` must outlive the genotype.
+    TGenoTypeFine(TGaContext &context, const FinePlacementSpace &space);
+
+    // Copies genes, fitness and the placement; FDecoded stays.
+    TGenoType &CopyFrom(const TGenoType &source) override;
+    // "[XYSA]:" and the placement with its fitness.
+    std::string ToText() const override;
+    // Decodes, places and scores the genes.
+    double Evaluate() override;
+
+    ContinuousPlacement FPlacement;
+
+private:
+    const FinePlacementSpace *FSpace;
+};
+
+// Creates fine genotypes in `space`, which must outlive them.
+TGenoTypeClass FineGenoTypeClass(const FinePlacementSpace &space);
+
+// The continuous placement of a placement genotype of either kind.
+ContinuousPlacement PlacementOf(const TGenoType &genoType);
