@@ -29,9 +29,15 @@ struct SampleJob {
     qsizetype pictureStride;
     std::uint8_t *sample;
     qsizetype sampleStride;
-    // paddedWidth bytes of work space: whole vectors are stored, the row's
-    // width copied out.
-    std::uint8_t *rowBytes;
+    // Work space for one row, paddedWidth entries each, passed from the
+    // first pass to the second: the fractions, inside-the-picture flags
+    // (all bits set or clear) and gathered neighbours; and the columns whose
+    // bytes the exact steps must redo.
+    double *fractionX;
+    double *fractionY;
+    double *insideFlags;
+    std::uint32_t *gathered;
+    int *openColumns;
     // A lane's rounding is settled when its value lies within this of the
     // nearest integer.
     double settledDistance;
@@ -46,7 +52,11 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Writes the W x H sample bytes; returns how many pixels took the exact
-// scalar steps.
+// scalar steps. Each row goes in two passes: the first places the points,
+// settles their pixel indices and gathers the neighbours, the second
+// interpolates and rounds. One pass would be a single long chain of
+// dependent steps per vector (truncation, gather, conversions, rounding),
+// and too few of them fit in flight at once to hide its latency.
 std::uint64_t SampleTemplate(const SampleJob &job)
 {
     const hn::ScalableTag<double> d;
@@ -54,6 +64,7 @@ std::uint64_t SampleTemplate(const SampleJob &job)
     const hn::Rebind<std::uint32_t, decltype(d)> du;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const std::size_t lanes = hn::Lanes(d);
+    const std::size_t width = static_cast<std::size_t>(job.width);
 
     const PointPlacement &place = *job.placement;
     const auto bound = hn::Set(d, place.bound);
@@ -63,12 +74,27 @@ std::uint64_t SampleTemplate(const SampleJob &job)
     const auto zero = hn::Zero(d);
     const auto byteMask = hn::Set(du, 0xFFu);
     const auto byteMaskSigned = hn::Set(di, 0xFF);
+    double *fractionX = job.fractionX;
+    double *fractionY = job.fractionY;
+    double *insideFlags = job.insideFlags;
+    std::uint32_t *gathered = job.gathered;
+    int *open = job.openColumns;
 
     std::uint64_t fallbacks = 0;
     for (int r = 0; r < job.height; ++r) {
+        int openCount = 0;
+        // Marks the lanes of a chunk that the exact steps must redo.
+        auto markOpen = [&](std::size_t c, auto openMask) {
+            std::uint8_t bits[8] = {};
+            hn::StoreMaskBits(d, openMask, bits);
+            for (std::size_t lane = 0; lane < lanes && c + lane < width; ++lane)
+                if (bits[lane / 8] >> (lane % 8) & 1)
+                    open[openCount++] = static_cast<int>(c + lane);
+        };
+
         const auto rowX = hn::Set(d, place.rowX[static_cast<std::size_t>(r)]);
         const auto rowY = hn::Set(d, place.rowY[static_cast<std::size_t>(r)]);
-        for (std::size_t c = 0; c < static_cast<std::size_t>(job.width); c += lanes) {
+        for (std::size_t c = 0; c < width; c += lanes) {
             const auto x = hn::Add(rowX, hn::LoadU(d, place.columnX.data() + c));
             const auto y = hn::Add(rowY, hn::LoadU(d, place.columnY.data() + c));
             // Truncations of the ends of each coordinate's interval: equal
@@ -86,14 +112,26 @@ std::uint64_t SampleTemplate(const SampleJob &job)
             const auto ix = hn::IfThenElseZero(inside, xLow);
             const auto iy = hn::IfThenElseZero(inside, yLow);
             const auto index = hn::DemoteTo(di, hn::Add(hn::Mul(iy, pictureWidth), ix));
-            const auto quad = hn::GatherIndex(du, job.quads, index);
+            hn::StoreU(hn::GatherIndex(du, job.quads, index), du, gathered + c);
+            hn::StoreU(hn::Sub(x, ix), d, fractionX + c);
+            hn::StoreU(hn::Sub(y, iy), d, fractionY + c);
+            hn::StoreU(hn::VecFromMask(d, inside), d, insideFlags + c);
+            const auto indexOpen = hn::Not(hn::Or(outside, indexSettled));
+            if (!hn::AllFalse(d, indexOpen))
+                markOpen(c, indexOpen);
+        }
+
+        std::uint8_t *sampleRow = job.sample + r * job.sampleStride;
+        for (std::size_t c = 0; c < width; c += lanes) {
+            const auto quad = hn::LoadU(du, gathered + c);
             const auto p00 = hn::PromoteTo(d, hn::BitCast(di, hn::And(quad, byteMask)));
             const auto p10 = hn::PromoteTo(d, hn::BitCast(di, hn::And(hn::ShiftRight<8>(quad), byteMask)));
             const auto p01 = hn::PromoteTo(d, hn::BitCast(di, hn::And(hn::ShiftRight<16>(quad), byteMask)));
             const auto p11 = hn::PromoteTo(d, hn::BitCast(di, hn::ShiftRight<24>(quad)));
+            const auto fx = hn::LoadU(d, fractionX + c);
+            const auto fy = hn::LoadU(d, fractionY + c);
+            const auto inside = hn::MaskFromVec(hn::LoadU(d, insideFlags + c));
 
-            const auto fx = hn::Sub(x, ix);
-            const auto fy = hn::Sub(y, iy);
             const auto top = hn::Add(p00, hn::Mul(fx, hn::Sub(p10, p00)));
             const auto bottom = hn::Add(p01, hn::Mul(fx, hn::Sub(p11, p01)));
             const auto value = hn::Add(top, hn::Mul(fy, hn::Sub(bottom, top)));
@@ -102,24 +140,24 @@ std::uint64_t SampleTemplate(const SampleJob &job)
 
             // Out-of-range values keep their low eight bits, as in the exact path.
             const auto bytes = hn::And(hn::DemoteTo(di, hn::IfThenElseZero(inside, rounded)), byteMaskSigned);
-            hn::StoreU(hn::DemoteTo(d8, bytes), d8, job.rowBytes + c);
-
-            const auto settled = hn::Or(outside, hn::And(indexSettled, roundingSettled));
-            if (!hn::AllTrue(d, settled)) {
-                std::uint8_t open[8] = {};
-                hn::StoreMaskBits(d, hn::Not(settled), open);
-                for (std::size_t lane = 0; lane < lanes && c + lane < static_cast<std::size_t>(job.width); ++lane) {
-                    if (!(open[lane / 8] >> (lane % 8) & 1))
-                        continue;
-                    const int column = static_cast<int>(c + lane);
-                    const TPointEx q = place.exactPoint(column, r);
-                    job.rowBytes[c + lane] = ExactSample::samplePoint(job.picture, job.pictureStride, job.pictureWidth,
-                                                                      job.pictureHeight, q.X, q.Y);
-                    ++fallbacks;
-                }
+            if (c + lanes <= width) {
+                hn::StoreU(hn::DemoteTo(d8, bytes), d8, sampleRow + c);
+            } else {
+                std::uint8_t last[64];
+                hn::StoreU(hn::DemoteTo(d8, bytes), d8, last);
+                std::memcpy(sampleRow + c, last, width - c);
             }
+            const auto roundingOpen = hn::AndNot(roundingSettled, inside);
+            if (!hn::AllFalse(d, roundingOpen))
+                markOpen(c, roundingOpen);
         }
-        std::memcpy(job.sample + r * job.sampleStride, job.rowBytes, static_cast<std::size_t>(job.width));
+
+        for (int k = 0; k < openCount; ++k) {
+            const TPointEx q = place.exactPoint(open[k], r);
+            sampleRow[open[k]] = ExactSample::samplePoint(job.picture, job.pictureStride, job.pictureWidth,
+                                                          job.pictureHeight, q.X, q.Y);
+        }
+        fallbacks += static_cast<std::uint64_t>(openCount);
     }
     return fallbacks;
 }
@@ -216,7 +254,9 @@ double FitnessKernel::evaluate(const QImage &picture, const QImage &templ, const
     preparePicture(picture);
     const std::size_t paddedWidth = (static_cast<std::size_t>(w) + ColumnPadding - 1) / ColumnPadding * ColumnPadding;
     placement.place(outline, w, h, paddedWidth);
-    rowBytes.resize(paddedWidth);
+    rowFractions.resize(3 * paddedWidth);
+    rowGathered.resize(paddedWidth);
+    rowOpen.resize(paddedWidth);
 
     gamatch_fitness::SampleJob job{};
     job.placement = &placement;
@@ -229,7 +269,11 @@ double FitnessKernel::evaluate(const QImage &picture, const QImage &templ, const
     job.pictureStride = picture.bytesPerLine();
     job.sample = sample.bits();
     job.sampleStride = sample.bytesPerLine();
-    job.rowBytes = rowBytes.data();
+    job.fractionX = rowFractions.data();
+    job.fractionY = job.fractionX + paddedWidth;
+    job.insideFlags = job.fractionY + paddedWidth;
+    job.gathered = rowGathered.data();
+    job.openColumns = rowOpen.data();
     job.settledDistance = 0.5 - placement.valueBound - SettledSlack;
     const std::uint64_t fallbacks = HWY_DYNAMIC_DISPATCH(gamatch_fitness::SampleTemplate)(job);
     tally.pixels += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);

@@ -56,5 +56,8 @@ private:
     // edge rules of the exact path, so one gather fetches all four.
     std::vector<std::uint32_t> quads;
     qint64 quadsKey = -1;
-    std::vector<std::uint8_t> rowBytes;
+    // Work space of one row, passed between the kernel's two passes.
+    std::vector<double> rowFractions;
+    std::vector<std::uint32_t> rowGathered;
+    std::vector<int> rowOpen;
 };
