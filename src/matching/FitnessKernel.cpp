@@ -166,7 +166,9 @@ std::uint64_t SampleTemplate(const SampleJob &job)
 std::int64_t SumAbsDiff(const std::uint8_t *a, qsizetype aStride, const std::uint8_t *b, qsizetype bStride, int width,
                         int height)
 {
-    const hn::ScalableTag<std::uint8_t> d8;
+    // At most 32 bytes: templates are often 32 pixels wide, and a wider
+    // vector would leave whole rows to the scalar tail.
+    const hn::CappedTag<std::uint8_t, 32> d8;
     const hn::Repartition<std::uint64_t, decltype(d8)> d64;
     const std::size_t lanes = hn::Lanes(d8);
     auto sums = hn::Zero(d64);
