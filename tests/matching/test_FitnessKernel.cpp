@@ -33,14 +33,14 @@ struct Case {
 // Together 100,000 placements, each compared on every dispatch target; the
 // noise picture is 97 x 61, smaller than the largest template.
 const Case cases[] = {
-    {"StoredReachable", Picture::Stored, 0, 0, Kind::Reachable, 16000},
-    {"StoredContinuous", Picture::Stored, 0, 0, Kind::Continuous, 16000},
-    {"NoiseReachable", Picture::Noise, 0, 0, Kind::Reachable, 8000},
-    {"NoiseOnePixel", Picture::Noise, 1, 1, Kind::Continuous, 24000},
-    {"NoiseOddSize", Picture::Noise, 7, 5, Kind::Continuous, 20000},
-    {"NoiseTallOdd", Picture::Noise, 3, 41, Kind::Continuous, 8000},
-    {"NoiseWideEven", Picture::Noise, 18, 6, Kind::Continuous, 7000},
-    {"NoiseLargerThanPicture", Picture::Noise, 131, 67, Kind::Continuous, 1000},
+    {"StoredReachable", Picture::Stored, 0, 0, Kind::Reachable, 8000},
+    {"StoredContinuous", Picture::Stored, 0, 0, Kind::Continuous, 8000},
+    {"NoiseReachable", Picture::Noise, 0, 0, Kind::Reachable, 4000},
+    {"NoiseOnePixel", Picture::Noise, 1, 1, Kind::Continuous, 44000},
+    {"NoiseOddSize", Picture::Noise, 7, 5, Kind::Continuous, 24000},
+    {"NoiseTallOdd", Picture::Noise, 3, 41, Kind::Continuous, 6000},
+    {"NoiseWideEven", Picture::Noise, 18, 6, Kind::Continuous, 5500},
+    {"NoiseLargerThanPicture", Picture::Noise, 131, 67, Kind::Continuous, 500},
 };
 
 class FitnessKernelTest : public ::testing::TestWithParam<Case> {
