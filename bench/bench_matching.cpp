@@ -125,17 +125,57 @@ double floorFitness(const TEvalFitness &eval, const std::vector<TPointEx> &point
     return 1.0 - double(sad) / (double(w) * h * 255);
 }
 
+// Restores the vector path when a benchmark that forced the scalar one ends.
+class ScalarSwitch {
+public:
+    explicit ScalarSwitch(bool scalar) { EvalFitness->FKernel.setScalarForced(scalar); }
+    ~ScalarSwitch() { EvalFitness->FKernel.setScalarForced(false); }
+    ScalarSwitch(const ScalarSwitch &) = delete;
+    ScalarSwitch &operator=(const ScalarSwitch &) = delete;
+};
+
+// The share of sampled pixels that took the exact scalar steps.
+double fallbackShare(const FitnessKernel::Counts &counts)
+{
+    return counts.pixels == 0 ? 0.0 : double(counts.fallbacks) / double(counts.pixels);
+}
+
+// Arg 0: the scalar exact path; 1: the vector path (the default).
 void BM_CalcFitness(benchmark::State &state)
 {
     StoredMatch &match = StoredMatch::instance();
+    ScalarSwitch scalar(state.range(0) == 0);
+    EvalFitness->FKernel.resetCounts();
     int i = 0;
     for (auto _ : state) {
         const Placement &p = match.placements[static_cast<std::size_t>(i)];
         benchmark::DoNotOptimize(EvalFitness->CalcFitness(0, p.x, p.y, p.angleDeg, p.scale));
         i = (i + 1) % PlacementCount;
     }
+    if (state.range(0) == 1)
+        state.counters["fallback_share"] = fallbackShare(EvalFitness->FKernel.counts());
 }
-BENCHMARK(BM_CalcFitness);
+BENCHMARK(BM_CalcFitness)->ArgName("vector")->Arg(0)->Arg(1);
+
+// The vector path on each instruction set this machine runs, best first.
+void calcFitnessOnTarget(benchmark::State &state, std::int64_t target)
+{
+    StoredMatch &match = StoredMatch::instance();
+    FitnessKernel::restrictTargets(target);
+    int i = 0;
+    for (auto _ : state) {
+        const Placement &p = match.placements[static_cast<std::size_t>(i)];
+        benchmark::DoNotOptimize(EvalFitness->CalcFitness(0, p.x, p.y, p.angleDeg, p.scale));
+        i = (i + 1) % PlacementCount;
+    }
+    FitnessKernel::restrictTargets(0);
+}
+const bool onTargetsRegistered = [] {
+    for (const std::int64_t target : FitnessKernel::availableTargets())
+        benchmark::RegisterBenchmark(("BM_CalcFitnessOn/" + FitnessKernel::targetName(target)).c_str(),
+                                     calcFitnessOnTarget, target);
+    return true;
+}();
 
 void BM_BilinearFloor(benchmark::State &state)
 {
@@ -229,5 +269,75 @@ void BM_NextGeneration(benchmark::State &state)
     }
 }
 BENCHMARK(BM_NextGeneration)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The share of pixels that fall back to the exact steps over many random
+// reachable placements; the time is of no interest.
+void BM_FallbackShareReachable(benchmark::State &state)
+{
+    StoredMatch::instance();
+    constexpr int Placements = 20000;
+    std::mt19937 bytes(20240612u);
+    TGenoTypeMatch genome;
+    EvalFitness->FKernel.resetCounts();
+    for (auto _ : state) {
+        for (int i = 0; i < Placements; ++i) {
+            genome.FRawX = static_cast<int>(bytes() & 0xFF);
+            genome.FRawY = static_cast<int>(bytes() & 0xFF);
+            genome.FRawScale = static_cast<double>(bytes() & 0xFF);
+            genome.FRawAngle = static_cast<double>(bytes() & 0xFF);
+            genome.MapToPlacement();
+            benchmark::DoNotOptimize(
+                EvalFitness->CalcFitness(0, genome.FPosX, genome.FPosY, genome.FAngle, genome.FScale));
+        }
+    }
+    state.counters["fallback_share"] = fallbackShare(EvalFitness->FKernel.counts());
+}
+BENCHMARK(BM_FallbackShareReachable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A default run, as gamatch-cli makes it: the stored pictures, population
+// 50, at most 300 generations or until the goal, seed 18. Arg 0 forces the
+// scalar path ("before"), 1 takes the vector path. Both give the same
+// population; the counters say so, and give the fallback share over the
+// run and on the converged population at its end.
+void BM_DefaultRun(benchmark::State &state)
+{
+    StoredMatch::instance();
+    const bool vector = state.range(0) == 1;
+    ScalarSwitch scalar(!vector);
+    constexpr int PopulationSize = 50;
+    constexpr int Generations = 300;
+    int generationsRun = 0;
+    double elite = 0.0;
+    FitnessKernel::Counts runCounts;
+    for (auto _ : state) {
+        EvalFitness->FKernel.resetCounts();
+        ReseedWithClockKey(18, 0);
+        TPopulation population{createGenoType<TGenoTypeMatch>};
+        population.Initialize(PopulationSize, 32);
+        population.EvaluateAndFindBest();
+        generationsRun = 0;
+        do {
+            population.NextGeneration(ckUniform, true, 0.8, 0.01);
+            ++generationsRun;
+        } while (population.Elite().Fitness() < StopFitness && generationsRun < Generations);
+        elite = population.Elite().Fitness();
+        runCounts = EvalFitness->FKernel.counts();
+
+        state.PauseTiming();
+        EvalFitness->FKernel.resetCounts();
+        for (int i = 0; i < PopulationSize; ++i) {
+            const auto &genome = static_cast<const TGenoTypeMatch &>(population.Items(i));
+            EvalFitness->CalcFitness(0, genome.FPosX, genome.FPosY, genome.FAngle, genome.FScale);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["generations"] = generationsRun;
+    state.counters["elite_fitness"] = elite;
+    if (vector) {
+        state.counters["fallback_share_run"] = fallbackShare(runCounts);
+        state.counters["fallback_share_converged"] = fallbackShare(EvalFitness->FKernel.counts());
+    }
+}
+BENCHMARK(BM_DefaultRun)->ArgName("vector")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
   python3-opencv python3-skimage python3-numpy
+  libhwy-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "ImgHolder.h"
 
+#include "ExactSample.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -9,28 +11,10 @@ using Extended = long double;
 
 int startCount = 0;
 
-// One coordinate of TransformPoint from its rotated offset, formed from the
-// extended products: back about the centre (RotateAround), away from it and
-// scaled (ScaleAround), shifted (TranslatePoint), rounded to double at each
-// step as those routines store it.
-double placeCoordinate(Extended rotated, double center, Extended factor, double shift)
-{
-    const double turned = static_cast<double>(Extended(static_cast<double>(rotated)) + center);
-    const double offset = static_cast<double>(Extended(turned) - center);
-    const double scaled = static_cast<double>(Extended(offset) * factor);
-    const double back = static_cast<double>(Extended(scaled) + center);
-    return static_cast<double>(Extended(back) + shift);
-}
-
-// llrintl in the default rounding mode (half to even) for |v| < 2^52, without
-// its call: adding 1.5 * 2^63 leaves no bits below the units. The whole
-// number then passes through double, exactly, because converting a long
-// double to an integer directly switches the x87 rounding mode every time.
-long long roundHalfEven(Extended v)
-{
-    constexpr Extended shifter = 0x1.8p63L;
-    return static_cast<long long>(static_cast<double>((v + shifter) - shifter));
-}
+// The exact steps live in ExactSample.h, shared with the vector kernel's
+// fallback.
+using ExactSample::placeCoordinate;
+using ExactSample::roundHalfEven;
 
 } // namespace
 
@@ -122,6 +106,8 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
         FSample.fill(0);
     if (w <= 0 || h <= 0)
         return 0.0;
+    if (!FKernel.scalarForced())
+        return FKernel.evaluate(FGrayPicture, templ, FOutline, FSample);
 
     const int pw = FPictureWidth;
     const int ph = FPictureHeight;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Affine.h"
+#include "FitnessKernel.h"
 
 #include <QImage>
 #include <QList>
@@ -70,6 +71,9 @@ public:
     TRotatePoints FOutline;
     // The picture sampled under the last evaluated placement.
     QImage FSample = CreateGrayImage(0, 0);
+    // The vector path, bit-identical to the scalar steps below; it can be
+    // forced off (GAMATCH_SCALAR_FITNESS=1) to compare or measure.
+    FitnessKernel FKernel;
 
 private:
     // Work space of CalcFitness, kept so that an evaluation allocates nothing
