@@ -14,7 +14,6 @@ int startCount = 0;
 // The exact steps live in ExactSample.h, shared with the vector kernel's
 // fallback.
 using ExactSample::placeCoordinate;
-using ExactSample::roundHalfEven;
 
 } // namespace
 
@@ -155,30 +154,8 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
         std::uint8_t *sampleRow = sample + r * sampleStride;
         const std::uint8_t *templateRow = templateBits + r * templateStride;
         for (int c = 0; c < w; ++c) {
-            const double qx = placedX[c];
-            const double qy = placedY[c];
-            const int ix = static_cast<int>(qx);
-            const int iy = static_cast<int>(qy);
-            std::uint8_t value = 0;
-            if (ix >= 0 && ix < pw && iy >= 0 && iy < ph) {
-                const double fx = qx - ix;
-                const double fy = qy - iy;
-                const std::uint8_t *row = picture + iy * pictureStride;
-                const bool lastColumn = ix == pw - 1;
-                const bool lastRow = iy == ph - 1;
-                const int p00 = row[ix];
-                const int p10 = lastColumn ? p00 : row[ix + 1];
-                const int p01 = lastRow ? p00 : row[pictureStride + ix];
-                const int p11 = lastColumn || lastRow ? p01 : row[pictureStride + ix + 1];
-                // fx * p10 and fy * bottom would otherwise be double products.
-                const Extended lfx = fx;
-                const Extended lfy = fy;
-                const double top = static_cast<double>((1.0L - lfx) * p00 + lfx * p10);
-                const double bottom = static_cast<double>((1.0L - lfx) * p01 + lfx * p11);
-                // Half to even; out-of-range values keep their low eight bits.
-                const long long v = roundHalfEven((1.0L - lfy) * top + lfy * bottom);
-                value = static_cast<std::uint8_t>(v & 0xFF);
-            }
+            const std::uint8_t value =
+                ExactSample::samplePoint(picture, pictureStride, pw, ph, placedX[c], placedY[c]);
             sampleRow[c] = value;
             sad += std::abs(static_cast<int>(value) - static_cast<int>(templateRow[c]));
         }
