@@ -1,5 +1,5 @@
+#include "MainWindow.h"
 #include "ProgramModules.h"
-#include "Unit1.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     // window is gone, so the evaluator outlives everything that uses it.
     ProgramModules modules;
     QApplication app(argc, argv);
-    TForm1 form;
-    form.show();
+    MainWindow window;
+    window.show();
     return app.exec();
 }

@@ -53,6 +53,11 @@ std::optional<QColor> PenColourFor(double fitness)
     return std::nullopt;
 }
 
+QColor EliteColour()
+{
+    return QColor(0, 0, 255);
+}
+
 bool ShowsIndividuals(double eliteFitness)
 {
     return !reaches(eliteFitness, 9999, 10000);
@@ -84,7 +89,7 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
         }
     }
     pen.setWidth(2);
-    pen.setColor(QColor(0, 0, 255));
+    pen.setColor(EliteColour());
     canvas.setPen(pen);
     placeOutline(outline, elite);
     outline.Draw(canvas, false);

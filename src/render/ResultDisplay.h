@@ -18,6 +18,8 @@ std::optional<QColor> PenColourFor(double fitness);
 // Whether the individuals are drawn besides the elite: only while the
 // elite's fitness is below the exact decimal 0.9999.
 bool ShowsIndividuals(double eliteFitness);
+// The elite's pen colour, blue.
+QColor EliteColour();
 
 // Copies `picture` to the painter's device at (0, 0), then draws the outlines
 // of the individuals of `population` that reach 0.75 in their colour (while

@@ -11,14 +11,35 @@ PictureControl::PictureControl(QWidget *parent)
 void PictureControl::setPicture(const QImage &picture)
 {
     image = picture;
+    fitted = false;
     resize(image.size());
+    update();
+}
+
+void PictureControl::setPictureInBox(const QImage &picture, QSize box)
+{
+    image = picture;
+    fitted = true;
+    resize(box);
     update();
 }
 
 void PictureControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, image);
+    if (!fitted) {
+        painter.drawImage(0, 0, image);
+        return;
+    }
+    painter.fillRect(rect(), palette().window());
+    painter.drawImage(fittedRect(image.size(), size()), image);
+}
+
+QRect fittedRect(QSize picture, QSize box)
+{
+    if (picture.width() <= box.width() && picture.height() <= box.height())
+        return {QPoint(0, 0), picture};
+    return {QPoint(0, 0), picture.scaled(box, Qt::KeepAspectRatio)};
 }
 
 DrawingSurface::DrawingSurface(QWidget *parent)

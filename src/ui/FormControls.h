@@ -21,13 +21,21 @@ public:
 
     const QImage &picture() const { return image; }
     void setPicture(const QImage &picture);
+    // Keeps `picture` but takes the size `box`: a larger picture is shown
+    // shrunk to fit, keeping its proportions; a smaller one at the top left.
+    void setPictureInBox(const QImage &picture, QSize box);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage image;
+    bool fitted = false;
 };
+
+// Where a picture is shown in a box: at its own size from the top left when
+// it fits, else shrunk to fit with its proportions kept.
+QRect fittedRect(QSize picture, QSize box);
 
 // No content of its own: every paint, whether the window's or an immediate
 // repaint(), calls onPaint with a painter on the whole surface. Nothing is

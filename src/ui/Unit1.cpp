@@ -26,6 +26,7 @@ constexpr QSize ButtonSize(75, 25);
 constexpr QSize EditFieldSize(41, 23);
 constexpr int EditFieldMaxLength = 4;
 constexpr int FontPixelSize = 12;
+constexpr QSize DesignedTemplateBox(32, 32);
 
 // The first population's size is fixed; the field is read by a reset only.
 constexpr int FirstPopulationSize = DefaultSearchSettings.populationSize;
@@ -57,20 +58,23 @@ QString fitnessText(double fitness, int decimals)
 // nor shown.
 class TForm1::WindowRun : public SearchObserver {
 public:
-    explicit WindowRun(TForm1 &form)
+    WindowRun(TForm1 &form, int fixedLimit)
         : form(form)
+        , fixedLimit(fixedLimit)
     {
     }
 
     void beforeGeneration(SearchSettings &settings) override
     {
-        settings.generations = form.EditLoopSize->Tag;
+        settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
         settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
         settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
     }
 
-    bool afterGeneration(int, bool goalReached, const TPopulation &) override
+    bool afterGeneration(int, bool goalReached, const TPopulation &population) override
     {
+        if (form.onGeneration)
+            form.onGeneration(population);
         if (goalReached)
             return true;
         ++form.LblGeneration->Tag;
@@ -81,6 +85,7 @@ public:
 
 private:
     TForm1 &form;
+    int fixedLimit;
 };
 
 TForm1::TForm1(QWidget *parent)
@@ -188,8 +193,18 @@ void TForm1::FormDestroy()
 
 void TForm1::Button1Click()
 {
+    runGenerations(0);
+}
+
+void TForm1::StepOneGeneration()
+{
+    runGenerations(1);
+}
+
+void TForm1::runGenerations(int fixedLimit)
+{
     beginRun();
-    WindowRun run(*this);
+    WindowRun run(*this, fixedLimit);
     search->run(DefaultSearchSettings, run);
     // Not repainted here: it shows with the window's next paint.
     LblGeneration->setCaption(generationText(LblGeneration->Tag));
@@ -202,14 +217,43 @@ void TForm1::Button2Click()
     search->start(EditPopSize->Tag);
     LblGeneration->Tag = 0;
     PaintBox1->repaint();
+    if (onPopulationStarted)
+        onPopulationStarted();
+}
+
+void TForm1::RequestStop()
+{
+    if (running)
+        search->requestStop();
+}
+
+void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    ReseedWithClockKey(tickCount, dayNumber);
+}
+
+void TForm1::SetPictures(const QImage &picture, const QImage &templ)
+{
+    search->setPictures(picture, templ);
+    Image1->setPictureInBox(search->evaluator().FGrayPicture, PaintBox1->size());
+    Image2->setPictureInBox(search->evaluator().Templates(0), DesignedTemplateBox);
+    Button2Click();
 }
 
 void TForm1::PaintBox1Paint(QPainter &canvas)
 {
     assert(Population);
     LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 5));
-    const TRect templateRect{0, 0, Image2->width(), Image2->height()};
-    DrawSearchResult(canvas, Image1->picture(), *Population, templateRect);
+    const QImage &picture = Image1->picture();
+    const TRect templateRect{0, 0, Image2->picture().width(), Image2->picture().height()};
+    if (picture.size() == PaintBox1->size()) {
+        DrawSearchResult(canvas, picture, *Population, templateRect);
+        return;
+    }
+    // A picture opened by the user is shown whole, shrunk when larger.
+    canvas.fillRect(PaintBox1->rect(), palette().window());
+    canvas.drawImage(fittedRect(picture.size(), PaintBox1->size()),
+                     RenderSearchResult(picture, *Population, templateRect));
 }
 
 void TForm1::beginRun()
@@ -227,6 +271,8 @@ void TForm1::beginRun()
     Button2->setEnabled(false);
     LblGeneration->setCaption(QStringLiteral("Please Wait..."));
     LblGeneration->repaint();
+    if (onRunStarted)
+        onRunStarted();
 }
 
 void TForm1::showProgress()
@@ -246,6 +292,8 @@ void TForm1::endRun()
         focusBeforeRun->setFocus(Qt::OtherFocusReason);
     focusBeforeRun = nullptr;
     running = false;
+    if (onRunEnded)
+        onRunEnded();
 
     // A close asked for during the run is carried out now.
     if (closeRequested) {

@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
 class QPainter;
 class SearchEngine;
+class TPopulation;
 
 class TForm1 : public QWidget {
 public:
@@ -48,6 +51,29 @@ public:
     // Whether Button1Click is running.
     bool isRunning() const { return running; }
 
+    // What a window around the form uses; the form alone never calls these
+    // and behaves the same whether they are used or not.
+    //
+    // A run of exactly one generation, shown as a run shows it.
+    void StepOneGeneration();
+    // Ends the current run after its current generation; nothing when idle.
+    void RequestStop();
+    // Reseeds the generator the search draws from with the clock key
+    // {tickCount, dayNumber, tickCount, dayNumber}; the next reset starts from it.
+    void Reseed(std::uint32_t tickCount, std::uint32_t dayNumber);
+    // Searches `templ` in `picture` from now on: both shown in gray in their
+    // designed boxes (shrunk when larger), then a reset.
+    void SetPictures(const QImage &picture, const QImage &templ);
+    const SearchEngine &searchEngine() const { return *search; }
+
+    // Told at the start of each run, after every generation cycle of a run
+    // (before the window serves its events), at the end of each run, and
+    // after each reset.
+    std::function<void()> onRunStarted;
+    std::function<void(const TPopulation &)> onGeneration;
+    std::function<void()> onRunEnded;
+    std::function<void()> onPopulationStarted;
+
     // In the order of creation, which is also the stacking order of the
     // pictures, labels and the drawing surface.
     PictureControl *Image2;
@@ -77,6 +103,9 @@ protected:
 private:
     class WindowRun;
 
+    // A run; with a fixedLimit above 0 that many generations at most instead
+    // of EditLoopSize's working value.
+    void runGenerations(int fixedLimit);
     // Buttons off, "Please Wait...", the focus held by the window.
     void beginRun();
     // The counter, the elite's fitness and the drawing, painted at once.

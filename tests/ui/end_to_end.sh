@@ -1,111 +1,218 @@
 #!/usr/bin/env bash
-# The real window program in a real X server, judged from screenshots alone:
-# start gamatch, click "Exexute", wait for the run to end, then check that the
-# generation label changed and that the picture is drawn with the best
-# placement's blue outline; finally close the window and expect a clean exit.
+# The real window program in a real X server, driven by keys and mouse and
+# judged from screenshots: open a picture through the file dialog, step two
+# generations, run and stop, save the annotated image; ask the window to
+# close during a run and stop it, which ends the program cleanly; finally
+# destroy the native window of a second program during a run, which must
+# end that program after its current generation.
 # Exits 77 (skipped) when xvfb-run is not installed.
 #
-#   end_to_end.sh GAMATCH SEND_CLOSE_REQUEST [WINDOW_SCREENSHOT.png]
+#   end_to_end.sh GAMATCH SEND_CLOSE_REQUEST DESTROY_NATIVE_WINDOW [WINDOW_SCREENSHOT.png]
 set -euo pipefail
 
-if [[ $# -lt 2 || $# -gt 3 ]]; then
-  echo "usage: $0 GAMATCH SEND_CLOSE_REQUEST [WINDOW_SCREENSHOT.png]" >&2
+if [[ $# -lt 3 || $# -gt 4 ]]; then
+  echo "usage: $0 GAMATCH SEND_CLOSE_REQUEST DESTROY_NATIVE_WINDOW [WINDOW_SCREENSHOT.png]" >&2
   exit 2
 fi
 if ! command -v xvfb-run >/dev/null; then
   echo "SKIP: xvfb-run not found (Debian package xvfb)"
   exit 77
 fi
-for tool in xdotool import convert compare; do
+for tool in xdotool import convert compare identify; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool not found" >&2; exit 1; }
 done
 
 gamatch=$(realpath "$1")
 closer=$(realpath "$2")
-screenshot_out=${3:+$(realpath -m "$3")}
+destroyer=$(realpath "$3")
+screenshot_out=${4:+$(realpath -m "$4")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 cd "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Window-relative places of the controls (the 5-pixel border included).
-button1_x=186; button1_y=217                  # centre of "Exexute"
-label_region=100x14+149+230                   # LblGeneration below Button1's bottom row
-picture_region=721x175+5+21                   # the drawing surface
+fail() { echo "FAIL: $*" >&2; cat gamatch.log >&2 2>/dev/null || true; exit 1; }
 
 shoot() { import -window root "$1"; }
-# crop SHOT REGION OUT: a region given relative to the window.
+# crop SHOT REGION OUT: a region given relative to the form.
 crop() {
   local size=${2%%+*} offset=${2#*+}
   local dx=${offset%%+*} dy=${offset#*+}
-  convert "$1" -crop "${size}+$((X + dx))+$((Y + dy))" +repage "$3"
+  convert "$1" -crop "${size}+$((X + dx))+$((Y + FORM_Y + dy))" +repage "$3"
 }
 same() { compare -metric AE "$1" "$2" null: 2>/dev/null; }
+is_drawn() { [[ $(convert "$1" -format '%[fx:standard_deviation>0.02]' info:) == 1 ]]; }
+count_colour() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
+alive() { kill -0 "$1" 2>/dev/null; }
+# wait_exit PID SECONDS: true when the process ended within the time.
+wait_exit() {
+  for _ in $(seq $(($2 * 5))); do alive "$1" || return 0; sleep 0.2; done
+  return 1
+}
 
-"$GAMATCH" 2>gamatch.log &
-pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name "template search" | head -n 1) ||
-  fail "no gamatch window appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[[ "$WIDTH" == 731 && "$HEIGHT" == 258 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 731x258"
+# Form-relative places of the controls (the 5-pixel border included).
+button1=(186 217)                              # centre of "Exexute"
+loop_field=(532 227)                           # EditLoopSize
+blank=(380 210)                                # bare form between the buttons and the fields
+label_region=100x14+149+230                    # LblGeneration below Button1's bottom row
+picture_region=721x175+5+21                    # the drawing surface
 
-# The first paint: the picture area stops being empty.
-for _ in $(seq 50); do
-  shoot before.png
-  crop before.png "$picture_region" picture_before.png
-  [[ $(convert picture_before.png -format '%[fx:standard_deviation>0.02]' info:) == 1 ]] && break
-  sleep 0.2
-done
-crop before.png "$label_region" label_before.png
+# Whatever the environment says, the program goes to the X server.
+start_gamatch() {
+  QT_QPA_PLATFORM=xcb "$GAMATCH" 2>>gamatch.log &
+  pid=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "template search" | head -n 1) ||
+    fail "no gamatch window appeared"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [[ "$WIDTH" == 731 ]] || fail "window is $WIDTH wide, not the form's 731"
+  # The form lies below the menu bar: find the picture's top row, the first
+  # row right of the menus that is not plain window background.
+  FORM_Y=""
+  for _ in $(seq 50); do
+    shoot start.png
+    local rows
+    rows=$(convert start.png -crop "400x120+$((X + 300))+$Y" +repage -scale 1x120! -colorspace gray -depth 8 txt:- |
+      awk -F'[,:() ]+' 'NR > 1 { print $2, $5 }')
+    local background
+    background=$(echo "$rows" | head -n 1 | cut -d' ' -f2)
+    local top
+    # Three such rows in a row: the menu bar's bottom edge is a single line.
+    top=$(echo "$rows" | awk -v bg="$background" '{ d = $2 - bg; if (d < 0) d = -d;
+      if (d > 20) { if (++run == 1) first = $1; if (run == 3) { print first; exit } } else run = 0 }')
+    if [[ -n "$top" ]]; then FORM_Y=$((top - 21)); break; fi
+    sleep 0.2
+  done
+  [[ -n "$FORM_Y" ]] || fail "the picture never appeared"
+}
+click_form() { xdotool mousemove --window "$wid" "$1" $((FORM_Y + $2)) click 1; }
+focus_window() { click_form "${blank[@]}"; }
+# set_loop_size N: typed into the field, which Tab leaves.
+set_loop_size() {
+  click_form "${loop_field[@]}"
+  xdotool key ctrl+a type "$1"
+  xdotool key Tab
+}
+# dialog_file TITLE PATH: types PATH into the open file dialog named TITLE.
+dialog_file() {
+  timeout 10 xdotool search --sync --onlyvisible --name "$1" >/dev/null || fail "no \"$1\" dialog"
+  sleep 0.3
+  xdotool type --delay 5 "$2"
+  xdotool key Return
+}
+# Shoots the generation label until it holds still for a second; true when it does.
+label_settles() {
+  local previous="" steady=0
+  for _ in $(seq 60); do
+    sleep 0.5
+    shoot now.png
+    crop now.png "$label_region" label_now.png
+    if [[ -n "$previous" ]] && same label_prev.png label_now.png; then
+      steady=$((steady + 1))
+      [[ $steady -ge 2 ]] && return 0
+    else
+      steady=0
+    fi
+    cp label_now.png label_prev.png
+    previous=1
+  done
+  return 1
+}
 
-xdotool mousemove --window "$wid" "$button1_x" "$button1_y" click 1
+# A picture in which the stored template is nowhere: runs last their full length.
+convert -seed 7 -size 721x175 plasma:fractal -colorspace gray other.png
 
-# The run has ended when the label has changed and holds still for a second.
-ended=0
-previous=""
-for _ in $(seq 120); do
-  sleep 0.5
-  shoot after.png
-  crop after.png "$label_region" label_now.png
-  if ! same label_before.png label_now.png && [[ -n "$previous" ]] && same "$previous" label_now.png; then
-    ended=$((ended + 1))
-    [[ $ended -ge 2 ]] && break
-  else
-    ended=0
-  fi
-  cp label_now.png label_previous.png
-  previous=label_previous.png
-done
-[[ $ended -ge 2 ]] || fail "the generation label did not settle on a new text within 60 s"
+start_gamatch
+crop start.png "$picture_region" picture_start.png
+crop start.png "$label_region" label_start.png
+is_drawn picture_start.png || fail "the stored picture is not drawn"
 
-crop after.png "$picture_region" picture_after.png
-[[ $(convert picture_after.png -format '%[fx:standard_deviation>0.02]' info:) == 1 ]] ||
-  fail "the picture area is blank"
-blue=$(convert picture_after.png -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' \
-  -format '%[fx:round(mean*w*h)]' info:)
+# Open a picture through the file dialog.
+focus_window
+xdotool key ctrl+o
+dialog_file "Open Picture" "$WORK/other.png"
+sleep 1
+shoot opened.png
+crop opened.png "$picture_region" picture_opened.png
+same picture_start.png picture_opened.png && fail "the opened picture is not shown"
+is_drawn picture_opened.png || fail "the opened picture is blank"
+
+# Two steps, each shown.
+focus_window
+xdotool key F10
+sleep 0.5
+shoot step1.png
+crop step1.png "$label_region" label_step1.png
+same label_start.png label_step1.png && fail "F10 showed no generation"
+xdotool key F10
+sleep 0.5
+shoot step2.png
+crop step2.png "$label_region" label_step2.png
+same label_step1.png label_step2.png && fail "the second F10 showed no new generation"
+
+# A long run, stopped with Esc.
+set_loop_size 9999
+focus_window
+xdotool key F5
+sleep 1.5
+shoot running1.png
+sleep 0.5
+shoot running2.png
+crop running1.png "$label_region" label_running1.png
+crop running2.png "$label_region" label_running2.png
+same label_running1.png label_running2.png && fail "the run started by F5 shows no progress"
+xdotool key Escape
+label_settles || fail "Esc did not stop the run"
+shoot stopped.png
+crop stopped.png "$picture_region" picture_stopped.png
+blue=$(count_colour picture_stopped.png 'rgb(0,0,255)')
 [[ "$blue" -gt 0 ]] || fail "no blue outline of the best placement in the picture"
-crop after.png "731x258+0+0" window.png
+convert stopped.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage window.png
 
+# Save the annotated image through the file dialog.
+focus_window
+xdotool key ctrl+s
+dialog_file "Save Annotated Image" "$WORK/annotated.png"
+for _ in $(seq 25); do [[ -s annotated.png ]] && break; sleep 0.2; done
+[[ -s annotated.png ]] || fail "no annotated image was saved"
+[[ $(identify -format '%wx%h' annotated.png) == 721x175 ]] || fail "the annotated image is not 721x175"
+[[ $(count_colour annotated.png 'rgb(0,0,255)') -gt 0 ]] || fail "the annotated image has no blue outline"
+[[ $(count_colour annotated.png 'rgb(255,0,0)') -gt 0 ]] || fail "the annotated image has no legend"
+
+# A close request during a run waits for the run; Esc ends the run and so the program.
+focus_window
+xdotool key F5
+sleep 1
 "$CLOSER" "$wid"
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "gamatch did not close on request"
-fi
+sleep 1
+alive "$pid" || fail "the close request did not wait for the run"
+focus_window
+xdotool key Escape
+wait_exit "$pid" 10 || { kill "$pid"; fail "gamatch did not close after the stopped run"; }
 status=0
 wait "$pid" || status=$?
-[[ $status == 0 ]] || { cat gamatch.log >&2; fail "gamatch exited with status $status"; }
-echo "PASS: label changed, picture drawn with $blue blue pixels, clean exit"
+[[ $status == 0 ]] || fail "gamatch exited with status $status after a close request"
+
+# The native window destroyed during a run: the program ends after its generation.
+start_gamatch
+focus_window
+xdotool key ctrl+o
+dialog_file "Open Picture" "$WORK/other.png"
+sleep 0.5
+set_loop_size 9999
+focus_window
+xdotool key F5
+sleep 1
+"$DESTROYER" "$wid"
+wait_exit "$pid" 10 || { kill "$pid"; fail "gamatch kept running without its window"; }
+status=0
+wait "$pid" || status=$?
+[[ $status == 0 ]] || fail "gamatch exited with status $status after losing its window"
+echo "PASS: picture opened, steps and run shown with $blue blue pixels, stopped, saved, clean exits"
 INSIDE
 
-WORK=$work GAMATCH=$gamatch CLOSER=$closer \
-  timeout 100 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
+WORK=$work GAMATCH=$gamatch CLOSER=$closer DESTROYER=$destroyer \
+  timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
 if [[ -n "$screenshot_out" ]]; then
   cp "$work/window.png" "$screenshot_out"
 fi

@@ -1,0 +1,124 @@
+#include "Legend.h"
+
+#include "ResultDisplay.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace {
+
+constexpr int GlyphWidth = 5;
+constexpr int GlyphHeight = 7;
+constexpr int Padding = 3;
+constexpr int SwatchWidth = 12;
+constexpr int SwatchHeight = 5;
+constexpr int SwatchGap = 4;
+constexpr int RowHeight = GlyphHeight + 2;
+constexpr int Margin = 4;
+constexpr int LabelColumns = 5; // the longest label, "≥0.95", in glyph cells
+
+struct Glyph {
+    char name;
+    std::array<std::string_view, GlyphHeight> rows;
+};
+
+// 5 x 7 cells; '#' is ink. 'g' stands for "greater than or equal".
+constexpr Glyph Glyphs[] = {
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {'g', {"#....", ".##..", "...##", ".##..", "#....", ".....", "#####"}},
+    {'b', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####."}},
+    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
+    {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####."}},
+    {'t', {".#...", ".#...", "####.", ".#...", ".#...", ".#..#", "..##."}},
+};
+
+const Glyph *glyphFor(char name)
+{
+    for (const Glyph &glyph : Glyphs) {
+        if (glyph.name == name)
+            return &glyph;
+    }
+    return nullptr;
+}
+
+void drawText(QPainter &canvas, QPoint topLeft, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph *glyph = glyphFor(text[i]);
+        if (glyph == nullptr)
+            continue;
+        const int left = topLeft.x() + static_cast<int>(i) * (GlyphWidth + 1);
+        for (int y = 0; y < GlyphHeight; ++y) {
+            for (int x = 0; x < GlyphWidth; ++x) {
+                if (glyph->rows[y][x] == '#')
+                    canvas.fillRect(left + x, topLeft.y() + y, 1, 1, Qt::black);
+            }
+        }
+    }
+}
+
+struct Row {
+    QColor colour;
+    std::string_view label;
+};
+
+// The colours come from the display itself, so the key cannot drift from it;
+// asked with values well inside each band, as the thresholds are exact decimals.
+std::array<Row, 4> rows()
+{
+    return {{{*PenColourFor(1.0), "g0.95"},
+             {*PenColourFor(0.9), "g0.85"},
+             {*PenColourFor(0.8), "g0.75"},
+             {EliteColour(), "best"}}};
+}
+
+} // namespace
+
+QSize LegendSize()
+{
+    const int width = Padding + SwatchWidth + SwatchGap + LabelColumns * (GlyphWidth + 1) - 1 + Padding;
+    const int height = Padding + static_cast<int>(rows().size()) * RowHeight - (RowHeight - GlyphHeight) + Padding;
+    return {width, height};
+}
+
+QRect LegendRect(const QSize &surface)
+{
+    const QSize size = LegendSize();
+    return {QPoint(surface.width() - Margin - size.width(), Margin), size};
+}
+
+void DrawLegend(QPainter &canvas, QPoint topLeft)
+{
+    canvas.save();
+    const QRect box(topLeft, LegendSize());
+    canvas.fillRect(box, Qt::white);
+    canvas.setPen(QPen(Qt::black, 1));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(box.adjusted(0, 0, -1, -1));
+
+    int top = box.top() + Padding;
+    for (const Row &row : rows()) {
+        // A black frame around each swatch keeps yellow visible on white.
+        const QRect swatch(box.left() + Padding, top + (GlyphHeight - SwatchHeight) / 2, SwatchWidth, SwatchHeight);
+        canvas.fillRect(swatch, Qt::black);
+        canvas.fillRect(swatch.adjusted(1, 1, -1, -1), row.colour);
+        drawText(canvas, QPoint(swatch.right() + 1 + SwatchGap, top), row.label);
+        top += RowHeight;
+    }
+    canvas.restore();
+}
+
+void AddLegend(QImage &image)
+{
+    QPainter canvas(&image);
+    DrawLegend(canvas, LegendRect(image.size()).topLeft());
+}

@@ -1,0 +1,105 @@
+// The desktop program around the main form: menus, shortcuts, opening and
+// saving files, dropped files, a status bar, the fitness chart below the
+// form and the legend over its picture. The form itself is left exactly as
+// it is; the shell drives it through its buttons and its few hooks.
+#pragma once
+
+#include "FitnessHistory.h"
+#include "SeedText.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <memory>
+
+class FitnessChart;
+class LegendOverlay;
+class NativeWindowWatch;
+class QAction;
+class QDockWidget;
+class QLabel;
+class TForm1;
+
+class MainWindow : public QMainWindow {
+public:
+    // The form is made inside; ProgramModules must exist, and a QApplication.
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    // Each of these either does all it says or, after a message box that
+    // names the file and the reason, changes nothing.
+    bool openPicture(const QString &path);
+    bool openTemplate(const QString &path);
+    bool saveAnnotatedImage(const QString &path);
+    bool saveTrace(const QString &path);
+    // Reseeds and makes a new population from the seed: the same seed gives
+    // the same population and, with the same fields, the same run.
+    void useSeed(ClockSeed seed);
+    ClockSeed seed() const { return currentSeed; }
+
+    // The native window was destroyed from outside: the process ends, after
+    // the current generation when a run is on.
+    void nativeWindowLost();
+
+    const FitnessHistory &history() const { return fitness; }
+
+    TForm1 *form;
+    FitnessChart *chart;
+    QDockWidget *chartDock;
+    LegendOverlay *legend;
+    QLabel *seedStatus;
+    QLabel *generationStatus;
+    QLabel *rateStatus;
+    QLabel *placementStatus;
+
+    QAction *openPictureAction;
+    QAction *openTemplateAction;
+    QAction *saveAnnotatedAction;
+    QAction *saveTraceAction;
+    QAction *quitAction;
+    QAction *executeAction;
+    QAction *stepAction;
+    QAction *stopAction;
+    QAction *resetAction;
+    QAction *seedAction;
+    QAction *chartAction;
+    QAction *legendAction;
+    QAction *shortcutsAction;
+    QAction *aboutAction;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class DropTarget { None, Picture, Template };
+
+    void buildMenus();
+    void buildStatusBar();
+    void connectForm();
+    bool usePictures(const QImage &picture, const QImage &templ, const QString &path);
+    void showProblem(const QString &text);
+    QString askForFile(bool save, const QString &title, const QString &filter, const QString &suffix);
+    void chooseSeed();
+    void showShortcuts();
+    void showAbout();
+    DropTarget dropTargetAt(QPoint position) const;
+    void placeLegend();
+    void setRunning(bool running);
+    void showStatus();
+
+    FitnessHistory fitness;
+    QImage picture;
+    QImage templ;
+    ClockSeed currentSeed;
+    bool closeWhenRunEnds = false;
+    qint64 runStartMs = 0;
+    long long runEvaluations = 0;
+    double evaluationsPerSecond = -1.0;
+    std::unique_ptr<NativeWindowWatch> nativeWatch;
+};

@@ -1,0 +1,502 @@
+#include "MainWindow.h"
+
+#include "FitnessChart.h"
+#include "Legend.h"
+#include "LegendOverlay.h"
+#include "PopulationReplay.h"
+#include "QtTestSupport.h"
+#include "ResultDisplay.h"
+#include "SeededWindowTest.h"
+#include "SeedDialog.h"
+#include "SearchEngine.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// When the next modal dialog of type D opens, calls act with it.
+template <typename D>
+void whenDialogOpens(std::function<void(D *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no dialog of the expected kind is open";
+        act(dialog);
+    });
+}
+
+// The text of the message box that `action` opens, which is closed at once;
+// empty when none opens.
+QString messageBoxDuring(const std::function<void()> &action)
+{
+    auto text = std::make_shared<QString>();
+    QTimer::singleShot(0, [text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+        }
+    });
+    action();
+    QApplication::processEvents();
+    return *text;
+}
+
+QImage patterned(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5 + seed) % 256, ((x ^ y) + seed) % 256));
+    }
+    return image;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override { startWindow(SeedSlowSearch); }
+
+    void TearDown() override
+    {
+        window.reset();
+        // The offscreen platform says so whenever a dock widget lays out.
+        qtWarnings().removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
+    }
+
+public:
+    void startWindow(std::uint32_t seed)
+    {
+        window.reset();
+        qtWarnings().clear();
+        resetGaSettings();
+        ReseedWithClockKey(seed, 0);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QApplication::processEvents();
+    }
+
+    QString writeImage(const QString &name, const QImage &image)
+    {
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+protected:
+    TForm1 &form() { return *window->form; }
+    void setLoopSize(int generations) { form().EditLoopSize->Tag = generations; }
+
+    // Sends a whole drag and drop of `path` at `position` in the window.
+    bool drop(const QString &path, QPoint position)
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDragMoveEvent move(position, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(position), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &dropped);
+        return dropped.isAccepted();
+    }
+
+    QPoint centreOf(QWidget *control) const
+    {
+        return control->mapTo(window.get(), control->rect().center());
+    }
+
+    QTemporaryDir files;
+    std::unique_ptr<MainWindow> window;
+};
+
+// ---------------------------------------------------------------- the form inside
+
+TEST_F(Shell, HoldsTheFormUnchangedWithTheLegendAndChartOutsideIt)
+{
+    EXPECT_EQ(window->centralWidget(), &form());
+    EXPECT_EQ(form().size(), QSize(731, 258));
+    EXPECT_EQ(window->legend->parentWidget(), window.get());
+    EXPECT_FALSE(form().isAncestorOf(window->legend));
+    EXPECT_EQ(window->dockWidgetArea(window->chartDock), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(window->chartDock->isVisible());
+    EXPECT_EQ(window->windowTitle(), form().windowTitle());
+}
+
+// ---------------------------------------------------------------- files
+
+TEST_F(Shell, OpeningAPictureAndATemplateSearchesThemWithANewPopulation)
+{
+    const QImage picture = patterned({300, 120}, 3);
+    const QImage templ = patterned({24, 20}, 9);
+    form().Button1->click(); // a counter and a history to be reset
+    ASSERT_TRUE(window->openPicture(writeImage("picture.png", picture)));
+    ASSERT_TRUE(window->openTemplate(writeImage("template.png", templ)));
+
+    const TEvalFitness &evaluator = form().searchEngine().evaluator();
+    EXPECT_EQ(evaluator.FGrayPicture.size(), picture.size());
+    EXPECT_EQ(evaluator.Templates(0).size(), templ.size());
+    EXPECT_EQ(form().Image1->picture(), evaluator.FGrayPicture);
+    // The designed boxes hold any size.
+    EXPECT_EQ(form().Image1->size(), QSize(721, 175));
+    EXPECT_EQ(form().Image2->size(), QSize(32, 32));
+    EXPECT_EQ(form().LblGeneration->Tag, 0);
+    EXPECT_EQ(window->history().records().size(), 1u);
+
+    // Searching the new pair works and draws the picture shrunk into the surface.
+    setLoopSize(3);
+    form().Button1->click();
+    EXPECT_EQ(form().LblGeneration->Tag, 3);
+    const QImage surface = form().PaintBox1->grab().toImage();
+    EXPECT_EQ(surface.size(), QSize(721, 175));
+}
+
+TEST_F(Shell, LargePicturesAreShownWholeInTheDesignedBox)
+{
+    ASSERT_TRUE(window->openPicture(writeImage("wide.png", patterned({1442, 175}, 1))));
+    const QImage surface = form().PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Half the size: the lower half of the box is background.
+    const QRgb background = form().palette().window().color().rgb();
+    EXPECT_EQ(surface.pixel(10, 170), background);
+    EXPECT_NE(surface.pixel(10, 40), background);
+}
+
+struct BadFile {
+    const char *name;
+    std::function<QString(Shell &)> write; // returns the path
+    bool asTemplate;
+    const char *reasonPart;
+};
+
+class BadFiles : public Shell, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, GiveAMessageNamingTheFileAndChangeNothing)
+{
+    const BadFile &c = GetParam();
+    const QString path = c.write(*this);
+    const PopulationState before = stateOf(form().searchEngine());
+    const QImage shownBefore = form().Image1->picture();
+    const std::size_t recordsBefore = window->history().records().size();
+
+    bool opened = true;
+    const QString message = messageBoxDuring(
+        [&] { opened = c.asTemplate ? window->openTemplate(path) : window->openPicture(path); });
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(message.contains(QFileInfo(path).fileName())) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLatin1(c.reasonPart), Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_EQ(stateOf(form().searchEngine()), before);
+    EXPECT_EQ(form().Image1->picture(), shownBefore);
+    EXPECT_EQ(window->history().records().size(), recordsBefore);
+    qtWarnings().clear(); // the image plugins may warn about the broken files
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFiles,
+    ::testing::Values(
+        BadFile{"Missing", [](Shell &) { return QStringLiteral("/nonexistent/picture.png"); }, false, ""},
+        BadFile{"NotAnImage", [](Shell &s) { return s.writeBytes("notes.png", "these are not pixels"); }, false, ""},
+        BadFile{"EmptyTemplate", [](Shell &s) { return s.writeBytes("empty.bmp", ""); }, true, ""},
+        BadFile{"TemplateLargerThanThePicture",
+                [](Shell &s) { return s.writeImage("big.png", patterned({800, 40}, 2)); }, true, "larger than the picture"}),
+    [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+
+TEST_F(Shell, DroppedFilesOpenWhereTheyAreDropped)
+{
+    const QString picturePath = writeImage("dropped.png", patterned({400, 150}, 5));
+    const QString templatePath = writeImage("dropped-template.png", patterned({16, 16}, 7));
+
+    EXPECT_FALSE(drop(picturePath, centreOf(form().Button1))) << "a button takes no files";
+    EXPECT_EQ(form().searchEngine().evaluator().FGrayPicture.size(), QSize(721, 175));
+
+    EXPECT_TRUE(drop(picturePath, centreOf(form().PaintBox1)));
+    EXPECT_EQ(form().searchEngine().evaluator().FGrayPicture.size(), QSize(400, 150));
+    EXPECT_TRUE(drop(templatePath, centreOf(form().Image2)));
+    EXPECT_EQ(form().searchEngine().evaluator().Templates(0).size(), QSize(16, 16));
+}
+
+TEST_F(Shell, SavedImageAndTraceHoldTheSearchAsItStands)
+{
+    setLoopSize(4);
+    form().Button1->click();
+    const QString imagePath = files.filePath("annotated.png");
+    const QString tracePath = files.filePath("trace.csv");
+    ASSERT_TRUE(window->saveAnnotatedImage(imagePath));
+    ASSERT_TRUE(window->saveTrace(tracePath));
+
+    const TEvalFitness &evaluator = form().searchEngine().evaluator();
+    QImage expected = RenderSearchResult(evaluator.FGrayPicture, form().searchEngine().population(), TRect{0, 0, 32, 32});
+    AddLegend(expected);
+    EXPECT_EQ(QImage(imagePath).convertToFormat(QImage::Format_RGB32), expected);
+
+    QFile trace(tracePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = trace.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 5 + 1); // header, generations 0 to 4, the empty end
+    EXPECT_EQ(lines[0], "generation,best_fitness,mean_fitness,x,y,scale,angle");
+    EXPECT_TRUE(lines[5].startsWith("4,"));
+
+    const QString message = messageBoxDuring([&] { window->saveTrace(QStringLiteral("/nonexistent/dir/t.csv")); });
+    EXPECT_TRUE(message.contains("t.csv")) << message.toStdString();
+}
+
+// ---------------------------------------------------------------- search actions
+
+TEST_F(Shell, StepMakesOneGenerationAndShowsItAsARunWould)
+{
+    auto replay = replayedSearch(SeedSlowSearch);
+    for (int generation = 1; generation <= 3; ++generation) {
+        window->stepAction->trigger();
+        runGenerations(*replay, 1);
+        EXPECT_EQ(stateOf(form().searchEngine()), stateOf(*replay));
+        EXPECT_EQ(form().LblGeneration->text(), QString::asprintf("generation%03d", generation));
+        EXPECT_EQ(window->generationStatus->text(), QStringLiteral("Generation %1").arg(generation));
+    }
+    EXPECT_EQ(window->history().records().size(), 4u);
+    EXPECT_TRUE(window->executeAction->isEnabled());
+    EXPECT_FALSE(window->stopAction->isEnabled());
+}
+
+TEST_F(Shell, StopEndsTheRunAfterTheCurrentGeneration)
+{
+    setLoopSize(300);
+    int shown = 0;
+    bool stopEnabledDuringRun = false;
+    form().onGeneration = [&, chain = form().onGeneration](const TPopulation &population) {
+        chain(population);
+        if (++shown == 7) {
+            stopEnabledDuringRun = window->stopAction->isEnabled();
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        }
+    };
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(stopEnabledDuringRun);
+    EXPECT_FALSE(form().isRunning());
+    EXPECT_EQ(form().LblGeneration->Tag, 7);
+    EXPECT_EQ(form().LblGeneration->text(), "generation007");
+    EXPECT_TRUE(form().Button1->isEnabled());
+    // The next run starts afresh, not stopped at once.
+    setLoopSize(2);
+    form().onGeneration = nullptr;
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(form().LblGeneration->Tag, 9);
+}
+
+struct CloseCase {
+    const char *name;
+    bool stopAfterClose;
+    bool windowLost; // the native window destroyed instead of a close request
+    int expectedGenerations;
+};
+
+class CloseDuringARun : public Shell, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringARun, EndsTheWindowWhenTheRunEnds)
+{
+    const CloseCase &c = GetParam();
+    setLoopSize(12);
+    int shown = 0;
+    bool visibleAfterRequest = false;
+    form().onGeneration = [&, chain = form().onGeneration](const TPopulation &population) {
+        chain(population);
+        if (++shown != 4)
+            return;
+        if (c.windowLost)
+            window->nativeWindowLost();
+        else
+            window->close();
+        visibleAfterRequest = window->isVisible();
+        if (c.stopAfterClose)
+            window->stopAction->trigger();
+    };
+    window->executeAction->trigger();
+    EXPECT_TRUE(visibleAfterRequest);
+    EXPECT_EQ(form().LblGeneration->Tag, c.expectedGenerations);
+    EXPECT_FALSE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CloseDuringARun,
+    ::testing::Values(CloseCase{"CloseWaitsForTheRun", false, false, 12},
+                      CloseCase{"StopMakesTheEndComeNow", true, false, 4},
+                      CloseCase{"LostWindowStopsAfterTheCurrentGeneration", false, true, 4}),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Shell, LostWindowWhileIdleClosesAtOnce)
+{
+    window->nativeWindowLost();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+// ---------------------------------------------------------------- seeds
+
+TEST_F(Shell, SeedDialogSetsTheSeedShownAndTheClockButtonOffersANumber)
+{
+    EXPECT_EQ(window->seedStatus->text(), QStringLiteral("Seed %1").arg(SeedSlowSearch));
+    whenDialogOpens<SeedDialog>([](SeedDialog *dialog) {
+        dialog->clockButton->click();
+        EXPECT_TRUE(parseSeedText(dialog->seedField->text()).has_value());
+        dialog->seedField->setText(QStringLiteral("12x"));
+        EXPECT_FALSE(dialog->okButton->isEnabled());
+        dialog->seedField->setText(QStringLiteral("4000000000/45000"));
+        dialog->okButton->click();
+    });
+    window->seedAction->trigger();
+    EXPECT_EQ(window->seed(), (ClockSeed{4000000000u, 45000u}));
+    EXPECT_EQ(window->seedStatus->text(), QStringLiteral("Seed 4000000000/45000"));
+    EXPECT_EQ(ClockKey, (std::array<std::uint32_t, 4>{4000000000u, 45000u, 4000000000u, 45000u}));
+
+    whenDialogOpens<SeedDialog>([](SeedDialog *dialog) { dialog->reject(); });
+    window->seedAction->trigger();
+    EXPECT_EQ(window->seed(), (ClockSeed{4000000000u, 45000u}));
+}
+
+TEST_F(Shell, TheSameSeedChosenTwiceGivesTheSameRun)
+{
+    setLoopSize(25);
+    std::vector<std::vector<GenerationRecord>> runs;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        whenDialogOpens<SeedDialog>([](SeedDialog *dialog) {
+            dialog->seedField->setText(QStringLiteral("777"));
+            dialog->okButton->click();
+        });
+        window->seedAction->trigger();
+        window->executeAction->trigger();
+        runs.push_back(window->history().records());
+        // Something else in between, so the second seed has work to do.
+        window->stepAction->trigger();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(runs[0][i].traceLine, runs[1][i].traceLine) << "generation " << i;
+}
+
+TEST(SeedText, ReadsWhatItWritesAndRefusesTheRest)
+{
+    for (const ClockSeed seed : {ClockSeed{0, 0}, ClockSeed{26, 0}, ClockSeed{4294967295u, 0}, ClockSeed{1800000, 46372}}) {
+        EXPECT_EQ(parseSeedText(seedText(seed)), seed);
+        EXPECT_EQ(parseSeedText(QStringLiteral("  %1 ").arg(seedText(seed))), seed);
+    }
+    EXPECT_EQ(seedText(ClockSeed{26, 0}), "26");
+    for (const char *bad : {"", "-1", "4294967296", "1/2/3", "12a", "1.5", "/4", "+7"})
+        EXPECT_FALSE(parseSeedText(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+// ---------------------------------------------------------------- chart and status
+
+TEST_F(Shell, ChartHoldsBestAndMeanOfEveryGenerationOfASeededRunAndClearsOnReset)
+{
+    setLoopSize(20);
+    auto replay = replayedSearch(SeedSlowSearch);
+    window->executeAction->trigger();
+    const std::vector<GenerationRecord> &records = window->history().records();
+    ASSERT_EQ(records.size(), 21u);
+    for (int generation = 0; generation <= 20; ++generation) {
+        const TPopulation &population = replay->population();
+        double sum = 0.0;
+        for (int i = 0; i < population.Count(); ++i)
+            sum += population.Items(i).Fitness();
+        EXPECT_EQ(records[generation].generation, generation);
+        EXPECT_EQ(records[generation].best, population.Elite().Fitness()) << generation;
+        EXPECT_EQ(records[generation].mean, sum / population.Count()) << generation;
+        runGenerations(*replay, 1);
+    }
+    EXPECT_TRUE(window->rateStatus->text().contains(QRegularExpression("^[0-9]+ evaluations/s$")))
+        << window->rateStatus->text().toStdString();
+
+    // The chart draws both lines in their colours.
+    const QImage chart = window->chart->grab().toImage();
+    int best = 0;
+    int mean = 0;
+    for (int y = 0; y < chart.height(); ++y) {
+        for (int x = 0; x < chart.width(); ++x) {
+            best += chart.pixel(x, y) == ChartBestColour.rgb();
+            mean += chart.pixel(x, y) == ChartMeanColour.rgb();
+        }
+    }
+    EXPECT_GT(best, 100);
+    EXPECT_GT(mean, 100);
+
+    window->resetAction->trigger();
+    EXPECT_EQ(window->history().records().size(), 1u);
+}
+
+TEST_F(Shell, StatusShowsTheBestPlacementByItsCentreScaleAndSignedAngle)
+{
+    auto &elite = const_cast<TGenoTypeMatch &>(
+        static_cast<const TGenoTypeMatch &>(form().searchEngine().population().Elite()));
+    for (const auto &[angle, shown] : {std::pair{350.5, "-9.5"}, std::pair{4.3, "+4.3"}}) {
+        elite.FPosX = 100;
+        elite.FPosY = 20;
+        elite.FScale = 1.5;
+        elite.FAngle = angle;
+        window->form->onPopulationStarted(); // shows the status anew
+        EXPECT_EQ(window->placementStatus->text().toStdString(),
+                  QStringLiteral("Best: centre (116.0, 36.0), scale 1.500, angle %1\u00b0").arg(QLatin1String(shown)).toStdString());
+    }
+}
+
+// ---------------------------------------------------------------- legend
+
+TEST_F(Shell, LegendLiesOverThePictureCornerWithoutTouchingTheFormsPixels)
+{
+    const QRect surface(form().PaintBox1->mapTo(window.get(), QPoint(0, 0)), form().PaintBox1->size());
+    const QRect expected = LegendRect(surface.size()).translated(surface.topLeft());
+    EXPECT_EQ(window->legend->geometry(), expected);
+    EXPECT_EQ(QApplication::widgetAt(window->mapToGlobal(expected.center())), form().PaintBox1)
+        << "the legend lets the mouse through";
+
+    QImage legendAlone(LegendSize(), QImage::Format_RGB32);
+    {
+        QPainter canvas(&legendAlone);
+        DrawLegend(canvas, QPoint(0, 0));
+    }
+    // Over the picture after a generation repainted the surface at once.
+    window->stepAction->trigger();
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(expected), legendAlone);
+    // The surface itself still draws only the search.
+    const QImage drawn = form().PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const TEvalFitness &evaluator = form().searchEngine().evaluator();
+    EXPECT_EQ(drawn, RenderSearchResult(evaluator.FGrayPicture, form().searchEngine().population(), TRect{0, 0, 32, 32}));
+
+    window->legendAction->trigger();
+    EXPECT_FALSE(window->legend->isVisible());
+}
+
+} // namespace
