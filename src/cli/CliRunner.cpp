@@ -127,7 +127,7 @@ bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole
 {
     if (path.empty())
         return true;
-    ImageFileResult read = readImageFile(QFile::decodeName(path.c_str()), role);
+    ImageFileResult read = readImageFile(path, role);
     if (!read.error.empty()) {
         fail(fileLabel(option, path) + ": " + read.error);
         return false;
