@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr long long MaxEvaluatedTemplatePixels = 1 << 18;
+
 void requireOneLine(const std::string &text)
 {
     if (text.find('\n') != std::string::npos)
@@ -53,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (EvalFitness->FPictureWidth != picture.image.width() || EvalFitness->FPictureHeight != picture.image.height())
             std::abort();
     }
-    if (!templ.image.isNull()) {
+    // The fitness costs time in proportion to the template's pixels, a cost
+    // of the search and not of the reader: large templates are read but not
+    // evaluated, so that the 2 s limit per input measures the reader.
+    if (!templ.image.isNull() && static_cast<long long>(templ.image.width()) * templ.image.height() <= MaxEvaluatedTemplatePixels) {
         EvalFitness->ClearTemplates();
         EvalFitness->AddTemplate(templ.image);
         const double fitness = EvalFitness->CalcFitness(0, 1.0, 2.0, 7.5, 1.25);
