@@ -1,5 +1,6 @@
 #include "ImageFile.h"
 
+#include "CliOptions.h"
 #include "DecoderMessages.h"
 #include "ImageHeaderScan.h"
 #include "ImgHolder.h"
@@ -48,6 +49,8 @@ std::string checkSize(QSize size, ImageRole role)
 // The refusals the header walk can make, before any decoder runs.
 std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role)
 {
+    if (!facts.malformed.empty())
+        return facts.malformed;
     for (const DeclaredSize &declared : facts.sizes) {
         if (std::string error = overLimit(declared.what, declared.size, role); !error.empty())
             return error;
@@ -69,7 +72,7 @@ std::string checkFormat(const QByteArray &format)
         return {};
     if (format.startsWith("svg"))
         return "SVG drawings are not read: the time to draw one has no bound";
-    return "'" + format.toStdString() + "' images are not read (only " + ReadImageFormats + ")";
+    return quotedText(format.toStdString()) + " images are not read (only " + ReadImageFormats + ")";
 }
 
 // The decoder leaves the rows a truncated BMP lacks as they were allocated;

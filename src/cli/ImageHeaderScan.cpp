@@ -203,19 +203,32 @@ void scanBmp(const ByteReader &in, ImageHeaderFacts &facts)
 
 // An icon directory: each entry states a size of at most 256, but the image
 // it points to, a PNG or a DIB, states its own, and that is what is decoded.
-void scanIco(const ByteReader &in, ImageHeaderFacts &facts)
+void scanIco(QByteArrayView bytes, ImageHeaderFacts &facts)
 {
+    const ByteReader in(bytes);
     const std::uint32_t count = in.u16le(4);
+    std::size_t walked = 0;
     for (std::uint32_t i = 0; i < count && in.has(6 + 16 * i, 16); ++i) {
         const std::size_t entry = 6 + 16 * i;
         const int width = in.u8(entry) == 0 ? 256 : in.u8(entry);
         const int height = in.u8(entry + 1) == 0 ? 256 : in.u8(entry + 1);
         facts.sizes.push_back({QSize(width, height), "icon"});
+        const std::size_t length = in.u32le(entry + 8);
         const std::size_t offset = in.u32le(entry + 12);
-        if (in.startsWith(offset, PngSignature, 8))
-            scanPng(in, offset, facts, "icon");
+        if (!in.has(offset, length))
+            continue;
+        // Images that overlap could make the walk go over the file once per
+        // entry; real icons never share bytes.
+        walked += length;
+        if (walked > in.length()) {
+            facts.malformed = "the icon's images overlap";
+            return;
+        }
+        const QByteArrayView image = bytes.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(length));
+        if (image.startsWith(QByteArrayView(PngSignature, 8)))
+            scanPng(ByteReader(image), 0, facts, "icon");
         else
-            scanDib(in, offset, 2, "icon", facts);
+            scanDib(ByteReader(image), 0, 2, "icon", facts);
     }
 }
 
@@ -245,7 +258,7 @@ ImageHeaderFacts scanImageHeader(QByteArrayView bytes)
         scanBmp(in, facts);
     } else if (looksLikeIco(in)) {
         facts.format = "ico";
-        scanIco(in, facts);
+        scanIco(bytes, facts);
     }
     return facts;
 }

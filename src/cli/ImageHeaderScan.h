@@ -31,8 +31,11 @@ struct ImageHeaderFacts {
     // inflate to a thousand, and the decoder keeps all of it.
     long long pngCompressedTextBytes = 0;
     BmpRows bmpRows; // declared is 0 when not an uncompressed BMP
+    // Set when the structure itself is refused, not only a size in it.
+    std::string malformed;
 };
 
-// Never reads past `bytes`; a truncated or malformed header yields what was
-// read up to the damage, and the decoder then reports the damage itself.
+// Never reads past `bytes`, and reads each byte a bounded number of times;
+// a truncated or malformed header yields what was read up to the damage,
+// and the decoder then reports the damage itself.
 ImageHeaderFacts scanImageHeader(QByteArrayView bytes);
