@@ -15,6 +15,10 @@
 namespace {
 
 constexpr long long MaxEvaluatedTemplatePixels = 1 << 18;
+// A sixteenth of the program's pixel limit, and the allocation cap to match:
+// instrumented decoding is about ten times slower, and the 2 s limit per
+// input must fail only on work the headers do not bound.
+constexpr ImageLimits FuzzLimits{MaxImageSide, MaxImagePixels / 16, ImageAllocationLimitMb / 16};
 
 void requireOneLine(const std::string &text)
 {
@@ -27,7 +31,7 @@ ImageFileResult read(const QByteArray &bytes, ImageRole role)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    ImageFileResult result = readImage(buffer, role);
+    ImageFileResult result = readImage(buffer, role, FuzzLimits);
     requireOneLine(result.error);
     requireOneLine(result.warning);
     if (result.error.empty() == result.image.isNull())

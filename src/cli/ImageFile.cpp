@@ -24,12 +24,12 @@ std::string sizeText(QSize size)
     return std::to_string(size.width()) + " x " + std::to_string(size.height());
 }
 
-std::string overLimit(const char *what, QSize size, ImageRole role)
+std::string overLimit(const char *what, QSize size, ImageRole role, const ImageLimits &limits)
 {
     const long long pixels = static_cast<long long>(size.width()) * size.height();
-    if (size.width() > MaxImageSide || size.height() > MaxImageSide || pixels > MaxImagePixels)
+    if (size.width() > limits.maxSide || size.height() > limits.maxSide || pixels > limits.maxPixels)
         return std::string("the ") + what + " is " + sizeText(size) + " pixels, over the limit of "
-            + std::to_string(MaxImageSide) + " pixels on a side or " + std::to_string(MaxImagePixels)
+            + std::to_string(limits.maxSide) + " pixels on a side or " + std::to_string(limits.maxPixels)
             + " pixels in all";
     // The fitness divides by width * height * 255 as a 32-bit integer.
     if (role == ImageRole::Template && pixels > MaxTemplatePixels)
@@ -39,20 +39,20 @@ std::string overLimit(const char *what, QSize size, ImageRole role)
 }
 
 // An empty string when the size of the image itself is acceptable.
-std::string checkSize(QSize size, ImageRole role)
+std::string checkSize(QSize size, ImageRole role, const ImageLimits &limits)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return "the image has zero size (" + sizeText(size) + ")";
-    return overLimit("image", size, role);
+    return overLimit("image", size, role, limits);
 }
 
 // The refusals the header walk can make, before any decoder runs.
-std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role)
+std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const ImageLimits &limits)
 {
     if (!facts.malformed.empty())
         return facts.malformed;
     for (const DeclaredSize &declared : facts.sizes) {
-        if (std::string error = overLimit(declared.what, declared.size, role); !error.empty())
+        if (std::string error = overLimit(declared.what, declared.size, role, limits); !error.empty())
             return error;
     }
     if (facts.jpegScans > MaxJpegScans)
@@ -167,10 +167,10 @@ ImageFileResult readImageFile(const std::string &path, ImageRole role)
     return result;
 }
 
-ImageFileResult readImage(QIODevice &device, ImageRole role)
+ImageFileResult readImage(QIODevice &device, ImageRole role, const ImageLimits &limits)
 {
     if (const auto *buffer = qobject_cast<QBuffer *>(&device); buffer && buffer->pos() == 0)
-        return readImageBytes(buffer->data(), role);
+        return readImageBytes(buffer->data(), role, limits);
     QByteArray bytes;
     while (!device.atEnd()) {
         const QByteArray chunk = device.read(65536);
@@ -183,21 +183,21 @@ ImageFileResult readImage(QIODevice &device, ImageRole role)
         }
         bytes += chunk;
     }
-    return readImageBytes(bytes, role);
+    return readImageBytes(bytes, role, limits);
 }
 
-ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role)
+ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const ImageLimits &limits)
 {
     ImageFileResult result;
     const ImageHeaderFacts facts = scanImageHeader(bytes);
-    result.error = checkHeaders(facts, role);
+    result.error = checkHeaders(facts, role, limits);
     if (!result.error.empty())
         return result;
 
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader::setAllocationLimit(ImageAllocationLimitMb);
+    QImageReader::setAllocationLimit(limits.allocationLimitMb);
     const DecoderWarnings warnings;
     QImageReader reader(&buffer);
     result.error = checkFormat(reader.format());
@@ -205,7 +205,7 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role)
         return result;
     const QSize declared = reader.size();
     if (declared.isValid()) {
-        result.error = checkSize(declared, role);
+        result.error = checkSize(declared, role, limits);
         if (!result.error.empty())
             return result;
     }
@@ -218,7 +218,7 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role)
         return result;
     }
     // Formats that state no size in their header are checked once decoded.
-    result.error = checkSize(image.size(), role);
+    result.error = checkSize(image.size(), role, limits);
     if (!result.error.empty())
         return result;
     result.warning = blackenMissingBmpRows(facts.bmpRows, image);

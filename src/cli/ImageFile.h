@@ -30,6 +30,15 @@ inline constexpr long long MaxPngCompressedTextBytes = 64 * 1024;
 // draw a drawing has no bound that a header could state.
 inline constexpr const char *ReadImageFormats = "BMP, CUR, GIF, ICO, JPEG, PBM, PGM, PNG, PPM, XBM, XPM";
 
+// The pixel limits and Qt's allocation cap, lowered together by the fuzzer:
+// under its sanitizers and coverage counters a decode is ten times slower,
+// and its 2 s limit per input must still catch work the headers do not bound.
+struct ImageLimits {
+    int maxSide = MaxImageSide;
+    long long maxPixels = MaxImagePixels;
+    int allocationLimitMb = ImageAllocationLimitMb;
+};
+
 struct ImageFileResult {
     QImage image;      // null on failure
     std::string error; // one line, without the file name; empty on success
@@ -53,5 +62,5 @@ ImageFileResult readImageFile(const std::string &path, ImageRole role);
 // The same checks and decoding for an image already open for reading (read
 // to its end, at most MaxImageFileBytes) or already in memory; the format is
 // told by the content. Decoders may print to standard error.
-ImageFileResult readImage(QIODevice &device, ImageRole role);
-ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role);
+ImageFileResult readImage(QIODevice &device, ImageRole role, const ImageLimits &limits = {});
+ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const ImageLimits &limits = {});
