@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the image fuzzer: small valid files of every
 format the reader takes, and the damaged ones worth starting from."""
+import base64
 import io
 import pathlib
 import struct
@@ -87,3 +88,6 @@ icon_png = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 300
 save("huge-icon.ico", struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(icon_png), 22)
      + icon_png)
 save("drawing.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>')
+# Found by a campaign: a 1280 x 5983 template whose evaluation, not its
+# reading, once took the fuzzer past its time limit.
+save("tall-template.gif", base64.b64decode("R0lGODlhAAUAAAAAHSwAAF8XAAAAAAAAAEQBADs="))
