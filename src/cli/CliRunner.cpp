@@ -13,7 +13,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 
 #include <cerrno>
 #include <chrono>
