@@ -14,6 +14,12 @@
 
 namespace {
 
+constexpr long long MaxEvaluatedTemplatePixels = 1 << 18;
+// A sixteenth of the program's pixel limit, and the allocation cap to match:
+// instrumented decoding is about ten times slower, and the 2 s limit per
+// input must fail only on work the headers do not bound.
+constexpr ImageLimits FuzzLimits{MaxImageSide, MaxImagePixels / 16, ImageAllocationLimitMb / 16};
+
 void requireOneLine(const std::string &text)
 {
     if (text.find('\n') != std::string::npos)
@@ -25,7 +31,7 @@ ImageFileResult read(const QByteArray &bytes, ImageRole role)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    ImageFileResult result = readImage(buffer, role);
+    ImageFileResult result = readImage(buffer, role, FuzzLimits);
     requireOneLine(result.error);
     requireOneLine(result.warning);
     if (result.error.empty() == result.image.isNull())
@@ -53,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (EvalFitness->FPictureWidth != picture.image.width() || EvalFitness->FPictureHeight != picture.image.height())
             std::abort();
     }
-    if (!templ.image.isNull()) {
+    // The fitness costs time in proportion to the template's pixels, a cost
+    // of the search and not of the reader: large templates are read but not
+    // evaluated, so that the 2 s limit per input measures the reader.
+    if (!templ.image.isNull() && static_cast<long long>(templ.image.width()) * templ.image.height() <= MaxEvaluatedTemplatePixels) {
         EvalFitness->ClearTemplates();
         EvalFitness->AddTemplate(templ.image);
         const double fitness = EvalFitness->CalcFitness(0, 1.0, 2.0, 7.5, 1.25);

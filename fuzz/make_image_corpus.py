@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the image fuzzer: small valid files of every
 format the reader takes, and the damaged ones worth starting from."""
+import base64
 import io
 import pathlib
 import struct
@@ -63,3 +64,30 @@ struct.pack_into("<ii", bmp, 18, 1 << 30, 1 << 30)
 save("huge.bmp", bytes(bmp))
 struct.pack_into("<ii", bmp, 18, 5, -3)
 save("topdown.bmp", bytes(bmp))
+
+# The shapes of hostile files, kept small: the walk over headers and markers
+# must refuse them before any decoder runs.
+progressive = encoded(Image.new("L", (16, 16), 128), "JPEG", progressive=True)
+save("progressive.jpg", progressive)
+sos = progressive.index(b"\xff\xda")
+sos_header = progressive[sos:sos + 2 + struct.unpack(">H", progressive[sos + 2:sos + 4])[0]]
+save("manyscans.jpg", progressive[:sos] + sos_header * 120 + b"\xff\xd9")
+save("screen.gif", b"GIF89a" + struct.pack("<HHBBB", 8192, 8192, 0, 0, 0)
+     + b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00\x3b")
+frames = encoded(rgb, "GIF", save_all=True, append_images=[gray.convert("RGB")], duration=10, loop=0)
+save("frames.gif", frames)
+bmp = bytearray(encoded(rgb, "BMP"))
+struct.pack_into("<ii", bmp, 18, 8192, -8192)
+save("topdown-huge.bmp", bytes(bmp))
+rows = encoded(Image.new("RGB", (4, 6), (200, 10, 10)), "BMP")
+save("missing-rows.bmp", rows[:len(rows) - 40])
+text = png_chunk(b"zTXt", b"k\0\0" + zlib.compress(b"a" * 100000, 9))
+plain = encoded(gray, "PNG")
+save("ztxt.png", plain[:33] + text + plain[33:])
+icon_png = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 30000, 8, 0, 0, 0, 0))
+save("huge-icon.ico", struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(icon_png), 22)
+     + icon_png)
+save("drawing.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>')
+# Found by a campaign: a 1280 x 5983 template whose evaluation, not its
+# reading, once took the fuzzer past its time limit.
+save("tall-template.gif", base64.b64decode("R0lGODlhAAUAAAAAHSwAAF8XAAAAAAAAAEQBADs="))

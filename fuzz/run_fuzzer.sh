@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs one fuzzer for a bounded time: run_fuzzer.sh FUZZER SEED_CORPUS SECONDS
+# Runs one fuzzer for a bounded time:
+#   run_fuzzer.sh FUZZER SEED_CORPUS SECONDS [LIBFUZZER_OPTION...]
 # New inputs go to a scratch corpus, so the committed seeds stay as they are;
 # a crash's reproducer is kept under fuzz/crashes/ and fails the run.
 set -euo pipefail
 fuzzer=$1
 seeds=$2
 seconds=$3
+shift 3
 name=$(basename "$fuzzer")
 crashes="$(cd "$(dirname "$0")" && pwd)/crashes"
 mkdir -p "$crashes"
@@ -14,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 # Memory and time per input are capped so that a slow or greedy input fails
 # the run as surely as a crash.
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+"$fuzzer" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=1024 "$@" \
   -print_final_stats=1 -artifact_prefix="$crashes/$name-" "$scratch" "$seeds" 2>"$scratch.log" || {
   status=$?
   tail -n 60 "$scratch.log"

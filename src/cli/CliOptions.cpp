@@ -244,9 +244,15 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
 
 std::string cliHelpText()
 {
-    const std::string limits = "Images of more than " + std::to_string(MaxImageSide) + " pixels on a side or "
-        + std::to_string(MaxImagePixels) + " pixels in all are refused before decoding;\n"
-        + "a template may have at most " + std::to_string(MaxTemplatePixels) + " pixels.\n";
+    const std::string limits = "Images are read from " + std::string(ReadImageFormats) + " files\n"
+        + "of at most " + std::to_string(MaxImageFileBytes / (1024 * 1024)) + " MB; SVG is refused. "
+        + "Before decoding, any size a header declares (a BMP,\nevery GIF frame and screen, every icon) "
+        + "must be at most " + std::to_string(MaxImageSide) + " pixels on a side and "
+        + std::to_string(MaxImagePixels) + " pixels in all, a JPEG may have at most\n"
+        + std::to_string(MaxJpegScans) + " scans and a PNG at most " + std::to_string(MaxPngCompressedTextBytes / 1024)
+        + " KB of compressed text: a file of up to 16 MB then takes\n"
+        + "at most 2 s and 300 MB to read. A template may have at most " + std::to_string(MaxTemplatePixels)
+        + " pixels.\n";
     return "Usage: gamatch-cli [OPTION]...\n"
            "Searches for the template in the picture with the genetic algorithm, without a window,\n"
            "and prints a summary: seed, generations run, whether the goal was reached, the best\n"
@@ -272,5 +278,6 @@ std::string cliHelpText()
         + "\n"
           "Exit status: 0 when the run completed, whether or not it reached the goal;\n"
           "1 when a file cannot be read, decoded or written, or an image is empty or too large;\n"
-          "2 for a usage error.\n";
+          "2 for a usage error, or an output that is an input, the other output, or the standard\n"
+          "output or error the program writes. Outputs are checked before anything is read or run.\n";
 }

@@ -2,6 +2,7 @@
 
 #include "ImageFile.h"
 #include "ImgHolder.h"
+#include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
 #include "ResultDisplay.h"
@@ -12,29 +13,17 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace {
 
 std::string fileLabel(const char *option, const std::string &path)
 {
     return std::string(option) + " " + quotedText(path);
-}
-
-// Whether both paths name one existing file, however they are spelt.
-bool sameFile(const std::string &first, const std::string &second)
-{
-    struct stat a {};
-    struct stat b {};
-    return !first.empty() && !second.empty() && stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Shows each generation on the progress line and writes it to the trace.
@@ -66,12 +55,12 @@ CliRunner::CliRunner(const CliOptions &options)
 
 int CliRunner::exec()
 {
+    if (const OutputCheck outputs = checkOutputs(options); !outputs.message.empty()) {
+        std::fprintf(stderr, "gamatch-cli: %s\n", outputs.message.c_str());
+        return outputs.exitCode;
+    }
     if (!loadPictures())
         return ExitFileError;
-    if (const std::string clash = outputClash(); !clash.empty()) {
-        std::fprintf(stderr, "gamatch-cli: %s\n", clash.c_str());
-        return ExitUsageError;
-    }
 
     // Opened before the search so that a bad path costs no run.
     std::unique_ptr<TraceWriter> trace;
@@ -79,11 +68,6 @@ int CliRunner::exec()
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
-        // A new trace file exists only now: the annotated picture must not replace it.
-        if (const std::string clash = outputClash(); !clash.empty()) {
-            std::fprintf(stderr, "gamatch-cli: %s\n", clash.c_str());
-            return ExitUsageError;
-        }
         if (!trace->writeHeader())
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
@@ -121,31 +105,11 @@ int CliRunner::exec()
     return ExitSuccess;
 }
 
-std::string CliRunner::outputClash() const
-{
-    // Writing an output over an input or over the other output would destroy
-    // it before anyone noticed.
-    const std::string trace = options.tracePath && *options.tracePath != "-" ? *options.tracePath : std::string();
-    const struct {
-        const char *option;
-        const std::string &path;
-    } outputs[] = {{"--trace", trace}, {"--annotate", options.annotatePath}};
-    for (const auto &output : outputs) {
-        if (sameFile(output.path, options.picturePath))
-            return fileLabel(output.option, output.path) + ": is the picture file itself";
-        if (sameFile(output.path, options.templatePath))
-            return fileLabel(output.option, output.path) + ": is the template file itself";
-    }
-    if (sameFile(trace, options.annotatePath))
-        return fileLabel("--annotate", options.annotatePath) + ": is the trace file itself";
-    return {};
-}
-
 bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const
 {
     if (path.empty())
         return true;
-    ImageFileResult read = readImageFile(QFile::decodeName(path.c_str()), role);
+    ImageFileResult read = readImageFile(path, role);
     if (!read.error.empty()) {
         fail(fileLabel(option, path) + ": " + read.error);
         return false;

@@ -20,7 +20,8 @@ public:
     // Returns the exit code: ExitSuccess for a completed run whether or not
     // it reached the goal, ExitFileError when an input cannot be used or an
     // output cannot be written completely, ExitUsageError when an output
-    // would overwrite an input (one line on standard error).
+    // would overwrite an input or another output (one line on standard
+    // error). Outputs are checked before anything else (checkOutputs).
     int exec();
 
 private:
@@ -28,9 +29,6 @@ private:
     // Replaces `image` by the file at `path` unless the path is empty; on a
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
-    // A line naming an output that is the same file as an input or as the
-    // other output; empty when there is none. Only existing files can clash.
-    std::string outputClash() const;
     bool writeAnnotation(const TPopulation &population);
     void printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
                       bool goalReached, double elapsedSeconds) const;

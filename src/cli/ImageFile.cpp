@@ -1,11 +1,21 @@
 #include "ImageFile.h"
 
+#include "CliOptions.h"
+#include "DecoderMessages.h"
+#include "ImageHeaderScan.h"
 #include "ImgHolder.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QIODevice>
 #include <QImageReader>
-#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,15 +24,13 @@ std::string sizeText(QSize size)
     return std::to_string(size.width()) + " x " + std::to_string(size.height());
 }
 
-// An empty string when the size is acceptable.
-std::string checkSize(QSize size, ImageRole role)
+std::string overLimit(const char *what, QSize size, ImageRole role, const ImageLimits &limits)
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        return "the image has zero size (" + sizeText(size) + ")";
     const long long pixels = static_cast<long long>(size.width()) * size.height();
-    if (size.width() > MaxImageSide || size.height() > MaxImageSide || pixels > MaxImagePixels)
-        return "the image is " + sizeText(size) + " pixels, over the limit of " + std::to_string(MaxImageSide)
-            + " pixels on a side or " + std::to_string(MaxImagePixels) + " pixels in all";
+    if (size.width() > limits.maxSide || size.height() > limits.maxSide || pixels > limits.maxPixels)
+        return std::string("the ") + what + " is " + sizeText(size) + " pixels, over the limit of "
+            + std::to_string(limits.maxSide) + " pixels on a side or " + std::to_string(limits.maxPixels)
+            + " pixels in all";
     // The fitness divides by width * height * 255 as a 32-bit integer.
     if (role == ImageRole::Template && pixels > MaxTemplatePixels)
         return "the template has " + std::to_string(pixels) + " pixels, more than the "
@@ -30,71 +38,174 @@ std::string checkSize(QSize size, ImageRole role)
     return {};
 }
 
-// Qt reports a decoder's trouble as warnings on standard error, a second
-// line beside the program's own. While an image is read they are kept
-// instead, the last one to explain a failure.
-class DecoderWarnings {
-public:
-    DecoderWarnings() { previous = qInstallMessageHandler(&keep); }
-    ~DecoderWarnings()
-    {
-        qInstallMessageHandler(previous);
-        last.clear();
+// An empty string when the size of the image itself is acceptable.
+std::string checkSize(QSize size, ImageRole role, const ImageLimits &limits)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return "the image has zero size (" + sizeText(size) + ")";
+    return overLimit("image", size, role, limits);
+}
+
+// The refusals the header walk can make, before any decoder runs.
+std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const ImageLimits &limits)
+{
+    if (!facts.malformed.empty())
+        return facts.malformed;
+    for (const DeclaredSize &declared : facts.sizes) {
+        if (std::string error = overLimit(declared.what, declared.size, role, limits); !error.empty())
+            return error;
     }
-    DecoderWarnings(const DecoderWarnings &) = delete;
-    DecoderWarnings &operator=(const DecoderWarnings &) = delete;
+    if (facts.jpegScans > MaxJpegScans)
+        return "the JPEG has " + std::to_string(facts.jpegScans) + " scans, over the limit of "
+            + std::to_string(MaxJpegScans);
+    if (facts.pngCompressedTextBytes > MaxPngCompressedTextBytes)
+        return "the PNG holds " + std::to_string(facts.pngCompressedTextBytes)
+            + " bytes of compressed text, over the limit of " + std::to_string(MaxPngCompressedTextBytes);
+    return {};
+}
 
-    static std::string lastWarning() { return last.toStdString(); }
+// Empty when Qt's name for the content is one of ReadImageFormats.
+std::string checkFormat(const QByteArray &format)
+{
+    static const QByteArray read[] = {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "pbm", "pgm", "png", "ppm", "xbm", "xpm"};
+    if (format.isEmpty() || std::find(std::begin(read), std::end(read), format) != std::end(read))
+        return {};
+    if (format.startsWith("svg"))
+        return "SVG drawings are not read: the time to draw one has no bound";
+    return quotedText(format.toStdString()) + " images are not read (only " + ReadImageFormats + ")";
+}
 
-private:
-    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            previous(type, context, message);
-        else
-            last = message.simplified();
+// The decoder leaves the rows a truncated BMP lacks as they were allocated;
+// they are made black so that a run on the file can be repeated.
+std::string blackenMissingBmpRows(const BmpRows &rows, QImage &image)
+{
+    if (rows.declared == 0 || rows.present >= rows.declared || image.height() != rows.declared)
+        return {};
+    if (image.depth() != 32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    const int first = rows.topDown ? rows.present : 0;
+    const int last = rows.topDown ? rows.declared : rows.declared - rows.present;
+    for (int y = first; y < last; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + image.width(), qRgb(0, 0, 0));
     }
+    return "the pixel data is cut short: the file holds " + std::to_string(rows.present) + " of "
+        + std::to_string(rows.declared) + " rows; the others are black";
+}
 
-    static inline QtMessageHandler previous = nullptr;
-    static inline QString last;
-};
+// Appends the descriptor's content to `bytes`; an empty string or an error line.
+std::string readAll(int descriptor, QByteArray &bytes)
+{
+    char chunk[65536];
+    while (true) {
+        const ssize_t got = read(descriptor, chunk, sizeof chunk);
+        if (got == 0)
+            return {};
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::string("cannot read the file (") + std::strerror(errno) + ")";
+        }
+        if (bytes.size() + got > MaxImageFileBytes)
+            return "the file is larger than the limit of " + std::to_string(MaxImageFileBytes) + " bytes";
+        bytes.append(chunk, got);
+    }
+}
+
+std::string openError(const std::string &path, int errorNumber)
+{
+    if (errorNumber == ENOENT) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "is a symbolic link to no file";
+        return "no such file";
+    }
+    return std::string("cannot open the file (") + std::strerror(errorNumber) + ")";
+}
 
 } // namespace
 
-ImageFileResult readImageFile(const QString &path, ImageRole role)
+ImageFileResult readImageFile(const std::string &path, ImageRole role)
 {
     ImageFileResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = "no such file";
+    // Opened by its bytes: a name that is not valid text must open too.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        result.error = openError(path, errno);
         return result;
     }
-    if (info.isDir()) {
+    QByteArray bytes;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        result.error = std::string("cannot open the file (") + std::strerror(errno) + ")";
+    else if (S_ISDIR(status.st_mode))
         result.error = "is a directory, not an image file";
-        return result;
+    else if (S_ISREG(status.st_mode) && status.st_size > MaxImageFileBytes)
+        result.error = "the file is " + std::to_string(status.st_size) + " bytes, over the limit of "
+            + std::to_string(MaxImageFileBytes);
+    else {
+        if (S_ISREG(status.st_mode))
+            bytes.reserve(static_cast<qsizetype>(status.st_size));
+        result.error = readAll(descriptor, bytes);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = "cannot open the file (" + file.errorString().toStdString() + ")";
+    close(descriptor);
+    if (!result.error.empty())
         return result;
-    }
-    // A regular file of zero bytes; pipes and devices report no size and go on.
-    if (info.isFile() && info.size() == 0) {
+    if (bytes.isEmpty()) {
         result.error = "the file is empty";
         return result;
     }
-    return readImage(file, role);
+    StandardErrorCapture printed;
+    result = readImageBytes(bytes, role);
+    const std::string line = printed.finish();
+    if (!line.empty()) {
+        if (!result.error.empty() && result.error.back() == ')')
+            result.error.insert(result.error.size() - 1, "; " + line);
+        else if (result.error.empty() && result.warning.empty())
+            result.warning = line;
+    }
+    return result;
 }
 
-ImageFileResult readImage(QIODevice &device, ImageRole role)
+ImageFileResult readImage(QIODevice &device, ImageRole role, const ImageLimits &limits)
+{
+    if (const auto *buffer = qobject_cast<QBuffer *>(&device); buffer && buffer->pos() == 0)
+        return readImageBytes(buffer->data(), role, limits);
+    QByteArray bytes;
+    while (!device.atEnd()) {
+        const QByteArray chunk = device.read(65536);
+        if (chunk.isEmpty())
+            break;
+        if (bytes.size() + chunk.size() > MaxImageFileBytes) {
+            ImageFileResult result;
+            result.error = "the file is larger than the limit of " + std::to_string(MaxImageFileBytes) + " bytes";
+            return result;
+        }
+        bytes += chunk;
+    }
+    return readImageBytes(bytes, role, limits);
+}
+
+ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const ImageLimits &limits)
 {
     ImageFileResult result;
-    QImageReader::setAllocationLimit(ImageAllocationLimitMb);
+    const ImageHeaderFacts facts = scanImageHeader(bytes);
+    result.error = checkHeaders(facts, role, limits);
+    if (!result.error.empty())
+        return result;
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader::setAllocationLimit(limits.allocationLimitMb);
     const DecoderWarnings warnings;
-    QImageReader reader(&device);
+    QImageReader reader(&buffer);
+    result.error = checkFormat(reader.format());
+    if (!result.error.empty())
+        return result;
     const QSize declared = reader.size();
     if (declared.isValid()) {
-        result.error = checkSize(declared, role);
+        result.error = checkSize(declared, role, limits);
         if (!result.error.empty())
             return result;
     }
@@ -107,10 +218,12 @@ ImageFileResult readImage(QIODevice &device, ImageRole role)
         return result;
     }
     // Formats that state no size in their header are checked once decoded.
-    result.error = checkSize(image.size(), role);
-    if (result.error.empty()) {
-        result.image = std::move(image);
+    result.error = checkSize(image.size(), role, limits);
+    if (!result.error.empty())
+        return result;
+    result.warning = blackenMissingBmpRows(facts.bmpRows, image);
+    if (result.warning.empty())
         result.warning = DecoderWarnings::lastWarning();
-    }
+    result.image = std::move(image);
     return result;
 }

@@ -13,6 +13,7 @@
 #include "StoredPictures.h"
 #include "Unit1.h"
 
+#include <QFile>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -231,7 +232,7 @@ void MainWindow::showStatus()
 
 bool MainWindow::openPicture(const QString &path)
 {
-    const ImageFileResult read = readImageFile(path, ImageRole::Picture);
+    const ImageFileResult read = readImageFile(QFile::encodeName(path).toStdString(), ImageRole::Picture);
     if (read.image.isNull()) {
         showProblem(QStringLiteral("Cannot open the picture %1:\n%2").arg(fileName(path), QString::fromStdString(read.error)));
         return false;
@@ -241,7 +242,7 @@ bool MainWindow::openPicture(const QString &path)
 
 bool MainWindow::openTemplate(const QString &path)
 {
-    const ImageFileResult read = readImageFile(path, ImageRole::Template);
+    const ImageFileResult read = readImageFile(QFile::encodeName(path).toStdString(), ImageRole::Template);
     if (read.image.isNull()) {
         showProblem(QStringLiteral("Cannot open the template %1:\n%2").arg(fileName(path), QString::fromStdString(read.error)));
         return false;

@@ -1,6 +1,8 @@
 // gamatch-cli run as a user runs it: a seeded search on the stored pictures,
 // repeatable traces, and every kind of bad input or failed output with its
 // one-line message and exit code.
+#include "HostileImages.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +29,8 @@ namespace {
 constexpr const char *TraceHeader = "generation,best_fitness,mean_fitness,x,y,scale,angle";
 constexpr std::uint32_t GoalSeed = 18;
 constexpr int GoalSeedGenerations = 71;
+// One name longer than any file system takes (255 bytes).
+const std::string LongName = std::string(300, 'n') + ".png";
 
 std::string readFile(const std::string &path)
 {
@@ -53,6 +58,8 @@ struct Outcome {
     int exitCode = -1; // 128 + signal when the program was killed
     std::string out;
     std::string err;
+    double seconds = 0.0;     // wall time from start to exit
+    long maxResidentKb = 0;   // the program's peak resident size
 };
 
 struct RunSetup {
@@ -86,6 +93,7 @@ protected:
         const std::string outPath = path("out" + std::to_string(runCount));
         const std::string errPath = path("err" + std::to_string(runCount));
         ++runCount;
+        const auto started = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
             const std::string stdoutPath = setup.stdoutPath.empty() ? outPath : setup.stdoutPath;
@@ -111,8 +119,11 @@ protected:
         }
         Outcome outcome;
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child)
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child)
             return outcome;
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        outcome.maxResidentKb = usage.ru_maxrss;
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = setup.stdoutPath.empty() ? readFile(outPath) : std::string();
         outcome.err = readFile(errPath);
@@ -153,7 +164,17 @@ protected:
         writeFile(path("manypixels.png"), pngHeader(5000, 5000));
         writeFile(path("toolarge-template.png"), pngHeader(30848, 274));
         writeFile(path("zerowidth.png"), pngHeader(0, 10));
+        // A name that is not valid UTF-8 must open as the bytes it is.
+        writeFile(path(NonUtf8Name), readFile(path("pixel.png")));
+        ASSERT_EQ(symlink("loop-b", path("loop-a").c_str()), 0);
+        ASSERT_EQ(symlink("loop-a", path("loop-b").c_str()), 0);
+        ASSERT_EQ(symlink("nothing-here.png", path("dangling.png").c_str()), 0);
+        ASSERT_EQ(symlink("linked-new.csv", path("link-to-new.csv").c_str()), 0);
+        mkdir(path("hostile").c_str(), 0755);
+        writeHostileImages(path("hostile"));
     }
+
+    static inline const std::string NonUtf8Name = "\xff\xfe-pixel.png";
 
     static std::uint32_t crc32(const std::string &bytes)
     {
@@ -309,6 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                           ""},
         AcceptedInputCase{"PopulationOfOne", {"--population", "1", "--seed", "1", "--generations", "3"}, ""},
         AcceptedInputCase{"JpegPicture", {"--picture", "@photo.jpg", "--seed", "1", "--generations", "2"}, ""},
+        AcceptedInputCase{"NamesThatAreNotUtf8",
+                          {"--template", "@\xff\xfe-pixel.png", "--seed", "1", "--generations", "2", "--trace",
+                           "@\xfe-trace.csv", "--annotate", "@\xfe-annotated.png"},
+                          ""},
         AcceptedInputCase{"TruncatedJpegWarnsAndRuns",
                           {"--picture", "@truncated.jpg", "--seed", "1", "--generations", "2"},
                           "gamatch-cli: --picture '@truncated.jpg': decoded despite a warning: Corrupt JPEG data: "
@@ -319,7 +344,8 @@ struct RefusedInputCase {
     const char *name;
     std::vector<std::string> arguments;
     int exitCode;
-    const char *message; // the one line on standard error, after "gamatch-cli: "
+    std::string message;       // the one line on standard error, after "gamatch-cli: "
+    const char *neverCreated = nullptr; // a file of the scratch folder that must not exist afterwards
 };
 
 void PrintTo(const RefusedInputCase &c, std::ostream *out)
@@ -343,6 +369,11 @@ TEST_P(GamatchCliRefusedTest, OneLineOnStandardErrorAndNoSummary)
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.err, "gamatch-cli: " + message + "\n");
     EXPECT_EQ(outcome.out, "") << "nothing that looks like a finished run";
+    // Cases that would run for hours refuse at once: before the run.
+    EXPECT_LT(outcome.seconds, 2.0);
+    if (c.neverCreated) {
+        EXPECT_NE(access(path(c.neverCreated).c_str(), F_OK), 0) << c.neverCreated << " was left behind";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -355,6 +386,18 @@ INSTANTIATE_TEST_SUITE_P(
                          "--template '@garbage.png': cannot decode the image (Unsupported image format)"},
         RefusedInputCase{"EmptyPicture", {"--picture", "@empty.png"}, 1, "--picture '@empty.png': the file is empty"},
         RefusedInputCase{"DirectoryAsPicture", {"--picture", "@"}, 1, "--picture '@': is a directory, not an image file"},
+        RefusedInputCase{"PictureThroughALinkLoop",
+                         {"--picture", "@loop-a"},
+                         1,
+                         "--picture '@loop-a': cannot open the file (Too many levels of symbolic links)"},
+        RefusedInputCase{"PictureNameTooLong",
+                         {"--picture", "@" + LongName},
+                         1,
+                         "--picture '@" + LongName + "': cannot open the file (File name too long)"},
+        RefusedInputCase{"PictureLinkToNoFile",
+                         {"--picture", "@dangling.png"},
+                         1,
+                         "--picture '@dangling.png': is a symbolic link to no file"},
         RefusedInputCase{"PictureWiderThanTheLimit",
                          {"--picture", "@wide.png"},
                          1,
@@ -410,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          "--annotate '/dev/full': write failed (No space left on device)"},
         RefusedInputCase{"AnnotateToDirectory",
-                         {"--annotate", "@", "--seed", "1", "--generations", "2"},
+                         {"--annotate", "@", "--seed", "1", "--generations", "2147483647"},
                          1,
                          "--annotate '@': cannot open for writing (Is a directory)"},
         RefusedInputCase{"TraceOverThePicture",
@@ -428,25 +471,123 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedInputCase{"AnnotateOverANewTrace",
                          {"--trace", "@new.csv", "--annotate", "@new.csv"},
                          2,
-                         "--annotate '@new.csv': is the trace file itself"},
+                         "--annotate '@new.csv': is the trace file itself",
+                         "new.csv"},
+        RefusedInputCase{"AnnotateThroughALinkOverANewTrace",
+                         {"--trace", "@linked-new.csv", "--annotate", "@link-to-new.csv"},
+                         2,
+                         "--annotate '@link-to-new.csv': is the trace file itself",
+                         "linked-new.csv"},
+        RefusedInputCase{"AnnotateOnStandardOutputWithTheTrace",
+                         {"--trace", "-", "--annotate", "/dev/stdout"},
+                         2,
+                         "--annotate '/dev/stdout': is standard output, where the trace goes"},
+        RefusedInputCase{"TraceOnStandardOutputWithTheSummary",
+                         {"--trace", "/proc/self/fd/1"},
+                         2,
+                         "--trace '/proc/self/fd/1': is standard output, where the summary goes"},
+        RefusedInputCase{"AnnotateOnStandardError",
+                         {"--annotate", "/dev/stderr"},
+                         2,
+                         "--annotate '/dev/stderr': is standard error, where the messages go"},
         RefusedInputCase{"AnnotateInMissingFolder",
-                         {"--annotate", "@nofolder/out.png", "--seed", "1", "--generations", "2"},
+                         {"--annotate", "@nofolder/out.png", "--trace", "@beside.csv", "--generations", "2147483647"},
                          1,
-                         "--annotate '@nofolder/out.png': cannot open for writing (No such file or directory)"}),
+                         "--annotate '@nofolder/out.png': cannot open for writing (No such file or directory)",
+                         "beside.csv"},
+        RefusedInputCase{"AnnotateThroughALinkLoop",
+                         {"--annotate", "@loop-a", "--generations", "2147483647"},
+                         1,
+                         "--annotate '@loop-a': cannot open for writing (Too many levels of symbolic links)"},
+        RefusedInputCase{"AnnotateNameTooLong",
+                         {"--annotate", "@" + LongName, "--generations", "2147483647"},
+                         1,
+                         "--annotate '@" + LongName + "': cannot open for writing (File name too long)"},
+        RefusedInputCase{"AnnotateInAFolderThatIsAFile",
+                         {"--annotate", "@pixel.png/out.png", "--generations", "2147483647"},
+                         1,
+                         "--annotate '@pixel.png/out.png': cannot open for writing (Not a directory)"}),
     [](const testing::TestParamInfo<RefusedInputCase> &info) { return info.param.name; });
 
-TEST_F(GamatchCliTest, ZeroWidthImageIsRefusedWithExitOne)
+TEST_F(GamatchCliTest, ZeroWidthImageIsRefusedInOneLineOfItsOwn)
 {
-    // The PNG decoder prints its own complaint as well; the program's line comes last.
+    // The PNG library prints its complaint itself; it must end up inside the program's line.
     const Outcome outcome = run({"--picture", path("zerowidth.png")});
     EXPECT_EQ(outcome.exitCode, 1);
     const std::vector<std::string> errLines = lines(outcome.err);
-    ASSERT_FALSE(errLines.empty());
-    EXPECT_EQ(errLines.back().rfind("gamatch-cli: --picture '" + path("zerowidth.png") + "': cannot decode the image", 0),
+    ASSERT_EQ(errLines.size(), 1u) << outcome.err;
+    EXPECT_EQ(errLines[0].rfind("gamatch-cli: --picture '" + path("zerowidth.png") + "': cannot decode the image", 0),
               0u)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");
 }
+
+TEST_F(GamatchCliTest, AnnotatedPictureInAFolderWithoutWritePermissionIsRefusedBeforeTheRun)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    mkdir(path("readonly").c_str(), 0555);
+    const Outcome outcome = run({"--annotate", path("readonly/out.png"), "--generations", "2147483647"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "gamatch-cli: --annotate '" + path("readonly/out.png") +
+                               "': cannot open for writing (Permission denied)\n");
+    EXPECT_LT(outcome.seconds, 2.0);
+}
+
+struct HostileImageCase {
+    const char *name;
+    const char *option;
+    const char *file; // in the hostile folder, see HostileImages.h
+    int exitCode;
+    std::string message; // how standard error starts, after "gamatch-cli: OPTION 'FILE': "; one line in all
+};
+
+void PrintTo(const HostileImageCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliHostileImageTest : public GamatchCliTest, public testing::WithParamInterface<HostileImageCase> {};
+
+TEST_P(GamatchCliHostileImageTest, RefusedOrWarnedWithinTheTimeAndMemoryBounds)
+{
+    const HostileImageCase &c = GetParam();
+    const std::string file = path("hostile/") + c.file;
+    const std::uint32_t checksum = crc32(readFile(file));
+    const Outcome outcome = run({c.option, file, "--seed", "1", "--generations", "1", "--quiet"});
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    const std::string start = "gamatch-cli: " + std::string(c.option) + " '" + file + "': " + c.message;
+    EXPECT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
+    EXPECT_EQ(lines(outcome.err).size(), 1u) << outcome.err;
+    // The stated bounds: 2 s and 300 MB for any input up to 16 MB.
+    EXPECT_LT(outcome.seconds, 2.0);
+    EXPECT_LT(outcome.maxResidentKb, 300 * 1024);
+    EXPECT_EQ(crc32(readFile(file)), checksum) << "the input was changed";
+}
+
+const std::string OverTheLimit = " pixels, over the limit of 32767 pixels on a side or 16777216 pixels in all";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GamatchCliHostileImageTest,
+    testing::Values(
+        HostileImageCase{"ProgressiveJpegOfTenThousandScans", "--picture", "scans.jpg", 1,
+                         "the JPEG has 10000 scans, over the limit of 100\n"},
+        HostileImageCase{"TopDownBmp", "--picture", "topdown.bmp", 1, "the image is 8192 x 8192" + OverTheLimit},
+        HostileImageCase{"GifScreenAroundOnePixel", "--template", "screen.gif", 1,
+                         "the GIF screen is 8192 x 8192" + OverTheLimit},
+        HostileImageCase{"GifSecondFrameBeyondTheLimit", "--picture", "latescreen.gif", 1,
+                         "the GIF frame is 9000 x 9000" + OverTheLimit},
+        HostileImageCase{"PngOfInflatingText", "--picture", "ztxt.png", 1, "the PNG holds "},
+        HostileImageCase{"IconHoldingAHugePng", "--picture", "huge-icon.ico", 1,
+                         "the icon is 30000 x 30000" + OverTheLimit},
+        HostileImageCase{"SvgDrawing", "--picture", "drawing.svg", 1,
+                         "SVG drawings are not read: the time to draw one has no bound\n"},
+        HostileImageCase{"BmpWithMissingRows", "--picture", "missing-rows.bmp", 0,
+                         "decoded despite a warning: the pixel data is cut short: the file holds 10 of 30 rows; "
+                         "the others are black\n"},
+        HostileImageCase{"TruncatedPng", "--picture", "truncated.png", 1,
+                         "cannot decode the image (Unable to read image data; libpng error: "}),
+    [](const testing::TestParamInfo<HostileImageCase> &info) { return info.param.name; });
 
 struct CutOffOutputCase {
     const char *name;

@@ -1,0 +1,264 @@
+#include "ImageHeaderScan.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Bounds-checked reads: a read past the end gives 0 and marks the reader
+// exhausted, so a walk over a truncated file stops at the damage.
+class ByteReader {
+public:
+    explicit ByteReader(QByteArrayView bytes)
+        : data(reinterpret_cast<const std::uint8_t *>(bytes.data()))
+        , size(static_cast<std::size_t>(bytes.size()))
+    {
+    }
+
+    bool has(std::size_t at, std::size_t count) const { return at <= size && count <= size - at; }
+    std::size_t length() const { return size; }
+    std::uint8_t u8(std::size_t at) const { return has(at, 1) ? data[at] : 0; }
+    std::uint32_t u16le(std::size_t at) const { return has(at, 2) ? data[at] | data[at + 1] << 8 : 0; }
+    std::uint32_t u16be(std::size_t at) const { return has(at, 2) ? data[at] << 8 | data[at + 1] : 0; }
+    std::uint32_t u32le(std::size_t at) const
+    {
+        return has(at, 4) ? std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8
+                | std::uint32_t(data[at + 2]) << 16 | std::uint32_t(data[at + 3]) << 24
+                          : 0;
+    }
+    std::uint32_t u32be(std::size_t at) const
+    {
+        return has(at, 4) ? std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16
+                | std::uint32_t(data[at + 2]) << 8 | std::uint32_t(data[at + 3])
+                          : 0;
+    }
+    bool startsWith(std::size_t at, const char *text, std::size_t count) const
+    {
+        return has(at, count) && std::memcmp(data + at, text, count) == 0;
+    }
+    // The first `byte` at or after `at`, or length() when there is none.
+    std::size_t find(std::size_t at, std::uint8_t byte) const
+    {
+        if (at >= size)
+            return size;
+        const void *found = std::memchr(data + at, byte, size - at);
+        return found ? static_cast<const std::uint8_t *>(found) - data : size;
+    }
+
+private:
+    const std::uint8_t *data;
+    std::size_t size;
+};
+
+int clampedSide(long long side)
+{
+    return static_cast<int>(std::min<long long>(side < 0 ? -side : side, INT_MAX));
+}
+
+constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
+
+void scanPng(const ByteReader &in, std::size_t start, ImageHeaderFacts &facts, const char *what)
+{
+    for (std::size_t at = start + 8; in.has(at, 8);) {
+        const std::size_t length = in.u32be(at);
+        if (in.startsWith(at + 4, "IHDR", 4))
+            facts.sizes.push_back({QSize(clampedSide(in.u32be(at + 8)), clampedSide(in.u32be(at + 12))), what});
+        else if (in.startsWith(at + 4, "zTXt", 4))
+            facts.pngCompressedTextBytes += static_cast<long long>(length);
+        else if (in.startsWith(at + 4, "iTXt", 4)) {
+            // Keyword, NUL, then the compression flag.
+            const std::size_t data = at + 8;
+            const std::size_t keywordEnd = in.find(data, 0);
+            if (keywordEnd < data + length && in.u8(keywordEnd + 1) != 0)
+                facts.pngCompressedTextBytes += static_cast<long long>(length);
+        } else if (in.startsWith(at + 4, "IEND", 4))
+            return;
+        if (length > 0x7fffffffu || !in.has(at, 12 + length))
+            return;
+        at += 12 + length;
+    }
+}
+
+bool isJpegFrameMarker(std::uint8_t marker)
+{
+    // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// Walks the markers as the decoder does: segments by their length, entropy
+// data up to the next marker that is neither a stuffed 0xFF nor a restart.
+void scanJpeg(const ByteReader &in, ImageHeaderFacts &facts)
+{
+    std::size_t at = 2;
+    while (true) {
+        at = in.find(at, 0xff);
+        while (in.u8(at) == 0xff)
+            ++at;
+        if (!in.has(at, 1))
+            return;
+        const std::uint8_t marker = in.u8(at++);
+        if (marker == 0xd9)
+            return;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        const std::size_t length = in.u16be(at);
+        if (length < 2 || !in.has(at, length))
+            return;
+        if (isJpegFrameMarker(marker))
+            facts.sizes.push_back({QSize(static_cast<int>(in.u16be(at + 5)), static_cast<int>(in.u16be(at + 3))), "image"});
+        at += length;
+        if (marker != 0xda)
+            continue;
+        ++facts.jpegScans;
+        for (at = in.find(at, 0xff); in.has(at, 2); at = in.find(at + 1, 0xff)) {
+            const std::uint8_t next = in.u8(at + 1);
+            if (next != 0x00 && next != 0xff && !(next >= 0xd0 && next <= 0xd7))
+                break;
+        }
+    }
+}
+
+// GIF data sub-blocks: a length byte, that many bytes, until a zero length.
+std::size_t skipSubBlocks(const ByteReader &in, std::size_t at)
+{
+    while (in.has(at, 1)) {
+        const std::uint8_t length = in.u8(at);
+        at += 1 + length;
+        if (length == 0)
+            return at;
+    }
+    return in.length() + 1;
+}
+
+void scanGif(const ByteReader &in, ImageHeaderFacts &facts)
+{
+    facts.sizes.push_back({QSize(int(in.u16le(6)), int(in.u16le(8))), "GIF screen"});
+    const std::uint8_t screenFlags = in.u8(10);
+    std::size_t at = 13;
+    if (screenFlags & 0x80)
+        at += 3u << ((screenFlags & 7) + 1);
+    // Every frame, not only the first: the decoder sizes its canvas to
+    // cover every frame it meets.
+    while (in.has(at, 1)) {
+        const std::uint8_t block = in.u8(at);
+        if (block == 0x2c) {
+            if (!in.has(at, 10))
+                return;
+            const int right = int(in.u16le(at + 1) + in.u16le(at + 5));
+            const int bottom = int(in.u16le(at + 3) + in.u16le(at + 7));
+            facts.sizes.push_back({QSize(right, bottom), "GIF frame"});
+            const std::uint8_t flags = in.u8(at + 9);
+            at += 10;
+            if (flags & 0x80)
+                at += 3u << ((flags & 7) + 1);
+            at = skipSubBlocks(in, at + 1);
+        } else if (block == 0x21) {
+            at = skipSubBlocks(in, at + 2);
+        } else {
+            return;
+        }
+    }
+}
+
+// A BITMAPINFOHEADER (or its smaller OS/2 cousin) at `at`; `heightDivisor`
+// is 2 inside an icon, whose height counts the mask as well.
+void scanDib(const ByteReader &in, std::size_t at, int heightDivisor, const char *what, ImageHeaderFacts &facts)
+{
+    const std::uint32_t headerSize = in.u32le(at);
+    if (headerSize == 12) {
+        facts.sizes.push_back({QSize(int(in.u16le(at + 4)), int(in.u16le(at + 6)) / heightDivisor), what});
+        return;
+    }
+    if (headerSize < 16)
+        return;
+    const auto width = static_cast<std::int32_t>(in.u32le(at + 4));
+    const auto height = static_cast<std::int32_t>(in.u32le(at + 8));
+    facts.sizes.push_back({QSize(clampedSide(width), clampedSide(height / heightDivisor)), what});
+}
+
+void scanBmp(const ByteReader &in, ImageHeaderFacts &facts)
+{
+    scanDib(in, 14, 1, "image", facts);
+    const std::uint32_t headerSize = in.u32le(14);
+    if (headerSize < 40)
+        return;
+    const long long width = static_cast<std::int32_t>(in.u32le(18));
+    const long long height = static_cast<std::int32_t>(in.u32le(22));
+    const std::uint32_t bitsPerPixel = in.u16le(28);
+    const std::uint32_t compression = in.u32le(30);
+    const std::uint32_t pixelOffset = in.u32le(10);
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    const bool knownDepth = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16
+        || bitsPerPixel == 24 || bitsPerPixel == 32;
+    if (!uncompressed || !knownDepth || width <= 0 || height == 0 || width > INT_MAX / 32)
+        return;
+    const long long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    const long long available = pixelOffset < in.length() ? static_cast<long long>(in.length() - pixelOffset) : 0;
+    facts.bmpRows.declared = clampedSide(height);
+    facts.bmpRows.present = static_cast<int>(std::min<long long>(facts.bmpRows.declared, available / rowBytes));
+    facts.bmpRows.topDown = height < 0;
+}
+
+// An icon directory: each entry states a size of at most 256, but the image
+// it points to, a PNG or a DIB, states its own, and that is what is decoded.
+void scanIco(QByteArrayView bytes, ImageHeaderFacts &facts)
+{
+    const ByteReader in(bytes);
+    const std::uint32_t count = in.u16le(4);
+    std::size_t walked = 0;
+    for (std::uint32_t i = 0; i < count && in.has(6 + 16 * i, 16); ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const int width = in.u8(entry) == 0 ? 256 : in.u8(entry);
+        const int height = in.u8(entry + 1) == 0 ? 256 : in.u8(entry + 1);
+        facts.sizes.push_back({QSize(width, height), "icon"});
+        const std::size_t length = in.u32le(entry + 8);
+        const std::size_t offset = in.u32le(entry + 12);
+        if (!in.has(offset, length))
+            continue;
+        // Images that overlap could make the walk go over the file once per
+        // entry; real icons never share bytes.
+        walked += length;
+        if (walked > in.length()) {
+            facts.malformed = "the icon's images overlap";
+            return;
+        }
+        const QByteArrayView image = bytes.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(length));
+        if (image.startsWith(QByteArrayView(PngSignature, 8)))
+            scanPng(ByteReader(image), 0, facts, "icon");
+        else
+            scanDib(ByteReader(image), 0, 2, "icon", facts);
+    }
+}
+
+bool looksLikeIco(const ByteReader &in)
+{
+    const std::uint32_t type = in.u16le(2);
+    return in.has(0, 6) && in.u16le(0) == 0 && (type == 1 || type == 2) && in.u16le(4) > 0;
+}
+
+} // namespace
+
+ImageHeaderFacts scanImageHeader(QByteArrayView bytes)
+{
+    const ByteReader in(bytes);
+    ImageHeaderFacts facts;
+    if (in.startsWith(0, PngSignature, 8)) {
+        facts.format = "png";
+        scanPng(in, 0, facts, "image");
+    } else if (in.startsWith(0, "\xff\xd8", 2)) {
+        facts.format = "jpeg";
+        scanJpeg(in, facts);
+    } else if (in.startsWith(0, "GIF87a", 6) || in.startsWith(0, "GIF89a", 6)) {
+        facts.format = "gif";
+        scanGif(in, facts);
+    } else if (in.startsWith(0, "BM", 2)) {
+        facts.format = "bmp";
+        scanBmp(in, facts);
+    } else if (looksLikeIco(in)) {
+        facts.format = "ico";
+        scanIco(bytes, facts);
+    }
+    return facts;
+}

@@ -1,0 +1,41 @@
+// A cheap walk over an image file's headers and markers, before any decoder
+// sees it: the sizes the file declares anywhere (Qt reports only one, and
+// not for every format), and the counts that make a decoder slow or greedy.
+#pragma once
+
+#include <QByteArrayView>
+#include <QSize>
+
+#include <string>
+#include <vector>
+
+struct DeclaredSize {
+    QSize size;
+    const char *what; // "image", "GIF screen", "GIF frame", "icon"
+};
+
+// BMP pixel data stored without compression, as far as the file holds it.
+struct BmpRows {
+    int declared = 0; // rows the header declares
+    int present = 0;  // whole rows the file holds
+    bool topDown = false; // a negative height: the first row stored is the top one
+};
+
+struct ImageHeaderFacts {
+    // "png", "jpeg", "gif", "bmp", "ico"; empty for the formats this walk
+    // leaves to Qt's own header reading (PBM/PGM/PPM, XBM, XPM).
+    std::string format;
+    std::vector<DeclaredSize> sizes;
+    int jpegScans = 0; // start-of-scan markers in a JPEG
+    // Bytes of deflated text in a PNG (zTXt, compressed iTXt): each byte can
+    // inflate to a thousand, and the decoder keeps all of it.
+    long long pngCompressedTextBytes = 0;
+    BmpRows bmpRows; // declared is 0 when not an uncompressed BMP
+    // Set when the structure itself is refused, not only a size in it.
+    std::string malformed;
+};
+
+// Never reads past `bytes`, and reads each byte a bounded number of times;
+// a truncated or malformed header yields what was read up to the damage,
+// and the decoder then reports the damage itself.
+ImageHeaderFacts scanImageHeader(QByteArrayView bytes);

@@ -1,0 +1,155 @@
+#include "OutputFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What a name will write to: an existing file, or a name in an existing
+// folder for a file still to be created.
+struct Target {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string newName; // empty for an existing file
+    bool mayClash = false; // writes to a character device never harm each other
+};
+
+bool operator==(const Target &a, const Target &b)
+{
+    return a.mayClash && b.mayClash && a.device == b.device && a.inode == b.inode && a.newName == b.newName;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link to a file still to be created creates its target: follow it by hand.
+std::string followDanglingLinks(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return path;
+        const std::string to(target, static_cast<std::size_t>(length));
+        path = to.front() == '/' ? to : folderOf(path) + "/" + to;
+    }
+    return path;
+}
+
+// The target of an output name, or the errno that keeps it from being written.
+std::optional<Target> outputTarget(const std::string &path, int &errorNumber)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            errorNumber = EISDIR;
+            return std::nullopt;
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            errorNumber = errno;
+            return std::nullopt;
+        }
+        return Target{status.st_dev, status.st_ino, {}, !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)};
+    }
+    if (errno != ENOENT) {
+        errorNumber = errno;
+        return std::nullopt;
+    }
+    const std::string resolved = followDanglingLinks(path);
+    const std::string folder = folderOf(resolved);
+    struct stat folderStatus {};
+    if (stat(folder.c_str(), &folderStatus) != 0 || access(folder.c_str(), W_OK | X_OK) != 0) {
+        errorNumber = errno;
+        return std::nullopt;
+    }
+    return Target{folderStatus.st_dev, folderStatus.st_ino, nameOf(resolved), true};
+}
+
+std::optional<Target> existingFile(const std::string &path)
+{
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return Target{status.st_dev, status.st_ino, {}, !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)};
+}
+
+std::optional<Target> openStream(int descriptor)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    return Target{status.st_dev, status.st_ino, {}, !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)};
+}
+
+struct Output {
+    const char *option;
+    std::string path;
+    std::optional<Target> target;
+    int errorNumber = 0;
+};
+
+std::string label(const Output &output)
+{
+    return std::string(output.option) + " " + quotedText(output.path);
+}
+
+} // namespace
+
+OutputCheck checkOutputs(const CliOptions &options)
+{
+    const bool traceToStdout = options.tracePath == "-";
+    Output outputs[2] = {{"--trace", traceToStdout ? std::string() : options.tracePath.value_or(""), {}, 0},
+                         {"--annotate", options.annotatePath, {}, 0}};
+    for (Output &output : outputs) {
+        if (!output.path.empty())
+            output.target = outputTarget(output.path, output.errorNumber);
+    }
+
+    // Writing an output over an input, over the other output or into a
+    // stream the program writes itself would destroy one of them unseen.
+    const struct {
+        std::optional<Target> target;
+        std::string what;
+    } taken[] = {
+        {existingFile(options.picturePath), "the picture file itself"},
+        {existingFile(options.templatePath), "the template file itself"},
+        {openStream(STDOUT_FILENO),
+         traceToStdout ? "standard output, where the trace goes" : "standard output, where the summary goes"},
+        {openStream(STDERR_FILENO), "standard error, where the messages go"},
+        {outputs[0].target, "the trace file itself"},
+    };
+    for (const Output &output : outputs) {
+        // The trace is not compared with itself, the last entry.
+        const std::size_t compared = &output == &outputs[0] ? std::size(taken) - 1 : std::size(taken);
+        for (std::size_t i = 0; i < compared; ++i) {
+            if (output.target && taken[i].target && *output.target == *taken[i].target)
+                return {ExitUsageError, label(output) + ": is " + taken[i].what};
+        }
+    }
+
+    for (const Output &output : outputs) {
+        if (!output.path.empty() && !output.target)
+            return {ExitFileError, label(output) + ": cannot open for writing (" + std::strerror(output.errorNumber) + ")"};
+    }
+    return {};
+}

@@ -1,0 +1,22 @@
+// The checks on the trace and the annotated picture made before the run, so
+// that a bad output costs no run and leaves nothing behind: nothing is
+// created or truncated here.
+#pragma once
+
+#include "CliOptions.h"
+
+#include <string>
+
+struct OutputCheck {
+    int exitCode = ExitSuccess; // ExitUsageError for a clash, ExitFileError for a path that cannot be written
+    std::string message;        // one line naming the option and the file; empty when all is well
+};
+
+// Refuses (exit 2) an output that is the same file as an input, as the other
+// output, or as standard output or standard error while the program writes
+// there itself, however the names are spelt (links, "/dev/stdout", a file
+// still to be created); outputs that are character devices (a terminal,
+// /dev/null) never clash. Then refuses (exit 1) an output that cannot be
+// opened for writing: a folder, a missing or unwritable folder, a name that
+// is too long or loops through links.
+OutputCheck checkOutputs(const CliOptions &options);

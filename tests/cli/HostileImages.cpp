@@ -1,0 +1,136 @@
+#include "HostileImages.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <fstream>
+
+namespace {
+
+void write(const std::string &path, const QByteArray &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray le16(int value)
+{
+    return QByteArray(1, char(value & 0xff)) + char((value >> 8) & 0xff);
+}
+
+QByteArray le32(int value)
+{
+    return le16(value & 0xffff) + le16((value >> 16) & 0xffff);
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    // The CRC of the type and data, as every PNG reader checks it.
+    quint32 crc = 0xffffffffu;
+    for (const char ch : type + data) {
+        crc ^= static_cast<quint8>(ch);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return be32(data.size()) + type + data + be32(~crc);
+}
+
+QByteArray progressiveJpegWithRepeatedScans(int scans)
+{
+    QImage gray(4096, 4096, QImage::Format_Grayscale8);
+    gray.fill(128);
+    const QByteArray jpeg = encoded(gray, "JPEG", true);
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    const int length = (static_cast<quint8>(jpeg[sos + 2]) << 8) | static_cast<quint8>(jpeg[sos + 3]);
+    return jpeg.left(sos) + jpeg.mid(sos, 2 + length).repeated(scans) + "\xff\xd9";
+}
+
+QByteArray topDownBmp()
+{
+    // 4-bit palette of 16 colours, 8192 pixels wide, 8192 rows top-down, no pixel data.
+    const QByteArray info = le32(40) + le32(8192) + le32(-8192) + le16(1) + le16(4) + le32(0) + le32(0)
+        + le32(2835) + le32(2835) + le32(16) + le32(0);
+    const QByteArray palette(64, '\0');
+    return "BM" + le32(118) + le32(0) + le32(14 + 40 + 64) + info + palette;
+}
+
+QByteArray gifWithScreen(int screenSide, int frameRight)
+{
+    const QByteArray frame = "\x2c" + le16(0) + le16(0) + le16(1) + le16(1) + QByteArray(1, '\0')
+        + QByteArray("\x02\x02\x44\x01\x00", 5);
+    QByteArray gif = "GIF89a" + le16(screenSide) + le16(screenSide) + QByteArray(3, '\0') + frame;
+    if (frameRight > 0)
+        gif += "\x2c" + le16(frameRight - 1) + le16(frameRight - 1) + le16(1) + le16(1) + QByteArray(1, '\0')
+            + QByteArray("\x02\x02\x44\x01\x00", 5);
+    return gif + "\x3b";
+}
+
+QByteArray pngWithCompressedText()
+{
+    QImage pixel(1, 1, QImage::Format_Grayscale8);
+    pixel.fill(0);
+    const QByteArray png = encoded(pixel, "PNG");
+    // qCompress puts a 4-byte length before the zlib stream.
+    const QByteArray text = QByteArray("k\0\0", 3) + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
+    return png.left(33) + pngChunk("zTXt", text).repeated(100) + png.mid(33);
+}
+
+QByteArray iconHoldingHugePng()
+{
+    const QByteArray ihdr = be32(30000) + be32(30000) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    const QByteArray png = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr) + pngChunk("IEND", {});
+    const QByteArray entry = QByteArray("\x10\x10\x00\x00", 4) + le16(1) + le16(32) + le32(png.size()) + le32(22);
+    return le16(0) + le16(1) + le16(1) + entry + png;
+}
+
+QByteArray heavyDrawing()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"4000\">"
+        + QByteArray("<circle cx=\"2000\" cy=\"2000\" r=\"1900\" fill=\"red\" opacity=\"0.5\"/>").repeated(20000)
+        + "</svg>";
+}
+
+} // namespace
+
+void writeHostileImages(const std::string &folder)
+{
+    const auto path = [&](const char *name) { return folder + "/" + name; };
+    write(path("scans.jpg"), progressiveJpegWithRepeatedScans(10000));
+    write(path("topdown.bmp"), topDownBmp());
+    write(path("screen.gif"), gifWithScreen(8192, 0));
+    write(path("latescreen.gif"), gifWithScreen(1, 9000));
+    write(path("ztxt.png"), pngWithCompressedText());
+    write(path("huge-icon.ico"), iconHoldingHugePng());
+    write(path("drawing.svg"), heavyDrawing());
+
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(qRgb(200, 10, 10));
+    const QByteArray bmp = encoded(red, "BMP");
+    write(path("missing-rows.bmp"), bmp.left(bmp.size() - 20 * 40 * 3));
+    QImage noise(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const QByteArray png = encoded(noise, "PNG");
+    write(path("truncated.png"), png.left(png.size() - 30));
+}

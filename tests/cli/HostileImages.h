@@ -1,0 +1,18 @@
+// Small files that once made the image reader slow or greedy, or printed
+// the decoder's own lines: each is written as the attacker would write it.
+#pragma once
+
+#include <string>
+
+// Writes into `folder`:
+//   scans.jpg        a 4096 x 4096 progressive JPEG whose first scan header
+//                    is repeated 10,000 times (100 KB; once 14 s to decode)
+//   topdown.bmp      118 bytes declaring 8192 x -8192 (top-down) pixels
+//   screen.gif       35 bytes: an 8192 x 8192 screen around a 1 x 1 frame
+//   latescreen.gif   a valid 1 x 1 GIF whose second frame reaches 9000 x 9000
+//   ztxt.png         a 1 x 1 PNG with 100 zTXt chunks of 1 MB each, deflated
+//   huge-icon.ico    an icon entry of 16 x 16 holding a 30000 x 30000 PNG
+//   drawing.svg      20,000 translucent circles (minutes to draw)
+//   missing-rows.bmp a 40 x 30 BMP cut off after 10 rows
+//   truncated.png    a 200 x 200 PNG missing its last 30 bytes
+void writeHostileImages(const std::string &folder);
