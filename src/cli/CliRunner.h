@@ -4,7 +4,10 @@
 
 #include "CliOptions.h"
 #include "ImageFile.h"
+#include "RunTracker.h"
 #include "SearchEngine.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,20 +23,24 @@ public:
     // Returns the exit code: ExitSuccess for a completed run whether or not
     // it reached the goal, ExitFileError when an input cannot be used or an
     // output cannot be written completely, ExitUsageError when an output
-    // would overwrite an input (one line on standard error).
+    // would overwrite an input (one line on standard error), ExitInterrupted
+    // or ExitTerminated when a signal ended the run early.
     int exec();
+
+    // The picture and the template the options name (the stored ones by
+    // default); on a bad file reports it and returns false.
+    bool loadInputs(QImage &picture, QImage &templ) const;
+    // A line naming an output that is the same file as an input or as
+    // another output; empty when there is none. Only existing files can clash.
+    std::string outputClash() const;
 
 private:
     bool loadPictures();
     // Replaces `image` by the file at `path` unless the path is empty; on a
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
-    // A line naming an output that is the same file as an input or as the
-    // other output; empty when there is none. Only existing files can clash.
-    std::string outputClash() const;
     bool writeAnnotation(const TPopulation &population);
-    void printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
-                      bool goalReached, double elapsedSeconds) const;
+    void printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

@@ -40,6 +40,7 @@ struct SearchOutcome {
     int generationsRun = 0; // NextGeneration calls
     bool goalReached = false;
     bool stopped = false; // by the observer or by requestStop()
+    bool stalled = false; // settings.stallGenerations without a better elite
 };
 
 class SearchEngine {
@@ -64,11 +65,13 @@ public:
     void start(int populationSize);
     // One generation: uniform crossover, elitism, both rates as given.
     void step(double crossRate, double mutationRate);
-    // Whether the elite has reached StopFitness.
-    bool goalReached() const;
+    // Whether the elite has reached `stopFitness`.
+    bool goalReached(double stopFitness = StopFitness) const;
 
-    // Runs generations until settings.generations have run, the goal is
-    // reached, the observer says stop or requestStop() is called. The goal
+    // Runs generations until settings.generations have run, the goal
+    // (settings.stopFitness) is reached, settings.stallGenerations have gone
+    // by without a better elite, the observer says stop or requestStop() is
+    // called. The goal
     // is tested after each generation only, so a run from a population at
     // the goal makes one generation. start() must have been called.
     SearchOutcome run(SearchSettings settings, SearchObserver &observer);

@@ -141,6 +141,61 @@ TEST(SearchEngineRun, StopsAfterTheCurrentGenerationWhenAskedOrWhenTheObserverSa
     }
 }
 
+TEST(SearchEngineRun, EndsAtItsOwnStopFitnessAndTheDefaultIsTheFixedGoal)
+{
+    // A lower goal ends the run no later, at the first generation whose elite reaches it.
+    SearchEngine search;
+    startStoredSearch(search, QuickGoalSeed);
+    RecordingObserver observer;
+    SearchSettings lower = generations(300);
+    lower.stopFitness = 0.9;
+    std::vector<double> elites;
+    observer.goOn = [&](int) {
+        elites.push_back(search.population().Elite().Fitness());
+        return true;
+    };
+    const SearchOutcome outcome = search.run(lower, observer);
+    ASSERT_TRUE(outcome.goalReached);
+    EXPECT_LE(outcome.generationsRun, QuickGoalGenerations);
+    EXPECT_GE(elites.back(), 0.9);
+    for (std::size_t i = 0; i + 1 < elites.size(); ++i)
+        EXPECT_LT(elites[i], 0.9) << "generation " << i + 1;
+    EXPECT_EQ(DefaultSearchSettings.stopFitness, StopFitness);
+    EXPECT_EQ(DefaultSearchSettings.stallGenerations, 0);
+}
+
+TEST(SearchEngineRun, EndsAfterTheGivenGenerationsWithoutABetterElite)
+{
+    // Whatever the count, the run ends exactly `stall` generations after the
+    // last generation that bettered the elite, unless the limit comes first.
+    for (const int stall : {1, 3, 10}) {
+        SCOPED_TRACE(stall);
+        SearchEngine search;
+        startStoredSearch(search, SlowSeed);
+        std::vector<double> elites{search.population().Elite().Fitness()};
+        RecordingObserver observer;
+        observer.goOn = [&](int) {
+            elites.push_back(search.population().Elite().Fitness());
+            return true;
+        };
+        SearchSettings settings = generations(300);
+        settings.stallGenerations = stall;
+        const SearchOutcome outcome = search.run(settings, observer);
+        int lastBetter = 0;
+        for (int g = 1; g < static_cast<int>(elites.size()); ++g) {
+            if (elites[g] > elites[g - 1])
+                lastBetter = g;
+        }
+        if (outcome.stalled) {
+            EXPECT_EQ(outcome.generationsRun, lastBetter + stall);
+        } else {
+            EXPECT_EQ(outcome.generationsRun, 300);
+        }
+        EXPECT_FALSE(outcome.goalReached);
+        EXPECT_FALSE(outcome.stopped);
+    }
+}
+
 // The window's engine on the process-wide parts and an engine with parts of
 // its own, seeded alike, make the same populations bit for bit.
 TEST(SearchEngineParts, OwnPartsSearchAsTheProcessWideOnesDo)
