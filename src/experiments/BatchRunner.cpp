@@ -48,7 +48,8 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
 {
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    engine.seed(run.seed);
+    // As a new engine would: the run of a seed is the same wherever the engine ran before.
+    engine.reseedAsNew(run.seed);
     engine.start(run.setting.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
     tracker.observe(0, engine.population());

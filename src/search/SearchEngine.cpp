@@ -35,6 +35,15 @@ void SearchEngine::seed(std::uint32_t seed)
     parts.ga.ReseedWithClockKey(seed, 0);
 }
 
+void SearchEngine::reseedAsNew(std::uint32_t seed)
+{
+    static TMersenneTwister unusedRandom;
+    static const TGaContext newContext{unusedRandom};
+    parts.ga.SetPopulationSize(newContext.FPopulationSize);
+    parts.ga.SetGeneLength(newContext.FGeneLength);
+    this->seed(seed);
+}
+
 void SearchEngine::start(int populationSize)
 {
     // The old population goes first, as a reset frees it before it makes the new one.

@@ -59,6 +59,11 @@ public:
     // Reseeds the generator with the key {seed, 0, seed, 0}, as the clock
     // would at tick count `seed` on day 0.
     void seed(std::uint32_t seed);
+    // seed(), and the gene length and population size the generator's
+    // settings hold in a new engine. A population's first individual is made
+    // with the gene length in force, so only then does the next start()
+    // repeat the first run of a new engine with this seed, bit for bit.
+    void reseedAsNew(std::uint32_t seed);
     // Frees the population, makes a new one of placement genotypes
     // (populationSize individuals, gene length 32; a size out of range keeps
     // the previous setting) and evaluates it.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -162,6 +164,23 @@ TEST(SearchEngineRun, EndsAtItsOwnStopFitnessAndTheDefaultIsTheFixedGoal)
         EXPECT_LT(elites[i], 0.9) << "generation " << i + 1;
     EXPECT_EQ(DefaultSearchSettings.stopFitness, StopFitness);
     EXPECT_EQ(DefaultSearchSettings.stallGenerations, 0);
+}
+
+TEST(SearchEngineRun, ReseededAsNewAReusedEngineRepeatsANewEnginesRun)
+{
+    // A plain seed() keeps the gene length of the last run, so a reused
+    // engine's population differs from a new engine's; reseedAsNew() does not.
+    SearchEngine reused;
+    startStoredSearch(reused, SlowSeed, 20);
+    reused.run(generations(5), *std::make_unique<RecordingObserver>());
+    SearchEngine fresh;
+    startStoredSearch(fresh, QuickGoalSeed, 30);
+    reused.seed(QuickGoalSeed);
+    reused.start(30);
+    EXPECT_NE(differenceBetween(stateOf(reused.population()), stateOf(fresh.population())), "");
+    reused.reseedAsNew(QuickGoalSeed);
+    reused.start(30);
+    EXPECT_EQ(differenceBetween(stateOf(reused.population()), stateOf(fresh.population())), "");
 }
 
 TEST(SearchEngineRun, EndsAfterTheGivenGenerationsWithoutABetterElite)
