@@ -210,12 +210,28 @@ struct InterruptCase {
     bool batch;
 };
 
-class GamatchCliInterruptThreadsTest : public GamatchCliBatchThreadsTest,
-                                       public testing::WithParamInterface<InterruptCase> {};
+class InterruptedRun : public GamatchCliBatchThreadsTest, public testing::WithParamInterface<InterruptCase> {
+protected:
+    void interruptAndCheck(const InterruptCase &c);
+};
+
+// A single run makes no threads of its own: Qt's image conversion for the
+// annotated picture does, unseen by ThreadSanitizer, so it stays out of that build's suites.
+class GamatchCliInterruptTest : public InterruptedRun {};
+class GamatchCliInterruptThreadsTest : public InterruptedRun {};
+
+TEST_P(GamatchCliInterruptTest, LeavesCompleteFilesASummaryAndTheSignalsExitCode)
+{
+    interruptAndCheck(GetParam());
+}
 
 TEST_P(GamatchCliInterruptThreadsTest, LeavesCompleteFilesASummaryAndTheSignalsExitCode)
 {
-    const InterruptCase &c = GetParam();
+    interruptAndCheck(GetParam());
+}
+
+void InterruptedRun::interruptAndCheck(const InterruptCase &c)
+{
     // A stop fitness above any fitness: the runs end only when stopped.
     if (c.batch) {
         const std::string results = path(std::string(c.name) + ".csv");
@@ -251,10 +267,13 @@ TEST_P(GamatchCliInterruptThreadsTest, LeavesCompleteFilesASummaryAndTheSignalsE
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, GamatchCliInterruptThreadsTest,
+INSTANTIATE_TEST_SUITE_P(Signals, GamatchCliInterruptTest,
                          testing::Values(InterruptCase{"SingleRunCtrlC", SIGINT, 130, false},
-                                         InterruptCase{"SingleRunSigterm", SIGTERM, 143, false},
-                                         InterruptCase{"BatchCtrlC", SIGINT, 130, true},
+                                         InterruptCase{"SingleRunSigterm", SIGTERM, 143, false}),
+                         [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Signals, GamatchCliInterruptThreadsTest,
+                         testing::Values(InterruptCase{"BatchCtrlC", SIGINT, 130, true},
                                          InterruptCase{"BatchSigterm", SIGTERM, 143, true}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
