@@ -1,5 +1,6 @@
 // The command line as arbitrary bytes: NUL separates the arguments. Whatever
-// they hold, parsing returns either one error line or options in range.
+// they hold, parsing (CLI11 underneath) returns either one error line or
+// options in range, and never throws.
 #include "CliOptions.h"
 
 #include <cstdint>
@@ -23,9 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const CliOptions &options = result.options;
-    const bool inRange = options.populationSize >= 1 && options.populationSize <= 200 && options.generations >= 1
-        && options.crossRate >= 0.0 && options.crossRate <= 1.0 && options.mutationRate >= 0.0
-        && options.mutationRate <= 1.0;
+    bool inRange = options.generations >= 1 && options.stopFitness >= 0.0 && options.stopFitness <= 1.0
+        && options.stallGenerations >= 0 && !options.populationSizes.empty() && !options.crossRates.empty()
+        && !options.mutationRates.empty();
+    for (const int size : options.populationSizes)
+        inRange = inRange && size >= 1 && size <= 200;
+    for (const double rate : options.crossRates)
+        inRange = inRange && rate >= 0.0 && rate <= 1.0;
+    for (const double rate : options.mutationRates)
+        inRange = inRange && rate >= 0.0 && rate <= 1.0;
+    if (options.shard)
+        inRange = inRange && options.shard->first >= 1 && options.shard->first <= options.shard->second;
+    if (options.jobs)
+        inRange = inRange && *options.jobs >= 1 && *options.jobs <= MaxJobs;
+    // A batch that passed the parser is bounded, so planning it cannot exhaust memory.
+    if (options.isBatch() && options.command == CliCommand::Search)
+        inRange = inRange && options.batchSeeds().size() <= static_cast<std::size_t>(MaxBatchRuns);
     if (!inRange)
         std::abort();
     return 0;

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libgl-dev libx11-dev libxcb1-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev libxcb1-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick parallel
   clang libclang-rt-14-dev
   python3-opencv python3-skimage python3-numpy
   libhwy-dev

@@ -18,7 +18,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMATCH_SANITIZE_THREAD=ON \
   -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target test_SearchEngine
+cmake --build "$root/build-tsan" -j"$(nproc)" --target test_SearchEngine test_BatchRunner test_GamatchCliBatch
 (cd "$root/build-tsan" && ctest --output-on-failure -R 'Threads')
 
 # Every outside input fuzzed for a bounded time, with ASan and UBSan.

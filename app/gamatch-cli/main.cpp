@@ -1,6 +1,8 @@
 // gamatch-cli: the template search without a window. See --help.
+#include "BatchCommand.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
+#include "StopSignals.h"
 
 #include <cstdio>
 #include <string>
@@ -13,15 +15,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "gamatch-cli: %s (try --help)\n", parsed.error.c_str());
         return ExitUsageError;
     }
-    if (parsed.options.help) {
+    const CliOptions &options = parsed.options;
+    if (options.help) {
         std::fputs(cliHelpText().c_str(), stdout);
         return ExitSuccess;
     }
-    if (parsed.options.version) {
+    if (options.version) {
         std::printf("gamatch-cli %s\n", GAMATCH_VERSION);
         return ExitSuccess;
     }
 
-    CliRunner runner(parsed.options);
+    StopSignals::install();
+    if (options.command == CliCommand::Merge)
+        return runMergeCommand(options);
+    if (options.isBatch())
+        return runBatchCommand(options);
+    CliRunner runner(options);
     return runner.exec();
 }

@@ -3,6 +3,7 @@
 // problem as one line, so it can be called on any argument list.
 #pragma once
 
+#include "Placement.h"
 #include "SearchSettings.h"
 
 #include <cstdint>
@@ -16,22 +17,55 @@ enum CliExitCode : int {
     // A file that cannot be read, decoded or written, or an image the search cannot take.
     ExitFileError = 1,
     ExitUsageError = 2,
+    // Ended early by Ctrl-C or SIGTERM: 128 + the signal's number, as shells report it.
+    ExitInterrupted = 130,
+    ExitTerminated = 143,
 };
 
+enum class CliCommand {
+    Search, // one run, or a batch of runs
+    Merge,  // results files back into one summary and report
+};
+
+// The most runs one batch may plan: a bound on memory, not on patience.
+inline constexpr int MaxBatchRuns = 1000000;
+inline constexpr int MaxJobs = 1024;
 
 struct CliOptions {
+    CliCommand command = CliCommand::Search;
     std::string picturePath;  // empty: the stored picture
     std::string templatePath; // empty: the stored template
-    int populationSize = DefaultSearchSettings.populationSize;
+    // One value each for a single run; a batch runs every combination.
+    std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
     int generations = DefaultSearchSettings.generations;
-    double crossRate = DefaultSearchSettings.crossRate;
-    double mutationRate = DefaultSearchSettings.mutationRate;
-    std::optional<std::uint32_t> seed; // none: taken from the clock
+    std::vector<double> crossRates{DefaultSearchSettings.crossRate};
+    std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
+    double stopFitness = DefaultSearchSettings.stopFitness;
+    int stallGenerations = DefaultSearchSettings.stallGenerations; // 0: off
+    std::optional<std::uint32_t> seed; // none: taken from the clock (a batch starts at 1)
+    std::optional<int> runs;
+    std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
+    std::optional<int> jobs; // none: one per core
+    std::optional<Placement> truth; // shift, scale and signed angle; no centre
+    Tolerance tolerance;
     std::optional<std::string> tracePath; // "-" is standard output
     std::string annotatePath; // empty: no annotated picture
+    std::string resultsPath;  // empty: no results file
+    std::string reportPath;   // empty: no report
+    std::optional<std::pair<int, int>> shard; // (K, N): the K-th of N parts
+    std::vector<std::string> mergeFiles;
+    bool json = false;
     bool quiet = false;
     bool help = false;
     bool version = false;
+
+    // Whether the options ask for many runs (or for what only a batch writes)
+    // rather than for today's single run.
+    bool isBatch() const;
+    // The seeds of a batch in the order given: --seeds, or S .. S + runs - 1
+    // with S from --seed or 1.
+    std::vector<std::uint32_t> batchSeeds() const;
+    SearchSettings singleRunSettings() const;
 };
 
 struct CliParseResult {
@@ -42,7 +76,8 @@ struct CliParseResult {
 
 // Parses the arguments after the program name. Values follow their option as
 // the next argument or after '='; a next argument starting with "--" is not
-// taken as a value. Each option may be given once. Stops at the first error.
+// taken as a value. Each option may be given once. Unknown options and
+// missing values are reported before bad values.
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments);
 
 // `text` in single quotes with control characters escaped (\n, \x0d), so

@@ -1,20 +1,27 @@
 #include "CliRunner.h"
 
+#include "BatchRunner.h"
 #include "ImageFile.h"
 #include "ImgHolder.h"
+#include "Legend.h"
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
 #include "ResultDisplay.h"
 #include "SearchEngine.h"
 #include "SimpleGaCore.h"
+#include "StopSignals.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -26,25 +33,38 @@ std::string fileLabel(const char *option, const std::string &path)
     return std::string(option) + " " + quotedText(path);
 }
 
-// Shows each generation on the progress line and writes it to the trace.
+// Shows each generation on the progress line, writes it to the trace and
+// follows it for the summary; ends the run when the trace fails or a stop
+// signal came.
 class TracedRun : public SearchObserver {
 public:
-    TracedRun(ProgressLine &progress, TraceWriter *trace)
+    TracedRun(ProgressLine &progress, TraceWriter *trace, RunTracker &tracker)
         : progress(progress)
         , trace(trace)
+        , tracker(tracker)
     {
     }
 
     bool afterGeneration(int generation, bool, const TPopulation &population) override
     {
         progress.update(generation, population.Elite().Fitness());
-        return trace == nullptr || trace->writeGeneration(generation, population);
+        tracker.observe(generation, population);
+        if (trace != nullptr && !trace->writeGeneration(generation, population))
+            return false;
+        // Also read here: a signal that came just before run() began is forgotten by it.
+        return !StopSignals::requested();
     }
 
 private:
     ProgressLine &progress;
     TraceWriter *trace;
+    RunTracker &tracker;
 };
+
+void stopSearch(void *search)
+{
+    static_cast<SearchEngine *>(search)->requestStop();
+}
 
 } // namespace
 
@@ -74,35 +94,52 @@ int CliRunner::exec()
 
     // Without a seed the tick count serves, printed so the run can be repeated.
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
+    const bool onTerminal = ProgressLine::standardErrorIsTerminal();
+    // At the start, so that a run cut short can be repeated; a seed the user
+    // gave is shown only to a person at a terminal.
+    if (!options.seed || (onTerminal && !options.quiet))
+        std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
     search.seed(seed);
 
-    ProgressLine progress(!options.quiet && ProgressLine::standardErrorIsTerminal(), options.generations);
+    ProgressLine progress(!options.quiet && onTerminal, options.generations);
+    const double cpuStarted = threadCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
-    const SearchSettings settings{options.populationSize, options.generations, options.crossRate,
-                                  options.mutationRate};
+    const SearchSettings settings = options.singleRunSettings();
     search.start(settings.populationSize);
-    TracedRun traced(progress, trace.get());
+    RunConditions conditions;
+    conditions.truth = options.truth;
+    conditions.tolerance = options.tolerance;
+    RunTracker tracker(search.evaluator(), conditions);
+    TracedRun traced(progress, trace.get(), tracker);
+    StopSignals::setTarget(stopSearch, &search);
     SearchOutcome outcome;
-    if (traced.afterGeneration(0, search.goalReached(), search.population()))
+    if (traced.afterGeneration(0, search.goalReached(settings.stopFitness), search.population()))
         outcome = search.run(settings, traced);
     else
         outcome.stopped = true;
+    StopSignals::setTarget(nullptr, nullptr);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    const double cpuSeconds = threadCpuSeconds() - cpuStarted;
     progress.finish();
 
     if (trace && !trace->finish())
         return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
-    if (outcome.stopped)
+    const bool interrupted = StopSignals::received() != 0;
+    if (outcome.stopped && !interrupted)
         return fail("the run stopped early");
     if (!options.annotatePath.empty() && !writeAnnotation(search.population()))
         return ExitFileError;
 
+    RunRecord record = tracker.finish({settings.populationSize, settings.crossRate, settings.mutationRate}, seed,
+                                      outcome, search.population());
+    record.cpuSeconds = cpuSeconds;
+    record.wallSeconds = elapsed.count();
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, search.population(), seed, outcome.generationsRun, outcome.goalReached, elapsed.count());
+    printSummary(summaryOut, record, outcome);
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
-    return ExitSuccess;
+    return interrupted ? StopSignals::exitCode() : ExitSuccess;
 }
 
 bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const
@@ -120,12 +157,19 @@ bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole
     return true;
 }
 
+bool CliRunner::loadInputs(QImage &picture, QImage &templ) const
+{
+    picture = StoredPicture();
+    templ = StoredTemplate();
+    return loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
+        && loadImage("--template", options.templatePath, ImageRole::Template, templ);
+}
+
 bool CliRunner::loadPictures()
 {
-    QImage picture = StoredPicture();
-    QImage templ = StoredTemplate();
-    if (!loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
-        || !loadImage("--template", options.templatePath, ImageRole::Template, templ))
+    QImage picture;
+    QImage templ;
+    if (!loadInputs(picture, templ))
         return false;
     search.setPictures(picture, templ);
     return true;
@@ -136,7 +180,8 @@ bool CliRunner::writeAnnotation(const TPopulation &population)
     const std::string label = fileLabel("--annotate", options.annotatePath);
     const TEvalFitness &evaluator = search.evaluator();
     const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
-    const QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect);
+    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect);
+    AddLegend(annotated);
 
     // Encoded in memory and written in one piece, so that a failed write is
     // seen: an image writer reports only its own errors, not the file's.
@@ -168,18 +213,60 @@ bool CliRunner::writeAnnotation(const TPopulation &population)
     return true;
 }
 
-void CliRunner::printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
-                             bool goalReached, double elapsedSeconds) const
+void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome) const
 {
-    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
-    std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", seed, seed);
-    std::fprintf(out, "generations:  %d of at most %d\n", generationsRun, options.generations);
-    std::fprintf(out, "goal:         %s (best fitness %s %.2f)\n", goalReached ? "reached" : "not reached",
-                 goalReached ? ">=" : "<", StopFitness);
-    std::fprintf(out, "best fitness: %.17g\n", elite.Fitness());
-    std::fprintf(out, "placement:    x %d, y %d, scale %.17g, angle %.17g degrees\n", elite.FPosX, elite.FPosY,
-                 elite.FScale, elite.FAngle);
-    std::fprintf(out, "elapsed:      %.3f s\n", elapsedSeconds);
+    const Placement &p = record.placement;
+    const bool interrupted = StopSignals::received() != 0 && outcome.stopped;
+    if (options.json) {
+        QJsonObject summary{{"seed", static_cast<double>(record.seed)},
+                            {"population", record.setting.populationSize},
+                            {"generations", record.generations},
+                            {"max_generations", options.generations},
+                            {"cross_rate", record.setting.crossRate},
+                            {"mutation_rate", record.setting.mutationRate},
+                            {"stop_fitness", options.stopFitness},
+                            {"goal_reached", record.goalReached},
+                            {"stalled", record.stalled},
+                            {"interrupted", interrupted},
+                            {"fitness", record.fitness},
+                            {"x", p.x},
+                            {"y", p.y},
+                            {"centre_x", p.centreX},
+                            {"centre_y", p.centreY},
+                            {"scale", p.scale},
+                            {"angle", p.angle},
+                            {"cpu_s", record.cpuSeconds},
+                            {"wall_s", record.wallSeconds}};
+        if (record.error) {
+            summary["found"] = record.error->found;
+            summary["centre_error_px"] = record.error->centrePixels;
+            summary["scale_error"] = record.error->scale;
+            summary["angle_error"] = record.error->angleDegrees;
+        }
+        std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
+        return;
+    }
+    std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
+    std::fprintf(out, "generations:  %d of at most %d\n", record.generations, options.generations);
+    std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
+                 record.goalReached ? ">=" : "<", options.stopFitness);
+    if (record.stalled)
+        std::fprintf(out, "stalled:      no better best in the last %d generations\n", options.stallGenerations);
+    if (interrupted)
+        std::fprintf(out, "interrupted:  by %s after generation %d\n",
+                     StopSignals::received() == SIGTERM ? "SIGTERM" : "Ctrl-C", record.generations);
+    std::fprintf(out, "best fitness: %.17g\n", record.fitness);
+    std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
+                 p.centreX, p.centreY, p.scale, p.angle);
+    if (record.error) {
+        const PlacementError &e = *record.error;
+        std::fprintf(out,
+                     "truth:        %s: centre %.2f px off, scale %+.4f, angle %+.2f degrees "
+                     "(tolerance %g px, %g, %g degrees)\n",
+                     e.found ? "found" : "not found", e.centrePixels, e.scale, e.angleDegrees,
+                     options.tolerance.centrePixels, options.tolerance.scale, options.tolerance.angleDegrees);
+    }
+    std::fprintf(out, "elapsed:      %.3f s (CPU %.3f s)\n", record.wallSeconds, record.cpuSeconds);
 }
 
 void CliRunner::warn(const std::string &message) const

@@ -4,7 +4,10 @@
 
 #include "CliOptions.h"
 #include "ImageFile.h"
+#include "RunTracker.h"
 #include "SearchEngine.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +24,13 @@ public:
     // it reached the goal, ExitFileError when an input cannot be used or an
     // output cannot be written completely, ExitUsageError when an output
     // would overwrite an input or another output (one line on standard
-    // error). Outputs are checked before anything else (checkOutputs).
+    // error; outputs are checked before anything else, checkOutputs),
+    // ExitInterrupted or ExitTerminated when a signal ended the run early.
     int exec();
+
+    // The picture and the template the options name (the stored ones by
+    // default); on a bad file reports it and returns false.
+    bool loadInputs(QImage &picture, QImage &templ) const;
 
 private:
     bool loadPictures();
@@ -30,8 +38,7 @@ private:
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation(const TPopulation &population);
-    void printSummary(std::FILE *out, const TPopulation &population, std::uint32_t seed, int generationsRun,
-                      bool goalReached, double elapsedSeconds) const;
+    void printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

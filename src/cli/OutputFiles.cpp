@@ -118,33 +118,39 @@ std::string label(const Output &output)
 OutputCheck checkOutputs(const CliOptions &options)
 {
     const bool traceToStdout = options.tracePath == "-";
-    Output outputs[2] = {{"--trace", traceToStdout ? std::string() : options.tracePath.value_or(""), {}, 0},
-                         {"--annotate", options.annotatePath, {}, 0}};
+    std::vector<Output> outputs = {{"--trace", traceToStdout ? std::string() : options.tracePath.value_or(""), {}, 0},
+                                   {"--annotate", options.annotatePath, {}, 0},
+                                   {"--results", options.resultsPath, {}, 0},
+                                   {"--report", options.reportPath, {}, 0}};
+    const char *const outputNames[] = {"the trace file itself", "the annotated picture itself",
+                                       "the results file itself", "the report itself"};
     for (Output &output : outputs) {
         if (!output.path.empty())
             output.target = outputTarget(output.path, output.errorNumber);
     }
 
-    // Writing an output over an input, over the other output or into a
+    // Writing an output over an input, over another output or into a
     // stream the program writes itself would destroy one of them unseen.
-    const struct {
+    struct Taken {
         std::optional<Target> target;
         std::string what;
-    } taken[] = {
+    };
+    std::vector<Taken> taken = {
         {existingFile(options.picturePath), "the picture file itself"},
         {existingFile(options.templatePath), "the template file itself"},
         {openStream(STDOUT_FILENO),
          traceToStdout ? "standard output, where the trace goes" : "standard output, where the summary goes"},
         {openStream(STDERR_FILENO), "standard error, where the messages go"},
-        {outputs[0].target, "the trace file itself"},
     };
-    for (const Output &output : outputs) {
-        // The trace is not compared with itself, the last entry.
-        const std::size_t compared = &output == &outputs[0] ? std::size(taken) - 1 : std::size(taken);
-        for (std::size_t i = 0; i < compared; ++i) {
-            if (output.target && taken[i].target && *output.target == *taken[i].target)
-                return {ExitUsageError, label(output) + ": is " + taken[i].what};
+    for (const std::string &input : options.mergeFiles)
+        taken.push_back({existingFile(input), "an input of merge"});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (const Taken &other : taken) {
+            if (outputs[i].target && other.target && *outputs[i].target == *other.target)
+                return {ExitUsageError, label(outputs[i]) + ": is " + other.what};
         }
+        // Each later output is compared with the earlier ones too.
+        taken.push_back({outputs[i].target, outputNames[i]});
     }
 
     for (const Output &output : outputs) {

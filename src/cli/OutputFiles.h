@@ -1,4 +1,5 @@
-// The checks on the trace and the annotated picture made before the run, so
+// The checks on every output (trace, annotated picture, results, report)
+// made before the work, so
 // that a bad output costs no run and leaves nothing behind: nothing is
 // created or truncated here.
 #pragma once
@@ -12,8 +13,8 @@ struct OutputCheck {
     std::string message;        // one line naming the option and the file; empty when all is well
 };
 
-// Refuses (exit 2) an output that is the same file as an input, as the other
-// output, or as standard output or standard error while the program writes
+// Refuses (exit 2) an output that is the same file as an input (a picture,
+// a template, a file to merge), as another output, or as standard output or standard error while the program writes
 // there itself, however the names are spelt (links, "/dev/stdout", a file
 // still to be created); outputs that are character devices (a terminal,
 // /dev/null) never clash. Then refuses (exit 1) an output that cannot be

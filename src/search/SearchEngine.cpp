@@ -68,6 +68,14 @@ void SearchEngine::seed(std::uint32_t seed)
     parts.ga.ReseedWithClockKey(seed, 0);
 }
 
+void SearchEngine::reseedAsNew(std::uint32_t seed)
+{
+    // A new context holds the largest settings until its first population.
+    parts.ga.SetPopulationSize(MaxPopulationSize);
+    parts.ga.SetGeneLength(MaxGeneLength);
+    this->seed(seed);
+}
+
 void SearchEngine::start(int populationSize)
 {
     // The old population goes first, as a reset frees it before it makes the new one.
@@ -90,15 +98,17 @@ void SearchEngine::step(double crossRate, double mutationRate)
     parts.population->NextGeneration(ckUniform, true, crossRate, mutationRate);
 }
 
-bool SearchEngine::goalReached() const
+bool SearchEngine::goalReached(double stopFitness) const
 {
-    return parts.population->Elite().Fitness() >= StopFitness;
+    return parts.population->Elite().Fitness() >= stopFitness;
 }
 
 SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observer)
 {
     stopRequested = false;
     SearchOutcome outcome;
+    double bestSoFar = population().Elite().Fitness();
+    int generationsWithoutBetter = 0;
     for (;;) {
         // The limit and the rates are read anew before every generation.
         observer.beforeGeneration(settings);
@@ -106,13 +116,20 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             break;
         step(settings.crossRate, settings.mutationRate);
         ++outcome.generationsRun;
-        outcome.goalReached = goalReached();
+        outcome.goalReached = goalReached(settings.stopFitness);
+        const double best = population().Elite().Fitness();
+        generationsWithoutBetter = best > bestSoFar ? 0 : generationsWithoutBetter + 1;
+        bestSoFar = best > bestSoFar ? best : bestSoFar;
         if (!observer.afterGeneration(outcome.generationsRun, outcome.goalReached, population())) {
             outcome.stopped = true;
             break;
         }
         if (outcome.goalReached)
             break;
+        if (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations) {
+            outcome.stalled = true;
+            break;
+        }
         if (stopRequested) {
             outcome.stopped = true;
             break;

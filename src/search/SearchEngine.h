@@ -43,6 +43,7 @@ struct SearchOutcome {
     int generationsRun = 0; // NextGeneration calls
     bool goalReached = false;
     bool stopped = false; // by the observer or by requestStop()
+    bool stalled = false; // settings.stallGenerations without a better elite
 };
 
 class SearchEngine {
@@ -65,6 +66,11 @@ public:
     // Reseeds the generator with the key {seed, 0, seed, 0}, as the clock
     // would at tick count `seed` on day 0.
     void seed(std::uint32_t seed);
+    // seed(), and the gene length and population size the generator's
+    // settings hold in a new engine. A population's first individual is made
+    // with the gene length in force, so only then does the next start()
+    // repeat the first run of a new engine with this seed, bit for bit.
+    void reseedAsNew(std::uint32_t seed);
     // Frees the population, makes a new one of placement genotypes
     // (populationSize individuals; a size out of range keeps the previous
     // setting) and evaluates it. The exact components make TGenoTypeMatch
@@ -72,8 +78,8 @@ public:
     void start(int populationSize);
     // One generation: uniform crossover, elitism, both rates as given.
     void step(double crossRate, double mutationRate);
-    // Whether the elite has reached StopFitness.
-    bool goalReached() const;
+    // Whether the elite has reached `stopFitness`.
+    bool goalReached(double stopFitness = StopFitness) const;
 
     // The best placement found: the elite's, or after a run with refinement
     // the refined one. Scale and angle as placed, the angle signed.
@@ -81,9 +87,10 @@ public:
     // The fitness of bestPlacement(): the elite's, or the refined one's.
     double bestFitness() const;
 
-    // Runs generations until settings.generations have run, the goal is
-    // reached, the observer says stop or requestStop() is called. The goal
-    // is tested after each generation only, so a run from a population at
+    // Runs generations until settings.generations have run, the goal
+    // (settings.stopFitness) is reached, settings.stallGenerations have gone
+    // by without a better elite, the observer says stop or requestStop() is
+    // called. The goal is tested after each generation only, so a run from a population at
     // the goal makes one generation. start() must have been called.
     SearchOutcome run(SearchSettings settings, SearchObserver &observer);
     // Ends the current run after its current generation; safe from any

@@ -26,10 +26,14 @@ TEST(CliOptionsTest, NoArgumentsGiveTheDefaults)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "");
     EXPECT_EQ(options.templatePath, "");
-    EXPECT_EQ(options.populationSize, 50);
+    EXPECT_EQ(options.populationSizes, std::vector<int>{50});
     EXPECT_EQ(options.generations, 300);
-    EXPECT_EQ(options.crossRate, 0.8);
-    EXPECT_EQ(options.mutationRate, 0.01);
+    EXPECT_EQ(options.crossRates, std::vector<double>{0.8});
+    EXPECT_EQ(options.mutationRates, std::vector<double>{0.01});
+    EXPECT_EQ(options.stopFitness, 0.99);
+    EXPECT_EQ(options.stallGenerations, 0);
+    EXPECT_FALSE(options.isBatch());
+    EXPECT_FALSE(options.json);
     EXPECT_FALSE(options.seed.has_value());
     EXPECT_FALSE(options.tracePath.has_value());
     EXPECT_EQ(options.annotatePath, "");
@@ -48,10 +52,10 @@ TEST(CliOptionsTest, EveryOptionIsTaken)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "p.png");
     EXPECT_EQ(options.templatePath, "t.bmp");
-    EXPECT_EQ(options.populationSize, 200);
+    EXPECT_EQ(options.populationSizes, std::vector<int>{200});
     EXPECT_EQ(options.generations, 1);
-    EXPECT_EQ(options.crossRate, 1.0);
-    EXPECT_EQ(options.mutationRate, 0.0);
+    EXPECT_EQ(options.crossRates, std::vector<double>{1.0});
+    EXPECT_EQ(options.mutationRates, std::vector<double>{0.0});
     EXPECT_EQ(options.seed, std::optional<std::uint32_t>(4294967295u));
     EXPECT_EQ(options.tracePath, std::optional<std::string>("-"));
     EXPECT_EQ(options.annotatePath, "out.png");
@@ -82,10 +86,10 @@ TEST_P(CliOptionsGoodValueTest, ValueIsReadExactly)
     const GoodValueCase &c = GetParam();
     const CliParseResult result = parseCliOptions(c.arguments);
     ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.options.populationSize, c.populationSize);
+    EXPECT_EQ(result.options.populationSizes, std::vector<int>{c.populationSize});
     EXPECT_EQ(result.options.generations, c.generations);
-    EXPECT_EQ(result.options.crossRate, c.crossRate);
-    EXPECT_EQ(result.options.mutationRate, c.mutationRate);
+    EXPECT_EQ(result.options.crossRates, std::vector<double>{c.crossRate});
+    EXPECT_EQ(result.options.mutationRates, std::vector<double>{c.mutationRate});
     EXPECT_EQ(result.options.seed, c.seed);
 }
 
@@ -170,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--cross-rate", "1e999"}, "--cross-rate: '1e999' is not between 0 and 1"},
         BadArgumentsCase{{"--cross-rate", "nan"}, "--cross-rate: 'nan' is not a number"},
         BadArgumentsCase{{"--cross-rate", "inf"}, "--cross-rate: 'inf' is not a number"},
-        BadArgumentsCase{{"--cross-rate", "0,5"}, "--cross-rate: '0,5' is not a number"},
+        // A decimal comma makes a list of two rates.
+        BadArgumentsCase{{"--cross-rate", "0,5"}, "--cross-rate: '5' is not between 0 and 1"},
         BadArgumentsCase{{"--cross-rate", "0x1p-1"}, "--cross-rate: '0x1p-1' is not a number"},
         BadArgumentsCase{{"--mutation-rate", "abc"}, "--mutation-rate: 'abc' is not a number"},
         BadArgumentsCase{{"--mutation-rate", "80"}, "--mutation-rate: '80' is not between 0 and 1"},
@@ -179,9 +184,80 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--quiet=yes"}, "--quiet: takes no value"},
         BadArgumentsCase{{"--seed", "1", "--seed", "1"}, "--seed: given more than once"},
         BadArgumentsCase{{"--quiet", "--quiet"}, "--quiet: given more than once"},
-        // The first problem wins, whatever follows it.
-        BadArgumentsCase{{"--population", "0", "--bogus"}, "--population: '0' is not between 1 and 200"},
-        BadArgumentsCase{{"--help", "--bogus"}, "unknown option '--bogus'"}));
+        // Unknown options come before bad values, whatever their order.
+        BadArgumentsCase{{"--population", "0", "--bogus"}, "unknown option '--bogus'"},
+        BadArgumentsCase{{"--population", "0", "--generations", "0"}, "--population: '0' is not between 1 and 200"},
+        BadArgumentsCase{{"--help", "--bogus"}, "unknown option '--bogus'"},
+        // Lists, ranges and the batch options.
+        BadArgumentsCase{{"--population", "10,0"}, "--population: '0' is not between 1 and 200"},
+        BadArgumentsCase{{"--population", "10,"}, "--population: '' is not a whole number"},
+        BadArgumentsCase{{"--cross-rate", "0.5,x"}, "--cross-rate: 'x' is not a number"},
+        BadArgumentsCase{{"--seeds", "5-3"}, "--seeds: the range '5-3' runs backwards"},
+        BadArgumentsCase{{"--seeds", "1-2000000"}, "--seeds: more than 1000000 seeds"},
+        BadArgumentsCase{{"--seeds", "-1"}, "--seeds: '-1' is not between 0 and 4294967295"},
+        BadArgumentsCase{{"--seeds", "1-x"}, "--seeds: 'x' is not a whole number"},
+        BadArgumentsCase{{"--seeds", "1", "--seed", "1"}, "--seeds: give either --seeds or --seed"},
+        BadArgumentsCase{{"--seeds", "1", "--runs", "3"}, "--seeds: give either --seeds or --runs"},
+        BadArgumentsCase{{"--runs", "0"}, "--runs: '0' is not between 1 and 1000000"},
+        BadArgumentsCase{{"--runs", "1000", "--population", "10,20"}, ""},
+        BadArgumentsCase{{"--runs", "1000000", "--population", "10,20"}, "the batch has more than 1000000 runs"},
+        BadArgumentsCase{{"--jobs", "0"}, "--jobs: '0' is not between 1 and 1024"},
+        BadArgumentsCase{{"--stop-fitness", "1.5"}, "--stop-fitness: '1.5' is not between 0 and 1"},
+        BadArgumentsCase{{"--stall", "-1"}, "--stall: '-1' is not between 0 and 2147483647"},
+        BadArgumentsCase{{"--truth", "1,2,3"}, "--truth: '1,2,3' is not X,Y,SCALE,ANGLE"},
+        BadArgumentsCase{{"--truth", "1,2,0,0"}, "--truth: the scale '0' is not positive"},
+        BadArgumentsCase{{"--truth", "1,2,nan,0"}, "--truth: 'nan' is not a number"},
+        BadArgumentsCase{{"--tolerance", "3,-0.1,1"}, "--tolerance: '-0.1' is negative"},
+        BadArgumentsCase{{"--shard", "3"}, "--shard: '3' is not K/N"},
+        BadArgumentsCase{{"--shard", "4/3"}, "--shard: '4' is not between 1 and 3"},
+        BadArgumentsCase{{"--shard", "0/3"}, "--shard: '0' is not between 1 and 3"},
+        BadArgumentsCase{{"--report", "out.pdf"}, "--report: 'out.pdf' does not end in .svg or .png"},
+        BadArgumentsCase{{"--runs", "2", "--trace", "t.csv"}, "--trace: writes the trace of a single run, not of a batch"},
+        BadArgumentsCase{{"--population", "5,6", "--annotate", "a.png"}, "--annotate: draws a single run, not a batch"},
+        BadArgumentsCase{{"--json=1"}, "--json: takes no value"},
+        BadArgumentsCase{{"merge"}, "merge: no results file given"},
+        BadArgumentsCase{{"merge", "a.csv", "--population", "5"}, "unknown option '--population'"},
+        BadArgumentsCase{{"--population", "5", "merge", "a.csv"}, "--population: does not apply to merge"},
+        BadArgumentsCase{{"merge", "a.csv", "--json", "--json"}, "--json: given more than once"}));
+
+TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
+{
+    const CliParseResult result = parseCliOptions(
+        {"--seeds", "1-3,10,2", "--population", "20,50", "--cross-rate=0.6,0.9", "--mutation-rate", "0.02",
+         "--jobs", "3", "--truth", "12,-4.5,1.25,345.5", "--tolerance", "2,0.1,1", "--results", "r.csv",
+         "--report", "R.SVG", "--shard", "2/5", "--stop-fitness", "0.95", "--stall", "40", "--json"});
+    ASSERT_EQ(result.error, "");
+    const CliOptions &options = result.options;
+    EXPECT_TRUE(options.isBatch());
+    EXPECT_EQ(options.batchSeeds(), (std::vector<std::uint32_t>{1, 2, 3, 10, 2}));
+    EXPECT_EQ(options.populationSizes, (std::vector<int>{20, 50}));
+    EXPECT_EQ(options.crossRates, (std::vector<double>{0.6, 0.9}));
+    EXPECT_EQ(options.jobs, std::optional<int>(3));
+    ASSERT_TRUE(options.truth.has_value());
+    EXPECT_EQ(options.truth->x, 12.0);
+    EXPECT_EQ(options.truth->y, -4.5);
+    EXPECT_EQ(options.truth->scale, 1.25);
+    EXPECT_EQ(options.truth->angle, -14.5) << "angles are signed";
+    EXPECT_EQ(options.tolerance.centrePixels, 2.0);
+    EXPECT_EQ(options.tolerance.scale, 0.1);
+    EXPECT_EQ(options.tolerance.angleDegrees, 1.0);
+    EXPECT_EQ(options.shard, std::optional(std::make_pair(2, 5)));
+    EXPECT_EQ(options.stopFitness, 0.95);
+    EXPECT_EQ(options.stallGenerations, 40);
+    EXPECT_TRUE(options.json);
+
+    // --runs counts from --seed, or from 1.
+    EXPECT_EQ(parseCliOptions({"--runs", "3", "--seed", "7"}).options.batchSeeds(),
+              (std::vector<std::uint32_t>{7, 8, 9}));
+    EXPECT_EQ(parseCliOptions({"--runs", "2"}).options.batchSeeds(), (std::vector<std::uint32_t>{1, 2}));
+
+    const CliParseResult merge = parseCliOptions({"merge", "a.csv", "b.csv", "--report", "m.png", "--json"});
+    ASSERT_EQ(merge.error, "");
+    EXPECT_EQ(merge.options.command, CliCommand::Merge);
+    EXPECT_EQ(merge.options.mergeFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(merge.options.reportPath, "m.png");
+    EXPECT_TRUE(merge.options.json);
+}
 
 TEST(CliOptionsTest, ControlCharactersInArgumentsAreEscapedToKeepOneLine)
 {
@@ -196,7 +272,10 @@ TEST(CliOptionsTest, HelpStatesLimitsDefaultsAndExitCodes)
     for (const char *expected : {"--picture FILE", "--template FILE", "--population N", "--generations N",
                                  "--cross-rate R", "--mutation-rate R", "--seed S", "--trace FILE",
                                  "--annotate FILE", "--quiet", "--help", "--version", "32767", "16777216",
-                                 "8421504", "0.99", "Exit status: 0"}) {
+                                 "8421504", "0.99", "Exit status: 0", "--json", "--stop-fitness F", "--stall N",
+                                 "--runs N", "--seeds LIST", "--jobs J", "--truth X,Y,SCALE,ANGLE",
+                                 "--tolerance PX,SCALE,DEG", "--results FILE", "--report FILE", "--shard K/N",
+                                 "merge FILE", "top-left corner", "(x + W/2, y + H/2)", "130"}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(help.back(), '\n');

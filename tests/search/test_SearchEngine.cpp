@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -138,6 +140,78 @@ TEST(SearchEngineRun, StopsAfterTheCurrentGenerationWhenAskedOrWhenTheObserverSa
         // A new run forgets the request.
         RecordingObserver next;
         EXPECT_EQ(search.run(generations(2), next).generationsRun, 2);
+    }
+}
+
+TEST(SearchEngineRun, EndsAtItsOwnStopFitnessAndTheDefaultIsTheFixedGoal)
+{
+    // A lower goal ends the run no later, at the first generation whose elite reaches it.
+    SearchEngine search;
+    startStoredSearch(search, QuickGoalSeed);
+    RecordingObserver observer;
+    SearchSettings lower = generations(300);
+    lower.stopFitness = 0.9;
+    std::vector<double> elites;
+    observer.goOn = [&](int) {
+        elites.push_back(search.population().Elite().Fitness());
+        return true;
+    };
+    const SearchOutcome outcome = search.run(lower, observer);
+    ASSERT_TRUE(outcome.goalReached);
+    EXPECT_LE(outcome.generationsRun, QuickGoalGenerations);
+    EXPECT_GE(elites.back(), 0.9);
+    for (std::size_t i = 0; i + 1 < elites.size(); ++i)
+        EXPECT_LT(elites[i], 0.9) << "generation " << i + 1;
+    EXPECT_EQ(DefaultSearchSettings.stopFitness, StopFitness);
+    EXPECT_EQ(DefaultSearchSettings.stallGenerations, 0);
+}
+
+TEST(SearchEngineRun, ReseededAsNewAReusedEngineRepeatsANewEnginesRun)
+{
+    // A plain seed() keeps the gene length of the last run, so a reused
+    // engine's population differs from a new engine's; reseedAsNew() does not.
+    SearchEngine reused;
+    startStoredSearch(reused, SlowSeed, 20);
+    reused.run(generations(5), *std::make_unique<RecordingObserver>());
+    SearchEngine fresh;
+    startStoredSearch(fresh, QuickGoalSeed, 30);
+    reused.seed(QuickGoalSeed);
+    reused.start(30);
+    EXPECT_NE(differenceBetween(stateOf(reused.population()), stateOf(fresh.population())), "");
+    reused.reseedAsNew(QuickGoalSeed);
+    reused.start(30);
+    EXPECT_EQ(differenceBetween(stateOf(reused.population()), stateOf(fresh.population())), "");
+}
+
+TEST(SearchEngineRun, EndsAfterTheGivenGenerationsWithoutABetterElite)
+{
+    // Whatever the count, the run ends exactly `stall` generations after the
+    // last generation that bettered the elite, unless the limit comes first.
+    for (const int stall : {1, 3, 10}) {
+        SCOPED_TRACE(stall);
+        SearchEngine search;
+        startStoredSearch(search, SlowSeed);
+        std::vector<double> elites{search.population().Elite().Fitness()};
+        RecordingObserver observer;
+        observer.goOn = [&](int) {
+            elites.push_back(search.population().Elite().Fitness());
+            return true;
+        };
+        SearchSettings settings = generations(300);
+        settings.stallGenerations = stall;
+        const SearchOutcome outcome = search.run(settings, observer);
+        int lastBetter = 0;
+        for (int g = 1; g < static_cast<int>(elites.size()); ++g) {
+            if (elites[g] > elites[g - 1])
+                lastBetter = g;
+        }
+        if (outcome.stalled) {
+            EXPECT_EQ(outcome.generationsRun, lastBetter + stall);
+        } else {
+            EXPECT_EQ(outcome.generationsRun, 300);
+        }
+        EXPECT_FALSE(outcome.goalReached);
+        EXPECT_FALSE(outcome.stopped);
     }
 }
 

@@ -1,0 +1,241 @@
+#include "BatchCommand.h"
+
+#include "OutputFiles.h"
+
+#include "BatchPlan.h"
+#include "BatchReport.h"
+#include "BatchRunner.h"
+#include "BatchSummary.h"
+#include "CliRunner.h"
+#include "ProgressBar.h"
+#include "ProgressLine.h"
+#include "ResultsCsv.h"
+#include "StopSignals.h"
+#include "Statistics.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+void complain(const std::string &message)
+{
+    std::fprintf(stderr, "gamatch-cli: %s\n", message.c_str());
+}
+
+std::string fileLabel(const char *option, const std::string &path)
+{
+    return std::string(option) + " " + quotedText(path);
+}
+
+// An output opened before the work, so that a bad path costs no run, and
+// written in one piece after it.
+class OutputFile {
+public:
+    OutputFile(const char *option, const std::string &path)
+        : label(fileLabel(option, path))
+    {
+        if (path.empty())
+            return;
+        errno = 0;
+        file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+            problem = label + ": cannot open for writing (" + std::strerror(errno) + ")";
+    }
+    ~OutputFile()
+    {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    bool wanted() const { return file != nullptr || !problem.empty(); }
+    const std::string &error() const { return problem; }
+
+    // Writes and closes; false with error() set when anything was lost.
+    bool write(const std::string &bytes)
+    {
+        errno = 0;
+        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) != EOF;
+        int errorNumber = errno;
+        if (std::fclose(file) == EOF && written) {
+            written = false;
+            errorNumber = errno;
+        }
+        file = nullptr;
+        if (!written)
+            problem = label + ": write failed (" + std::strerror(errorNumber) + ")";
+        return written;
+    }
+
+private:
+    std::string label;
+    std::FILE *file = nullptr;
+    std::string problem;
+};
+
+// QPainter needs a QGuiApplication for its fonts; the command line draws
+// off screen, wherever it runs.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 3;
+    static char name[] = "gamatch-cli";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char *argv[] = {name, platformOption, platform, nullptr};
+    // Its start-up notes (no runtime directory, and the like) are no concern of a user who asked for a chart.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    static QGuiApplication application(argc, argv);
+    qInstallMessageHandler(previous);
+}
+
+// Writes what every batch and merge ends with: the results file, the
+// report, and the summary on standard output.
+int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned, OutputFile &results,
+                  OutputFile &report)
+{
+    if (results.wanted()) {
+        std::string text = std::string(ResultsHeader) + '\n';
+        for (const RunRecord &record : records)
+            text += resultsLine(record) + '\n';
+        if (!results.write(text)) {
+            complain(results.error());
+            return ExitFileError;
+        }
+    }
+    if (report.wanted()) {
+        ensureGuiApplication();
+        const ReportResult drawn = drawReport(records, options.reportPath);
+        if (!drawn.error.empty()) {
+            complain(fileLabel("--report", options.reportPath) + ": " + drawn.error);
+            return ExitFileError;
+        }
+        if (!report.write(drawn.bytes.toStdString())) {
+            complain(report.error());
+            return ExitFileError;
+        }
+    }
+    const std::vector<SettingSummary> summaries = summarize(records);
+    if (options.json)
+        std::fprintf(stdout, "%s", QJsonDocument(summaryJson(summaries, planned)).toJson().constData());
+    else
+        std::fputs(summaryTable(summaries, planned).c_str(), stdout);
+    if (std::fflush(stdout) == EOF || std::ferror(stdout)) {
+        complain("cannot write the summary to standard output");
+        return ExitFileError;
+    }
+    return ExitSuccess;
+}
+
+void stopBatch(void *runner)
+{
+    static_cast<BatchRunner *>(runner)->requestStop();
+}
+
+} // namespace
+
+int runBatchCommand(const CliOptions &options)
+{
+    if (const OutputCheck outputs = checkOutputs(options); !outputs.message.empty()) {
+        complain(outputs.message);
+        return outputs.exitCode;
+    }
+    const CliRunner inputs(options);
+    QImage picture;
+    QImage templ;
+    if (!inputs.loadInputs(picture, templ))
+        return ExitFileError;
+    std::vector<PlannedRun> plan =
+        planBatch(options.populationSizes, options.crossRates, options.mutationRates, options.batchSeeds());
+    if (options.shard)
+        plan = shardOf(plan, options.shard->first, options.shard->second);
+
+    OutputFile results("--results", options.resultsPath);
+    OutputFile report("--report", options.reportPath);
+    for (const OutputFile *output : {&results, &report}) {
+        if (!output->error().empty()) {
+            complain(output->error());
+            return ExitFileError;
+        }
+    }
+
+    RunConditions conditions;
+    conditions.generations = options.generations;
+    conditions.stopFitness = options.stopFitness;
+    conditions.stallGenerations = options.stallGenerations;
+    conditions.truth = options.truth;
+    conditions.tolerance = options.tolerance;
+    BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));
+    StopSignals::setTarget(stopBatch, &runner);
+    if (StopSignals::requested())
+        runner.requestStop();
+    ProgressBar progress(!options.quiet && ProgressLine::standardErrorIsTerminal());
+    const std::vector<RunRecord> records =
+        runner.run(plan, [&](int done, int total) { progress.update(done, total); });
+    StopSignals::setTarget(nullptr, nullptr);
+    progress.finish();
+
+    const int status = finishOutputs(options, records, static_cast<int>(plan.size()), results, report);
+    if (status != ExitSuccess)
+        return status;
+    if (StopSignals::received() != 0) {
+        complain("interrupted: " + std::to_string(records.size()) + " of " + std::to_string(plan.size())
+                 + " runs completed and written");
+        return StopSignals::exitCode();
+    }
+    return ExitSuccess;
+}
+
+int runMergeCommand(const CliOptions &options)
+{
+    if (const OutputCheck outputs = checkOutputs(options); !outputs.message.empty()) {
+        complain(outputs.message);
+        return outputs.exitCode;
+    }
+    std::vector<RunRecord> records;
+    for (const std::string &path : options.mergeFiles) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            complain("merge: " + quotedText(path) + ": cannot read (" + std::strerror(errno) + ")");
+            return ExitFileError;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        ResultsReadResult read = parseResults(text.str());
+        if (!read.error.empty()) {
+            complain("merge: " + quotedText(path) + ": " + read.error);
+            return ExitFileError;
+        }
+        records.insert(records.end(), read.records.begin(), read.records.end());
+    }
+    std::stable_sort(records.begin(), records.end(), runOrder);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (!runOrder(records[i - 1], records[i])) {
+            complain("merge: the run of seed " + std::to_string(records[i].seed) + " with population "
+                     + std::to_string(records[i].setting.populationSize)
+                     + " and its rates appears twice; were shards merged twice?");
+            return ExitFileError;
+        }
+    }
+    OutputFile results("--results", options.resultsPath);
+    OutputFile report("--report", options.reportPath);
+    for (const OutputFile *output : {&results, &report}) {
+        if (!output->error().empty()) {
+            complain(output->error());
+            return ExitFileError;
+        }
+    }
+    return finishOutputs(options, records, static_cast<int>(records.size()), results, report);
+}

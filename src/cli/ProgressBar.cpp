@@ -1,0 +1,62 @@
+#include "ProgressBar.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+constexpr int BarWidth = 30;
+constexpr int LineWidth = 79;
+
+std::string clock(double seconds)
+{
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+} // namespace
+
+ProgressBar::ProgressBar(bool enabled)
+    : enabled(enabled)
+    , started(std::chrono::steady_clock::now())
+{
+}
+
+std::string ProgressBar::line(int done, int total, double elapsedSeconds)
+{
+    const int filled = total > 0 ? BarWidth * done / total : BarWidth;
+    std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#')
+        + std::string(static_cast<std::size_t>(BarWidth - filled), '.') + "] " + std::to_string(done) + "/"
+        + std::to_string(total) + " runs, " + clock(elapsedSeconds) + " elapsed, ";
+    // The runs so far, at their average pace, are the only guide to the rest.
+    text += done > 0 ? clock(elapsedSeconds / done * (total - done)) + " left" : "time left unknown";
+    return text;
+}
+
+void ProgressBar::update(int done, int total)
+{
+    if (!enabled)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown && done < total && now - lastDrawn < RedrawInterval)
+        return;
+    lastDrawn = now;
+    shown = true;
+    const double elapsed = std::chrono::duration<double>(now - started).count();
+    std::fprintf(stderr, "\r%-*s", LineWidth, line(done, total, elapsed).c_str());
+    std::fflush(stderr);
+}
+
+void ProgressBar::finish()
+{
+    if (!shown)
+        return;
+    std::fprintf(stderr, "\r%*s\r", LineWidth, "");
+    std::fflush(stderr);
+    shown = false;
+}

@@ -1,0 +1,28 @@
+// Ctrl-C and SIGTERM as a request to end the work: the first one asks the
+// running search or batch to end after its current generation, so that
+// files are completed and the summary printed; a second one ends the
+// process at once.
+#pragma once
+
+#include <atomic>
+
+namespace StopSignals {
+
+// Installs the handlers for SIGINT and SIGTERM.
+void install();
+
+// The signal received first, or 0.
+int received();
+// Set by the first signal; read once per generation by every run.
+const std::atomic<bool> &requested();
+
+// Called by the handler with `context`: it must be safe in a signal handler
+// (store to atomics only). The handler runs on the thread that installed
+// the target; nullptr removes it.
+using StopFunction = void (*)(void *context);
+void setTarget(StopFunction function, void *context);
+
+// The exit status for the signal received: 128 + its number.
+int exitCode();
+
+} // namespace StopSignals

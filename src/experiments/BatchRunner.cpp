@@ -1,0 +1,168 @@
+#include "BatchRunner.h"
+
+#include "SearchEngine.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+namespace {
+
+class TrackedRun : public SearchObserver {
+public:
+    TrackedRun(RunTracker &tracker, const std::atomic<bool> *stop)
+        : tracker(tracker)
+        , stop(stop)
+    {
+    }
+
+    bool afterGeneration(int generation, bool, const TPopulation &population) override
+    {
+        tracker.observe(generation, population);
+        // Also read here: a request made just before run() began is forgotten by it.
+        return stop == nullptr || !stop->load();
+    }
+
+private:
+    RunTracker &tracker;
+    const std::atomic<bool> *stop;
+};
+
+} // namespace
+
+RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditions &conditions,
+                  const std::atomic<bool> *stop, bool *stopped)
+{
+    const double cpuStart = threadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    // As a new engine would: the run of a seed is the same wherever the engine ran before.
+    engine.reseedAsNew(run.seed);
+    engine.start(run.setting.populationSize);
+    RunTracker tracker(engine.evaluator(), conditions);
+    tracker.observe(0, engine.population());
+    SearchSettings settings;
+    settings.populationSize = run.setting.populationSize;
+    settings.generations = conditions.generations;
+    settings.crossRate = run.setting.crossRate;
+    settings.mutationRate = run.setting.mutationRate;
+    settings.stopFitness = conditions.stopFitness;
+    settings.stallGenerations = conditions.stallGenerations;
+    TrackedRun observer(tracker, stop);
+    const SearchOutcome outcome = engine.run(settings, observer);
+    RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine.population());
+    record.cpuSeconds = threadCpuSeconds() - cpuStart;
+    record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (stopped != nullptr)
+        *stopped = outcome.stopped;
+    return record;
+}
+
+struct BatchRunner::Worker {
+    SearchEngine engine;
+};
+
+BatchRunner::BatchRunner(const QImage &picture, const QImage &templ, const RunConditions &conditions, int jobs)
+    : conditions(conditions)
+{
+    for (int i = 0; i < std::max(1, jobs); ++i) {
+        workers.push_back(std::make_unique<Worker>());
+        // Deep copies: QImage shares its pixels between copies, and its
+        // reference count is no place for several threads to meet.
+        workers.back()->engine.setPictures(picture.copy(), templ.copy());
+    }
+}
+
+BatchRunner::~BatchRunner() = default;
+
+void BatchRunner::requestStop()
+{
+    stop = true;
+    for (const auto &worker : workers)
+        worker->engine.requestStop();
+}
+
+std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, const Progress &progress)
+{
+    const int total = static_cast<int>(plan.size());
+    std::vector<std::optional<RunRecord>> byIndex(plan.size());
+    std::atomic<int> next = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    int running = 0;
+
+    auto work = [&](Worker &worker) {
+        for (;;) {
+            const int index = next++;
+            if (index >= total || stop)
+                break;
+            bool stopped = false;
+            RunRecord record = runSeed(worker.engine, plan[static_cast<std::size_t>(index)], conditions, &stop,
+                                       &stopped);
+            std::lock_guard lock(mutex);
+            if (!stopped)
+                byIndex[static_cast<std::size_t>(index)] = std::move(record);
+            ++done;
+            finished.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+    };
+
+    const int threads = std::min(static_cast<int>(workers.size()), std::max(1, total));
+    std::vector<std::thread> pool;
+    running = threads;
+    // The workers block Ctrl-C and SIGTERM, so a handler that calls
+    // requestStop() runs on this thread, never on one that owns an engine.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(work, std::ref(*workers[static_cast<std::size_t>(i)]));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    {
+        std::unique_lock lock(mutex);
+        while (running > 0) {
+            finished.wait_for(lock, std::chrono::milliseconds(100));
+            if (progress) {
+                const int shown = done;
+                lock.unlock();
+                progress(shown, total);
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread &thread : pool)
+        thread.join();
+    if (progress)
+        progress(done, total);
+
+    std::vector<RunRecord> records;
+    for (std::optional<RunRecord> &slot : byIndex) {
+        if (slot)
+            records.push_back(std::move(*slot));
+    }
+    return records;
+}
+
+int defaultJobs()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}

@@ -1,0 +1,43 @@
+#include "Placement.h"
+
+#include "PlacementGenome.h"
+
+#include <cmath>
+
+double signedAngle(double degrees)
+{
+    const double wrapped = std::fmod(degrees, 360.0);
+    if (wrapped > 180.0)
+        return wrapped - 360.0;
+    if (wrapped <= -180.0)
+        return wrapped + 360.0;
+    return wrapped;
+}
+
+Placement truthPlacement(double x, double y, double scale, double angle, int templateWidth, int templateHeight)
+{
+    Placement placement;
+    placement.x = x;
+    placement.y = y;
+    placement.centreX = x + templateWidth / 2.0;
+    placement.centreY = y + templateHeight / 2.0;
+    placement.scale = scale;
+    placement.angle = signedAngle(angle);
+    return placement;
+}
+
+Placement placementOf(const TGenoTypeMatch &genome, int templateWidth, int templateHeight)
+{
+    return truthPlacement(genome.FPosX, genome.FPosY, genome.FScale, genome.FAngle, templateWidth, templateHeight);
+}
+
+PlacementError placementError(const Placement &found, const Placement &truth, const Tolerance &tolerance)
+{
+    PlacementError error;
+    error.centrePixels = std::hypot(found.centreX - truth.centreX, found.centreY - truth.centreY);
+    error.scale = found.scale - truth.scale;
+    error.angleDegrees = signedAngle(found.angle - truth.angle);
+    error.found = error.centrePixels <= tolerance.centrePixels && std::fabs(error.scale) <= tolerance.scale
+        && std::fabs(error.angleDegrees) <= tolerance.angleDegrees;
+    return error;
+}

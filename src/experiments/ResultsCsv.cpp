@@ -1,0 +1,175 @@
+#include "ResultsCsv.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+const char *const ResultsHeader =
+    "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,cpu_s,wall_s";
+
+namespace {
+
+// The shortest text that reads back as exactly `value`.
+std::string real(double value)
+{
+    char text[40];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// Whole text as a finite real, as strtod reads "%.17g" back exactly.
+bool readReal(const std::string &text, double &value)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+}
+
+bool readWhole(const std::string &text, long long minimum, long long maximum, long long &value)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return end == text.c_str() + text.size() && errno == 0 && value >= minimum && value <= maximum;
+}
+
+bool readFlag(const std::string &text, bool &value)
+{
+    if (text != "0" && text != "1")
+        return false;
+    value = text == "1";
+    return true;
+}
+
+std::vector<std::string> split(const std::string &line, char separator)
+{
+    std::vector<std::string> fields;
+    for (const QByteArray &field : QByteArray::fromStdString(line).split(separator))
+        fields.push_back(field.toStdString());
+    return fields;
+}
+
+// "generation:fitness" pairs joined by ';', generations rising.
+bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &steps)
+{
+    for (const std::string &step : split(text, ';')) {
+        const std::size_t colon = step.find(':');
+        long long generation = 0;
+        double fitness = 0.0;
+        if (colon == std::string::npos || !readWhole(step.substr(0, colon), 0, 2147483647, generation)
+            || !readReal(step.substr(colon + 1), fitness))
+            return false;
+        if (!steps.empty() && generation <= steps.back().first)
+            return false;
+        steps.emplace_back(static_cast<int>(generation), fitness);
+    }
+    return true;
+}
+
+std::string readLine(const std::vector<std::string> &fields, RunRecord &record)
+{
+    if (fields.size() != static_cast<std::size_t>(ResultsColumnsBeforeTiming + 2))
+        return "expected " + std::to_string(ResultsColumnsBeforeTiming + 2) + " fields, found "
+            + std::to_string(fields.size());
+    long long whole = 0;
+    if (!readWhole(fields[0], 1, 200, whole))
+        return "bad population";
+    record.setting.populationSize = static_cast<int>(whole);
+    if (!readReal(fields[1], record.setting.crossRate) || !readReal(fields[2], record.setting.mutationRate))
+        return "bad rate";
+    if (!readWhole(fields[3], 0, 4294967295LL, whole))
+        return "bad seed";
+    record.seed = static_cast<std::uint32_t>(whole);
+    if (!readWhole(fields[4], 0, 2147483647, whole))
+        return "bad generations";
+    record.generations = static_cast<int>(whole);
+    if (!readFlag(fields[5], record.goalReached) || !readFlag(fields[6], record.stalled))
+        return "bad goal_reached or stalled";
+    Placement &p = record.placement;
+    if (!readReal(fields[7], record.fitness) || !readReal(fields[8], p.x) || !readReal(fields[9], p.y)
+        || !readReal(fields[10], p.centreX) || !readReal(fields[11], p.centreY) || !readReal(fields[12], p.scale)
+        || !readReal(fields[13], p.angle))
+        return "bad fitness or placement";
+    const bool withTruth = !fields[17].empty();
+    if (withTruth) {
+        PlacementError error;
+        if (!readReal(fields[14], error.centrePixels) || !readReal(fields[15], error.scale)
+            || !readReal(fields[16], error.angleDegrees) || !readFlag(fields[17], error.found))
+            return "bad errors or found";
+        record.error = error;
+        if (!fields[18].empty()) {
+            if (!readWhole(fields[18], 0, 2147483647, whole))
+                return "bad found_generation";
+            record.foundGeneration = static_cast<int>(whole);
+        }
+    } else if (!fields[14].empty() || !fields[15].empty() || !fields[16].empty() || !fields[18].empty()) {
+        return "errors without found";
+    }
+    if (!readSteps(fields[19], record.bestFitnessSteps))
+        return "bad best_fitness_steps";
+    if (!readReal(fields[20], record.cpuSeconds) || !readReal(fields[21], record.wallSeconds))
+        return "bad cpu_s or wall_s";
+    return {};
+}
+
+} // namespace
+
+std::string resultsLine(const RunRecord &record)
+{
+    const Placement &p = record.placement;
+    std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
+        + real(record.setting.mutationRate) + ',' + std::to_string(record.seed) + ','
+        + std::to_string(record.generations) + ',' + (record.goalReached ? "1" : "0") + ','
+        + (record.stalled ? "1" : "0") + ',' + real(record.fitness) + ',' + real(p.x) + ',' + real(p.y) + ','
+        + real(p.centreX) + ',' + real(p.centreY) + ',' + real(p.scale) + ',' + real(p.angle) + ',';
+    if (record.error) {
+        line += real(record.error->centrePixels) + ',' + real(record.error->scale) + ','
+            + real(record.error->angleDegrees) + ',' + (record.error->found ? "1" : "0") + ',';
+        if (record.foundGeneration)
+            line += std::to_string(*record.foundGeneration);
+    } else {
+        line += ",,,,";
+    }
+    line += ',';
+    for (std::size_t i = 0; i < record.bestFitnessSteps.size(); ++i) {
+        if (i > 0)
+            line += ';';
+        line += std::to_string(record.bestFitnessSteps[i].first) + ':' + real(record.bestFitnessSteps[i].second);
+    }
+    line += ',' + real(record.cpuSeconds) + ',' + real(record.wallSeconds);
+    return line;
+}
+
+ResultsReadResult parseResults(const std::string &text)
+{
+    ResultsReadResult result;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != ResultsHeader) {
+        result.error = "line 1: not a results file (the header differs)";
+        return result;
+    }
+    for (int number = 2; std::getline(in, line); ++number) {
+        RunRecord record;
+        const std::string problem = readLine(split(line, ','), record);
+        if (!problem.empty()) {
+            result.error = "line " + std::to_string(number) + ": " + problem;
+            result.records.clear();
+            return result;
+        }
+        result.records.push_back(std::move(record));
+    }
+    return result;
+}

@@ -1,0 +1,45 @@
+// What one seeded run gave: its setting and seed, how it ended, the elite's
+// placement and its errors against a known placement, the elite's fitness
+// over the generations, and what it cost.
+#pragma once
+
+#include "Placement.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The genetic settings a batch varies; runs are grouped and sorted by them.
+struct RunSetting {
+    int populationSize = 50;
+    double crossRate = 0.8;
+    double mutationRate = 0.01;
+
+    auto operator<=>(const RunSetting &) const = default;
+};
+
+struct RunRecord {
+    RunSetting setting;
+    std::uint32_t seed = 0;
+    int generations = 0; // generations run
+    bool goalReached = false;
+    bool stalled = false;
+    double fitness = 0.0;
+    Placement placement;
+    std::optional<PlacementError> error; // with a known placement only
+    // The first generation from which the elite stayed within the tolerance
+    // to the end; none when the run did not end found.
+    std::optional<int> foundGeneration;
+    // (generation, elite fitness) at generation 0 and at every generation
+    // that bettered the elite: the whole curve, since the elite never worsens.
+    std::vector<std::pair<int, double>> bestFitnessSteps;
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+
+    // The elite's fitness after `generation`; a run that ended keeps its last.
+    double bestFitnessAt(int generation) const;
+};
+
+// Sorted by setting, then seed: the order of every results file and summary.
+bool runOrder(const RunRecord &a, const RunRecord &b);

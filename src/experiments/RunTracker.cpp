@@ -1,0 +1,59 @@
+#include "RunTracker.h"
+
+#include "ImgHolder.h"
+#include "PlacementGenome.h"
+#include "SearchEngine.h"
+#include "SimpleGaCore.h"
+
+RunTracker::RunTracker(const TEvalFitness &evaluator, const RunConditions &conditions)
+    : templateWidth(evaluator.FTemplateWidth)
+    , templateHeight(evaluator.FTemplateHeight)
+    , tolerance(conditions.tolerance)
+{
+    if (conditions.truth) {
+        const Placement &t = *conditions.truth;
+        truth = truthPlacement(t.x, t.y, t.scale, t.angle, templateWidth, templateHeight);
+    }
+}
+
+Placement RunTracker::placement(const TPopulation &population) const
+{
+    return placementOf(static_cast<const TGenoTypeMatch &>(population.Elite()), templateWidth, templateHeight);
+}
+
+std::optional<PlacementError> RunTracker::error(const Placement &found) const
+{
+    if (!truth)
+        return std::nullopt;
+    return placementError(found, *truth, tolerance);
+}
+
+void RunTracker::observe(int generation, const TPopulation &population)
+{
+    const double best = population.Elite().Fitness();
+    if (steps.empty() || best > steps.back().second)
+        steps.emplace_back(generation, best);
+    if (truth) {
+        if (!error(placement(population))->found)
+            foundSince.reset();
+        else if (!foundSince)
+            foundSince = generation;
+    }
+}
+
+RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
+                             const TPopulation &population) const
+{
+    RunRecord record;
+    record.setting = setting;
+    record.seed = seed;
+    record.generations = outcome.generationsRun;
+    record.goalReached = outcome.goalReached;
+    record.stalled = outcome.stalled;
+    record.fitness = population.Elite().Fitness();
+    record.placement = placement(population);
+    record.error = error(record.placement);
+    record.foundGeneration = foundSince;
+    record.bestFitnessSteps = steps;
+    return record;
+}

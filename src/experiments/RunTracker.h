@@ -1,0 +1,46 @@
+// Follows one run generation by generation: the elite's fitness curve and,
+// with a known placement, when the elite came within the tolerance.
+#pragma once
+
+#include "RunRecord.h"
+
+#include <optional>
+
+class TEvalFitness;
+class TPopulation;
+struct SearchOutcome;
+
+// What every run of a batch shares besides its setting and seed.
+struct RunConditions {
+    int generations = 300;
+    double stopFitness = 0.99;
+    int stallGenerations = 0; // 0: off
+    // The true placement as shift, scale and signed angle (centre unused).
+    std::optional<Placement> truth;
+    Tolerance tolerance;
+};
+
+class RunTracker {
+public:
+    // `evaluator` gives the template's size; it must outlive the tracker.
+    RunTracker(const TEvalFitness &evaluator, const RunConditions &conditions);
+
+    // After generation 0 (the first evaluation) and after each generation.
+    void observe(int generation, const TPopulation &population);
+
+    // The record of the run that ended with `outcome` on `population`.
+    RunRecord finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
+                     const TPopulation &population) const;
+
+    // The elite's placement and its error, as the summary gives them.
+    Placement placement(const TPopulation &population) const;
+    std::optional<PlacementError> error(const Placement &placement) const;
+
+private:
+    int templateWidth;
+    int templateHeight;
+    std::optional<Placement> truth; // with its centre
+    Tolerance tolerance;
+    std::vector<std::pair<int, double>> steps;
+    std::optional<int> foundSince;
+};

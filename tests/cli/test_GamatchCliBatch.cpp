@@ -1,0 +1,280 @@
+// gamatch-cli batches as a user runs them: the same results for any number
+// of threads, each run's line equal to that seed's single run, shards run
+// through GNU parallel and merged equal to the whole batch, and Ctrl-C or
+// SIGTERM leaving complete files, a summary and exit 130 or 143.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int ColumnsBeforeTiming = 20;
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> fields(const std::string &line)
+{
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        result.push_back(field);
+    return result;
+}
+
+// The results file without its timing columns, the part that must not
+// depend on threads, shards or the machine's load.
+std::string withoutTiming(const std::string &results)
+{
+    std::string kept;
+    for (const std::string &line : lines(results)) {
+        std::size_t at = 0;
+        for (int i = 0; i < ColumnsBeforeTiming; ++i)
+            at = line.find(',', at) + 1;
+        kept += line.substr(0, at) + '\n';
+    }
+    return kept;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class GamatchCliBatchThreadsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/gamatch-cli-batch-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+    }
+
+    static void TearDownTestSuite()
+    {
+        const std::string command = "rm -rf '" + scratch + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static std::string path(const std::string &name) { return scratch + "/" + name; }
+
+    // Runs the program; with a signal, sends it once the file `waitFor`
+    // exists with at least `waitBytes` bytes (the work is then under way),
+    // and `settle` later.
+    static Outcome run(const std::vector<std::string> &arguments, int signalNumber = 0,
+                       const std::string &waitFor = {}, std::size_t waitBytes = 0,
+                       std::chrono::milliseconds settle = {})
+    {
+        static int count = 0;
+        const std::string outPath = path("out" + std::to_string(count));
+        const std::string errPath = path("err" + std::to_string(count++));
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(126);
+            std::vector<char *> argv{const_cast<char *>(GAMATCH_CLI_PATH)};
+            for (const std::string &argument : arguments)
+                argv.push_back(const_cast<char *>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(GAMATCH_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        if (signalNumber != 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((access(waitFor.c_str(), F_OK) != 0 || readFile(waitFor).size() < waitBytes)
+                   && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(settle);
+            kill(child, signalNumber);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readFile(outPath);
+        outcome.err = readFile(errPath);
+        return outcome;
+    }
+
+    static inline std::string scratch;
+};
+
+TEST_F(GamatchCliBatchThreadsTest, SameResultsForOneAndTwoJobsAndInAnyListOrder)
+{
+    const std::vector<std::string> batch{"--seeds", "1-6", "--population", "20,40", "--generations", "30",
+                                         "--truth", "393,49,1.2588,9.12", "--quiet"};
+    std::vector<std::string> one = batch;
+    one.insert(one.end(), {"--jobs", "1", "--results", path("one.csv")});
+    std::vector<std::string> two{"--seeds", "6,5,1-4", "--population", "40,20", "--generations", "30",
+                                 "--truth", "393,49,1.2588,9.12", "--quiet", "--jobs", "2", "--results",
+                                 path("two.csv")};
+    const Outcome first = run(one);
+    const Outcome second = run(two);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string results = readFile(path("one.csv"));
+    EXPECT_EQ(lines(results).size(), 1u + 12u);
+    EXPECT_EQ(withoutTiming(results), withoutTiming(readFile(path("two.csv"))));
+    // The summary differs only in its timing column.
+    auto table = [](const std::string &out) {
+        std::string kept;
+        for (const std::string &line : lines(out))
+            kept += line.substr(0, line.rfind("  ")) + '\n';
+        return kept;
+    };
+    EXPECT_EQ(table(first.out), table(second.out));
+    EXPECT_NE(first.out.find("runs: 12 of 12 planned"), std::string::npos) << first.out;
+}
+
+TEST_F(GamatchCliBatchThreadsTest, EveryLineOfABatchIsThatSeedsSingleRun)
+{
+    ASSERT_EQ(run({"--seeds", "17-19", "--jobs", "2", "--results", path("seeds.csv"), "--quiet"}).exitCode, 0);
+    const std::vector<std::string> results = lines(readFile(path("seeds.csv")));
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const std::vector<std::string> line = fields(results[i]);
+        const Outcome single = run({"--seed", line[3], "--json"});
+        ASSERT_EQ(single.exitCode, 0) << single.err;
+        const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(single.out)).object();
+        SCOPED_TRACE(results[i]);
+        EXPECT_EQ(json["generations"].toInt(), std::stoi(line[4]));
+        EXPECT_EQ(json["goal_reached"].toBool(), line[5] == "1");
+        EXPECT_EQ(json["fitness"].toDouble(), std::stod(line[7]));
+        EXPECT_EQ(json["x"].toDouble(), std::stod(line[8]));
+        EXPECT_EQ(json["y"].toDouble(), std::stod(line[9]));
+        EXPECT_EQ(json["centre_x"].toDouble(), std::stod(line[10]));
+        EXPECT_EQ(json["scale"].toDouble(), std::stod(line[12]));
+        EXPECT_EQ(json["angle"].toDouble(), std::stod(line[13]));
+    }
+}
+
+TEST_F(GamatchCliBatchThreadsTest, ShardsThroughGnuParallelMergeIntoTheWholeBatch)
+{
+    if (std::system("parallel --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-packages.sh installs it)";
+    const std::string common = "--seeds 1-7 --cross-rate 0.6,0.9 --generations 25 --jobs 1 --quiet";
+    ASSERT_EQ(run({"--seeds", "1-7", "--cross-rate", "0.6,0.9", "--generations", "25", "--quiet", "--results",
+                   path("whole.csv")})
+                  .exitCode,
+              0);
+    const std::string shards = "parallel --halt now,fail=1 '" + std::string(GAMATCH_CLI_PATH) + "' " + common
+        + " --shard {}/3 --results '" + path("shard{}.csv") + "' ::: 1 2 3 >/dev/null";
+    ASSERT_EQ(std::system(shards.c_str()), 0) << shards;
+    const Outcome merged = run({"merge", path("shard3.csv"), path("shard1.csv"), path("shard2.csv"), "--results",
+                                path("merged.csv"), "--report", path("merged.svg")});
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(withoutTiming(readFile(path("merged.csv"))), withoutTiming(readFile(path("whole.csv"))));
+    EXPECT_NE(readFile(path("merged.svg")).find("<svg"), std::string::npos);
+
+    const Outcome twice = run({"merge", path("shard1.csv"), path("shard1.csv")});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_NE(twice.err.find("appears twice"), std::string::npos) << twice.err;
+}
+
+struct InterruptCase {
+    const char *name;
+    int signalNumber;
+    int exitCode;
+    bool batch;
+};
+
+class InterruptedRun : public GamatchCliBatchThreadsTest, public testing::WithParamInterface<InterruptCase> {
+protected:
+    void interruptAndCheck(const InterruptCase &c);
+};
+
+// A single run makes no threads of its own: Qt's image conversion for the
+// annotated picture does, unseen by ThreadSanitizer, so it stays out of that build's suites.
+class GamatchCliInterruptTest : public InterruptedRun {};
+class GamatchCliInterruptThreadsTest : public InterruptedRun {};
+
+TEST_P(GamatchCliInterruptTest, LeavesCompleteFilesASummaryAndTheSignalsExitCode)
+{
+    interruptAndCheck(GetParam());
+}
+
+TEST_P(GamatchCliInterruptThreadsTest, LeavesCompleteFilesASummaryAndTheSignalsExitCode)
+{
+    interruptAndCheck(GetParam());
+}
+
+void InterruptedRun::interruptAndCheck(const InterruptCase &c)
+{
+    // A stop fitness above any fitness: the runs end only when stopped.
+    if (c.batch) {
+        const std::string results = path(std::string(c.name) + ".csv");
+        const Outcome outcome = run({"--runs", "2000", "--generations", "60", "--jobs", "2", "--stop-fitness", "1",
+                                     "--results", results, "--report", path(std::string(c.name) + ".png")},
+                                    c.signalNumber, results, 0, std::chrono::milliseconds(500));
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        const std::vector<std::string> written = lines(readFile(results));
+        ASSERT_FALSE(written.empty());
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            ASSERT_EQ(fields(written[i]).size(), ColumnsBeforeTiming + 2u) << written[i];
+            EXPECT_EQ(fields(written[i])[4], "60") << "only whole runs are kept";
+        }
+        EXPECT_NE(outcome.out.find("runs: " + std::to_string(written.size() - 1) + " of 2000 planned"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_NE(outcome.err.find("interrupted: "), std::string::npos) << outcome.err;
+    } else {
+        const std::string trace = path(std::string(c.name) + ".csv");
+        const std::string annotated = path(std::string(c.name) + ".png");
+        const Outcome outcome = run({"--seed", "5", "--generations", "100000000", "--stop-fitness", "1", "--trace",
+                                     trace, "--annotate", annotated},
+                                    c.signalNumber, trace, 2000);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        const std::vector<std::string> traced = lines(readFile(trace));
+        ASSERT_GE(traced.size(), 3u);
+        EXPECT_EQ(readFile(trace).back(), '\n') << "the last line is whole";
+        EXPECT_NE(outcome.out.find("generations:  " + std::to_string(traced.size() - 2) + " of at most"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_NE(outcome.out.find("interrupted:  by "), std::string::npos) << outcome.out;
+        EXPECT_GT(readFile(annotated).size(), 1000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GamatchCliInterruptTest,
+                         testing::Values(InterruptCase{"SingleRunCtrlC", SIGINT, 130, false},
+                                         InterruptCase{"SingleRunSigterm", SIGTERM, 143, false}),
+                         [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Signals, GamatchCliInterruptThreadsTest,
+                         testing::Values(InterruptCase{"BatchCtrlC", SIGINT, 130, true},
+                                         InterruptCase{"BatchSigterm", SIGTERM, 143, true}),
+                         [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
+
+} // namespace

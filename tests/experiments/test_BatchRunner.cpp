@@ -1,0 +1,78 @@
+// Batches on several threads: the same records for any number of threads,
+// each equal to the run of its seed on a fresh engine, and a stop that
+// leaves only whole runs.
+#include "BatchRunner.h"
+
+#include "ResultsCsv.h"
+#include "SearchEngine.h"
+#include "StoredPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A line without its timing columns.
+std::string withoutTiming(const RunRecord &record)
+{
+    const std::string line = resultsLine(record);
+    std::size_t at = 0;
+    for (int i = 0; i < ResultsColumnsBeforeTiming; ++i)
+        at = line.find(',', at) + 1;
+    return line.substr(0, at);
+}
+
+RunConditions shortRuns()
+{
+    RunConditions conditions;
+    conditions.generations = 40;
+    // The placement seed 18 ends at on the stored pictures, so some runs find it.
+    conditions.truth = truthPlacement(393, 49, 1.2588235294117647, 9.117647058823529, 0, 0);
+    return conditions;
+}
+
+TEST(BatchRunnerThreads, SameRecordsForAnyNumberOfThreadsEachAsItsSeedRunAlone)
+{
+    const std::vector<PlannedRun> plan = planBatch({20, 50}, {0.8}, {0.01, 0.05}, {1, 2, 3, 18});
+    const RunConditions conditions = shortRuns();
+    std::vector<std::vector<std::string>> byJobs;
+    for (const int jobs : {1, 3}) {
+        BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, jobs);
+        std::vector<std::string> lines;
+        for (const RunRecord &record : runner.run(plan))
+            lines.push_back(withoutTiming(record));
+        byJobs.push_back(lines);
+    }
+    ASSERT_EQ(byJobs[0].size(), plan.size());
+    EXPECT_EQ(byJobs[0], byJobs[1]);
+
+    for (const std::size_t i : {std::size_t{0}, plan.size() - 1}) {
+        SearchEngine fresh;
+        fresh.setPictures(StoredPicture(), StoredTemplate());
+        EXPECT_EQ(withoutTiming(runSeed(fresh, plan[i], conditions)), byJobs[0][i]);
+    }
+}
+
+TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
+{
+    RunConditions conditions;
+    conditions.generations = 100000;
+    // Above any fitness: only the stop ends these runs (the stored template
+    // has fitness exactly 1 at its placement).
+    conditions.stopFitness = 2.0;
+    const std::vector<PlannedRun> plan = planBatch({50}, {0.8}, {0.01}, {1, 2, 3, 4, 5, 6});
+    BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, 2);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        runner.requestStop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<RunRecord> records = runner.run(plan);
+    stopper.join();
+    EXPECT_TRUE(records.empty()) << "every run was cut short, so none is kept";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The plan of a batch and its shards, the placement in the summary's terms
+// and its errors, and the results file read back exactly.
+#include "BatchPlan.h"
+#include "Placement.h"
+#include "ResultsCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TEST(BatchPlan, EveryCombinationSortedBySettingThenSeedWithoutDuplicates)
+{
+    const std::vector<PlannedRun> plan = planBatch({50, 20, 50}, {0.9, 0.6}, {0.01}, {3, 1, 2, 1});
+    ASSERT_EQ(plan.size(), 2u * 2u * 1u * 3u);
+    EXPECT_EQ(plan.front().setting, (RunSetting{20, 0.6, 0.01}));
+    EXPECT_EQ(plan.front().seed, 1u);
+    EXPECT_EQ(plan[2].seed, 3u);
+    EXPECT_EQ(plan[3].setting, (RunSetting{20, 0.9, 0.01}));
+    EXPECT_EQ(plan.back().setting, (RunSetting{50, 0.9, 0.01}));
+    EXPECT_EQ(plan.back().seed, 3u);
+}
+
+TEST(BatchPlan, ShardsCoverThePlanOnceAndEachTakesEverySetting)
+{
+    const std::vector<PlannedRun> plan = planBatch({10, 20}, {0.8}, {0.01}, {1, 2, 3, 4, 5});
+    for (const int shards : {1, 3, 10, 11}) {
+        std::vector<std::pair<RunSetting, std::uint32_t>> seen;
+        for (int shard = 1; shard <= shards; ++shard) {
+            for (const PlannedRun &run : shardOf(plan, shard, shards))
+                seen.emplace_back(run.setting, run.seed);
+        }
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen.size(), plan.size()) << shards;
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            EXPECT_EQ(seen[i], std::make_pair(plan[i].setting, plan[i].seed));
+    }
+    const std::vector<PlannedRun> second = shardOf(plan, 2, 3);
+    EXPECT_EQ(second.front().setting.populationSize, 10);
+    EXPECT_EQ(second.back().setting.populationSize, 20);
+}
+
+TEST(Placement, AnglesAreSignedAndErrorsWrapRoundTheCircle)
+{
+    EXPECT_NEAR(signedAngle(345.47), -14.53, 1e-9);
+    EXPECT_EQ(signedAngle(15.0), 15.0);
+    EXPECT_EQ(signedAngle(180.0), 180.0);
+    EXPECT_EQ(signedAngle(-190.0), 170.0);
+
+    // A 32 x 20 template shifted to (10, 4) turns about (26, 14).
+    const Placement truth = truthPlacement(10, 4, 1.5, 350, 32, 20);
+    EXPECT_EQ(truth.centreX, 26.0);
+    EXPECT_EQ(truth.centreY, 14.0);
+    EXPECT_EQ(truth.angle, -10.0);
+
+    const Tolerance tolerance;
+    struct Case {
+        Placement found;
+        double centre;
+        double scale;
+        double angle;
+        bool isFound;
+    };
+    const Case cases[] = {
+        {truthPlacement(13, 4, 1.5, 351.5, 32, 20), 3.0, 0.0, 1.5, true},    // on every edge of the tolerance
+        {truthPlacement(12, 6, 1.5, 350, 32, 20), std::sqrt(8.0), 0.0, 0.0, true},
+        {truthPlacement(13.5, 4, 1.5, 350, 32, 20), 3.5, 0.0, 0.0, false},  // too far
+        {truthPlacement(10, 4, 1.56, 350, 32, 20), 0.0, 0.06, 0.0, false},  // scale off
+        {truthPlacement(10, 4, 1.5, 8, 32, 20), 0.0, 0.0, 18.0, false},     // across 0 degrees
+    };
+    for (const Case &c : cases) {
+        const PlacementError error = placementError(c.found, truth, tolerance);
+        EXPECT_NEAR(error.centrePixels, c.centre, 1e-12);
+        EXPECT_NEAR(error.scale, c.scale, 1e-12);
+        EXPECT_NEAR(error.angleDegrees, c.angle, 1e-12);
+        EXPECT_EQ(error.found, c.isFound);
+    }
+    EXPECT_NEAR(placementError(truthPlacement(0, 0, 1, 179, 2, 2), truthPlacement(0, 0, 1, -179, 2, 2), tolerance)
+                    .angleDegrees,
+                -2.0, 1e-12);
+}
+
+TEST(ResultsCsv, LinesReadBackExactlyWithAndWithoutATruth)
+{
+    RunRecord withTruth;
+    withTruth.setting = {37, 0.1 + 0.2, 1.0 / 3.0};
+    withTruth.seed = 4294967295u;
+    withTruth.generations = 71;
+    withTruth.goalReached = true;
+    withTruth.fitness = 0.99056372549019611;
+    withTruth.placement = truthPlacement(393, 49, 1.2588235294117647, 9.117647058823529, 32, 32);
+    withTruth.error = PlacementError{1.25, -0.0125, 0.5, true};
+    withTruth.foundGeneration = 12;
+    withTruth.bestFitnessSteps = {{0, 0.5}, {3, 0.75}, {71, 0.99056372549019611}};
+    withTruth.cpuSeconds = 0.0123;
+    withTruth.wallSeconds = 0.0456;
+    RunRecord without = withTruth;
+    without.error.reset();
+    without.foundGeneration.reset();
+    without.stalled = true;
+
+    const std::string text =
+        std::string(ResultsHeader) + "\n" + resultsLine(withTruth) + "\n" + resultsLine(without) + "\n";
+    const ResultsReadResult read = parseResults(text);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(resultsLine(read.records[0]), resultsLine(withTruth));
+    EXPECT_EQ(resultsLine(read.records[1]), resultsLine(without));
+    EXPECT_EQ(read.records[0].setting.crossRate, 0.1 + 0.2);
+    EXPECT_EQ(read.records[0].bestFitnessAt(2), 0.5);
+    EXPECT_EQ(read.records[0].bestFitnessAt(500), 0.99056372549019611);
+    EXPECT_FALSE(read.records[1].error.has_value());
+}
+
+TEST(ResultsCsv, DamagedFilesNameTheirFirstBadLine)
+{
+    RunRecord record;
+    record.bestFitnessSteps = {{0, 0.5}};
+    const std::string good = resultsLine(record);
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", "line 1: not a results file (the header differs)"},
+        {"generation,best_fitness\n", "line 1: not a results file (the header differs)"},
+        {std::string(ResultsHeader) + "\n" + good + "\n1,2\n", "line 3: expected 22 fields, found 2"},
+        {std::string(ResultsHeader) + "\n" + good.substr(good.find(',')) + "\n", "line 2: bad population"},
+        {std::string(ResultsHeader) + "\n" + good.substr(0, good.find(",0:")) + ",0:0.5;0:0.6,0,0\n",
+         "line 2: bad best_fitness_steps"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseResults(c.text).error, c.error) << c.text;
+}
+
+} // namespace

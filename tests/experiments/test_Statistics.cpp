@@ -1,0 +1,101 @@
+// The statistics of a batch against worked values: Wilson intervals from
+// Newcombe's table of proportions, quartiles worked by hand, and the
+// summary of a small set of runs.
+#include "Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct WilsonCase {
+    int successes;
+    int trials;
+    double low;
+    double high;
+};
+
+TEST(Statistics, WilsonIntervalMatchesWorkedValues)
+{
+    // Newcombe (1998), "Two-sided confidence intervals for the single
+    // proportion", table I, score method without continuity correction.
+    const WilsonCase cases[] = {
+        {81, 263, 0.2553, 0.3662}, {15, 148, 0.0624, 0.1605}, {0, 20, 0.0, 0.1611}, {1, 29, 0.0061, 0.1718},
+        // Worked by hand: p = 1/2, n = 10 and the two ends of n = 10.
+        {5, 10, 0.2366, 0.7634},   {10, 10, 0.7225, 1.0},     {0, 10, 0.0, 0.2775},
+    };
+    for (const WilsonCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.successes << " of " << c.trials);
+        const Interval interval = wilsonInterval(c.successes, c.trials);
+        EXPECT_NEAR(interval.low, c.low, 5e-5);
+        EXPECT_NEAR(interval.high, c.high, 5e-5);
+    }
+    const Interval none = wilsonInterval(0, 0);
+    EXPECT_EQ(none.low, 0.0);
+    EXPECT_EQ(none.high, 1.0);
+}
+
+struct QuartileCase {
+    std::vector<double> values;
+    double lower;
+    double median;
+    double upper;
+};
+
+TEST(Statistics, QuartilesInterpolateBetweenOrderStatistics)
+{
+    const QuartileCase cases[] = {
+        {{5}, 5, 5, 5},
+        {{4, 1, 3, 2}, 1.75, 2.5, 3.25},
+        // h = 5p: 15 + 0.25 * 21, (36 + 39) / 2, 39 + 0.75 * 1.
+        {{41, 7, 39, 15, 40, 36}, 20.25, 37.5, 39.75},
+        {{1, 2, 3, 4, 5}, 2, 3, 4},
+    };
+    for (const QuartileCase &c : cases) {
+        const Quartiles q = quartiles(c.values);
+        EXPECT_DOUBLE_EQ(q.lower, c.lower);
+        EXPECT_DOUBLE_EQ(q.median, c.median);
+        EXPECT_DOUBLE_EQ(q.upper, c.upper);
+    }
+}
+
+RunRecord record(int population, std::uint32_t seed, int generations, bool goal, std::optional<bool> found,
+                 double cpu)
+{
+    RunRecord r;
+    r.setting.populationSize = population;
+    r.seed = seed;
+    r.generations = generations;
+    r.goalReached = goal;
+    if (found) {
+        r.error = PlacementError{};
+        r.error->found = *found;
+    }
+    r.cpuSeconds = cpu;
+    return r;
+}
+
+TEST(Statistics, SummaryGroupsBySettingAndCountsOnlyRunsAtTheGoalForGenerations)
+{
+    const std::vector<RunRecord> records{
+        record(20, 1, 300, false, false, 0.4), record(20, 2, 40, true, true, 0.1), record(20, 3, 60, true, false, 0.2),
+        record(20, 4, 80, true, true, 0.3),    record(50, 1, 10, true, std::nullopt, 1.0),
+    };
+    const std::vector<SettingSummary> summaries = summarize(records);
+    ASSERT_EQ(summaries.size(), 2u);
+    const SettingSummary &first = summaries[0];
+    EXPECT_EQ(first.setting.populationSize, 20);
+    EXPECT_EQ(first.runs, 4);
+    EXPECT_EQ(first.goal.count, 3);
+    ASSERT_TRUE(first.found.has_value());
+    EXPECT_EQ(first.found->count, 2);
+    ASSERT_TRUE(first.generationsToGoal.has_value());
+    EXPECT_DOUBLE_EQ(first.generationsToGoal->lower, 50);
+    EXPECT_DOUBLE_EQ(first.generationsToGoal->median, 60);
+    EXPECT_DOUBLE_EQ(first.generationsToGoal->upper, 70);
+    EXPECT_DOUBLE_EQ(first.medianCpuSeconds, 0.25);
+    EXPECT_FALSE(summaries[1].found.has_value()) << "runs without a truth have no found rate";
+}
+
+} // namespace
