@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
+  python3-opencv python3-skimage python3-numpy
 )
 
 missing=()

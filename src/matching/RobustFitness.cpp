@@ -1,0 +1,185 @@
+#include "RobustFitness.h"
+
+#include "ImgHolder.h"
+
+#include <QRgb>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int MaskAlphaThreshold = 128;
+
+double grayLevel(QRgb colour)
+{
+    return 255.0 - DarknessOf(colour);
+}
+
+} // namespace
+
+InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
+{
+    const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
+    picWidth = pic.width();
+    picHeight = pic.height();
+    const int stride = picWidth + 1;
+    plane.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picHeight + 1), 0.0);
+    for (int y = 0; y < picHeight; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
+        double *row = plane.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < picWidth; ++x)
+            row[x] = grayLevel(in[x]);
+        if (picWidth > 0)
+            row[picWidth] = row[picWidth - 1];
+    }
+    if (picHeight > 0)
+        std::copy_n(plane.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
+                    plane.data() + static_cast<std::size_t>(picHeight) * stride);
+
+    const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
+    templWidth = tem.width();
+    templHeight = tem.height();
+    for (int r = 0; r < templHeight; ++r) {
+        const auto *in = reinterpret_cast<const QRgb *>(tem.constScanLine(r));
+        for (int c = 0; c < templWidth; ++c) {
+            if (qAlpha(in[c]) < MaskAlphaThreshold)
+                continue;
+            templColumns.push_back(c);
+            templRows.push_back(r);
+            templValues.push_back(grayLevel(in[c]));
+        }
+    }
+    if (!templValues.empty()) {
+        double sum = 0.0;
+        for (double v : templValues)
+            sum += v;
+        const double mean = sum / static_cast<double>(templValues.size());
+        for (double &v : templValues)
+            v -= mean;
+    }
+    samples.resize(templValues.size());
+    sampledTemplate.resize(templValues.size());
+}
+
+double InvariantFitness::correlation(const ContinuousPlacement &placement)
+{
+    const std::size_t count = templValues.size();
+    if (count == 0 || picWidth <= 0 || picHeight <= 0)
+        return 0.0;
+    const double angle = placement.angleDeg * (std::numbers::pi / 180.0);
+    const double uX = placement.scale * std::cos(angle);
+    const double uY = placement.scale * std::sin(angle);
+    const double centerX = templWidth / 2.0;
+    const double centerY = templHeight / 2.0;
+    // Where the template point (0, 0) lands; (c, r) lands on origin + c * (uX, uY) + r * (-uY, uX).
+    const double originX = centerX - (uX * centerX - uY * centerY) + placement.x;
+    const double originY = centerY - (uY * centerX + uX * centerY) + placement.y;
+    const double maxX = picWidth - 1;
+    const double maxY = picHeight - 1;
+    const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
+    const double *pic = plane.data();
+
+    // Samples first, then centred sums: two passes keep the correlation
+    // exact enough that a * v + b changes it only in the last bits.
+    std::size_t inside = 0;
+    double sampleSum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double c = templColumns[i];
+        const double r = templRows[i];
+        const double qx = originX + c * uX - r * uY;
+        const double qy = originY + c * uY + r * uX;
+        if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
+            continue;
+        const std::size_t ix = static_cast<std::size_t>(qx);
+        const std::size_t iy = static_cast<std::size_t>(qy);
+        const double fx = qx - static_cast<double>(ix);
+        const double fy = qy - static_cast<double>(iy);
+        const double *p = pic + iy * stride + ix;
+        const double top = p[0] + fx * (p[1] - p[0]);
+        const double bottom = p[stride] + fx * (p[stride + 1] - p[stride]);
+        const double v = top + fy * (bottom - top);
+        samples[inside] = v;
+        sampledTemplate[inside] = templValues[i];
+        sampleSum += v;
+        ++inside;
+    }
+    if (inside == 0)
+        return 0.0;
+    const double n = static_cast<double>(inside);
+    const double sampleMean = sampleSum / n;
+    double templateSum = 0.0;
+    for (std::size_t i = 0; i < inside; ++i)
+        templateSum += sampledTemplate[i];
+    // The template's mean over the points inside; 0 when all are inside.
+    const double templateMean = templateSum / n;
+    double cross = 0.0;
+    double sampleSquares = 0.0;
+    double templateSquares = 0.0;
+    for (std::size_t i = 0; i < inside; ++i) {
+        const double s = samples[i] - sampleMean;
+        const double t = sampledTemplate[i] - templateMean;
+        cross += s * t;
+        sampleSquares += s * s;
+        templateSquares += t * t;
+    }
+    // A flat side has no shape to correlate with; the tiny floor also keeps
+    // rounding noise of a flat area from passing as a shape.
+    const double floor = 1e-9 * n;
+    if (sampleSquares <= floor || templateSquares <= floor)
+        return 0.0;
+    const double ncc = cross / std::sqrt(sampleSquares * templateSquares);
+    return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
+}
+
+double InvariantFitness::fitness(const ContinuousPlacement &placement)
+{
+    return std::max(0.0, correlation(placement));
+}
+
+RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
+                             const RefineOptions &options)
+{
+    RefineResult best{start, fitness.correlation(start), 1};
+    double steps[3] = {options.positionStep, options.scaleStep, options.angleStepDeg};
+    int halving = 0;
+    while (halving <= options.halvings && best.evaluations < options.maxEvaluations) {
+        const ContinuousPlacement &at = best.placement;
+        const std::array<ContinuousPlacement, 8> moves = {{
+            {at.x + steps[0], at.y, at.scale, at.angleDeg},
+            {at.x - steps[0], at.y, at.scale, at.angleDeg},
+            {at.x, at.y + steps[0], at.scale, at.angleDeg},
+            {at.x, at.y - steps[0], at.scale, at.angleDeg},
+            {at.x, at.y, at.scale + steps[1], at.angleDeg},
+            {at.x, at.y, at.scale - steps[1], at.angleDeg},
+            {at.x, at.y, at.scale, at.angleDeg + steps[2]},
+            {at.x, at.y, at.scale, at.angleDeg - steps[2]},
+        }};
+        ContinuousPlacement bestMove = at;
+        double bestMoveValue = best.correlation;
+        for (const ContinuousPlacement &move : moves) {
+            if (best.evaluations >= options.maxEvaluations)
+                break;
+            if (move.scale < options.scaleMin || move.scale > options.scaleMax || move.angleDeg < options.angleMinDeg
+                || move.angleDeg > options.angleMaxDeg)
+                continue;
+            const double value = fitness.correlation(move);
+            ++best.evaluations;
+            if (value > bestMoveValue) {
+                bestMove = move;
+                bestMoveValue = value;
+            }
+        }
+        if (bestMoveValue > best.correlation) {
+            best.placement = bestMove;
+            best.correlation = bestMoveValue;
+            continue;
+        }
+        for (double &step : steps)
+            step /= 2.0;
+        ++halving;
+    }
+    return best;
+}

@@ -1,0 +1,99 @@
+// Fitness measures for finding a template in a photograph, apart from the
+// exact CalcFitness: a correlation that ignores brightness and contrast,
+// honours the template's alpha channel, and is taken under a continuous
+// placement; and a local refinement of a placement. Plain double arithmetic
+// throughout (no extended-precision rules), and no engine state: an object
+// owns what it needs, so one per thread can run side by side.
+//
+// Placement convention, as CalcFitness: the template point (c, r) lands on
+//     Center + scale * R(angle) * ((c, r) - Center) + (x, y),  Center = (W/2, H/2),
+// y downwards, a positive angle turning clockwise on the screen, and picture
+// pixel (i, j) sitting at the point (i, j). The template's centre therefore
+// lands on (x + W/2, y + H/2).
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+struct ContinuousPlacement {
+    double x = 0.0;
+    double y = 0.0;
+    double scale = 1.0;
+    // Signed degrees, not wrapped into [0, 360).
+    double angleDeg = 0.0;
+};
+
+class InvariantFitness {
+public:
+    // Takes gray copies of the picture and the template (the nearest gray, as
+    // CalcFitness reads them). A template pixel whose alpha is below 128 is
+    // masked: it takes no part in any correlation.
+    InvariantFitness(const QImage &picture, const QImage &templ);
+
+    // The zero-mean normalised cross-correlation, in [-1, 1], between the
+    // unmasked template pixels and the picture sampled bilinearly where they
+    // land, times the share of those pixels that land inside the picture
+    // (0 <= x <= width - 1, likewise y); points outside take no other part.
+    // 0 when no point lands inside or when either side is flat there.
+    // Invariant to v -> a * v + b (a > 0) of the picture or of the template.
+    // Not const: it samples into a buffer kept between calls.
+    double correlation(const ContinuousPlacement &placement);
+
+    // The correlation mapped to [0, 1] for a roulette selection:
+    // max(0, correlation), so that unrelated placements (near 0) are chosen
+    // far less often than good ones.
+    double fitness(const ContinuousPlacement &placement);
+
+    int templateWidth() const { return templWidth; }
+    int templateHeight() const { return templHeight; }
+    int pictureWidth() const { return picWidth; }
+    int pictureHeight() const { return picHeight; }
+    // Unmasked template pixels.
+    int unmaskedCount() const { return static_cast<int>(templValues.size()); }
+
+private:
+    int picWidth = 0;
+    int picHeight = 0;
+    int templWidth = 0;
+    int templHeight = 0;
+    // Gray levels with one extra column and row repeating the last ones, so
+    // that a bilinear sample at the far edge needs no branch.
+    std::vector<double> plane;
+    // Per unmasked template pixel: its column, row and gray level minus the
+    // mean of all unmasked levels.
+    std::vector<double> templColumns;
+    std::vector<double> templRows;
+    std::vector<double> templValues;
+    std::vector<double> samples;
+    std::vector<double> sampledTemplate;
+};
+
+struct RefineOptions {
+    // First step of each coordinate; each is halved together when no move improves.
+    double positionStep = 1.0;
+    double scaleStep = 0.02;
+    double angleStepDeg = 1.0;
+    // Stops after this many halvings, or after maxEvaluations correlations.
+    int halvings = 7;
+    int maxEvaluations = 600;
+    // The scale and angle stay within these bounds; x and y are free.
+    double scaleMin = 1.0;
+    double scaleMax = 2.0;
+    double angleMinDeg = -15.0;
+    double angleMaxDeg = 15.0;
+};
+
+struct RefineResult {
+    ContinuousPlacement placement;
+    double correlation = 0.0;
+    int evaluations = 0;
+};
+
+// A compass search on fitness.correlation from `start`: tries one step up and
+// down in x, y, scale and angle, moves to the best that improves, and halves
+// all steps when none does. Only strict improvements are taken, so the result
+// is never worse than the start (the start itself when nothing improves; its
+// correlation counts as the first evaluation).
+RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
+                             const RefineOptions &options = {});

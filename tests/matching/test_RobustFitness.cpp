@@ -1,0 +1,236 @@
+#include "RobustFitness.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+
+namespace {
+
+using GrayFunction = std::function<double(double x, double y)>;
+
+// A smooth pattern of gray levels in [20, 100] at every real point: without
+// repeats across the test pictures, so a placement has one best match.
+double smoothPattern(double x, double y)
+{
+    return 60.0 + 22.0 * std::sin(x / 5.3 + 0.4 * std::cos(y / 11.0)) + 18.0 * std::cos(y / 6.1 - x / 17.0);
+}
+
+// Gray levels of f at the pixel points, rounded, as an opaque image.
+QImage grayImage(int width, int height, const GrayFunction &f)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = static_cast<int>(std::lround(f(x, y)));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+// The template a placement would see: f at the placed point of every pixel.
+QImage placedTemplate(int side, const ContinuousPlacement &p, const GrayFunction &f)
+{
+    const double a = p.angleDeg * std::numbers::pi / 180.0;
+    const double center = side / 2.0;
+    return grayImage(side, side, [&](double c, double r) {
+        const double dx = c - center;
+        const double dy = r - center;
+        return f(center + p.scale * (std::cos(a) * dx - std::sin(a) * dy) + p.x,
+                 center + p.scale * (std::sin(a) * dx + std::cos(a) * dy) + p.y);
+    });
+}
+
+// Every gray level v becomes a * v + b.
+QImage mapped(const QImage &image, double a, double b)
+{
+    QImage out = image.copy();
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = out.pixel(x, y);
+            const int v = static_cast<int>(std::lround(a * qGray(p) + b));
+            out.setPixel(x, y, qRgba(v, v, v, qAlpha(p)));
+        }
+    return out;
+}
+
+constexpr int PictureWidth = 160;
+constexpr int PictureHeight = 120;
+constexpr int Side = 24;
+const ContinuousPlacement Truth{61.37, 40.62, 1.43, -7.3};
+
+struct AffineCase {
+    const char *name;
+    double a;
+    double b;
+    bool onPicture; // else on the template
+};
+
+class InvariantFitnessAffine : public testing::TestWithParam<AffineCase> {};
+
+// Levels in [20, 100] that are multiples of 4 map exactly to whole levels
+// inside [0, 255] for these a and b, so nothing is clipped or rounded.
+TEST_P(InvariantFitnessAffine, CorrelationIgnoresGainAndOffset)
+{
+    const AffineCase &c = GetParam();
+    const GrayFunction coarse = [](double x, double y) { return 4.0 * std::round(smoothPattern(x, y) / 4.0); };
+    const QImage picture = grayImage(PictureWidth, PictureHeight, coarse);
+    const QImage templ = placedTemplate(Side, Truth, coarse);
+    InvariantFitness original(picture, templ);
+    InvariantFitness changed(c.onPicture ? mapped(picture, c.a, c.b) : picture,
+                             c.onPicture ? templ : mapped(templ, c.a, c.b));
+    const ContinuousPlacement placements[] = {
+        Truth,
+        {10.25, 70.5, 1.0, 0.0},
+        {90.9, 3.3, 1.97, 14.2},
+        // Partly outside the picture: the inside share is the same on both.
+        {-20.4, 100.6, 1.6, -12.0},
+    };
+    for (const ContinuousPlacement &p : placements) {
+        const double expected = original.correlation(p);
+        EXPECT_NE(expected, 0.0);
+        EXPECT_NEAR(changed.correlation(p), expected, 1e-12) << c.name << " at x " << p.x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, InvariantFitnessAffine,
+                         testing::Values(AffineCase{"PictureBrighter", 1.0, 120.0, true},
+                                         AffineCase{"PictureDarker", 1.0, -20.0, true},
+                                         AffineCase{"PictureMoreContrast", 2.0, 30.0, true},
+                                         AffineCase{"PictureLessContrast", 0.25, 150.0, true},
+                                         AffineCase{"TemplateMoreContrast", 3.0, -50.0, false},
+                                         AffineCase{"TemplateLessContrast", 0.5, 200.0, false},
+                                         AffineCase{"TemplateBrighter", 1.0, 150.0, false}),
+                         [](const testing::TestParamInfo<AffineCase> &info) { return info.param.name; });
+
+TEST(InvariantFitness, TheTruthCorrelatesFullyAndBeatsItsNeighbours)
+{
+    InvariantFitness fitness(grayImage(PictureWidth, PictureHeight, smoothPattern),
+                             placedTemplate(Side, Truth, smoothPattern));
+    const double atTruth = fitness.correlation(Truth);
+    EXPECT_GT(atTruth, 0.999);
+    const ContinuousPlacement neighbours[] = {
+        {Truth.x + 1, Truth.y, Truth.scale, Truth.angleDeg},  {Truth.x, Truth.y - 1, Truth.scale, Truth.angleDeg},
+        {Truth.x, Truth.y, Truth.scale + 0.05, Truth.angleDeg}, {Truth.x, Truth.y, Truth.scale, Truth.angleDeg + 2},
+        // The opposite turn: a wrong sign convention would score here.
+        {Truth.x, Truth.y, Truth.scale, -Truth.angleDeg},
+    };
+    for (const ContinuousPlacement &p : neighbours)
+        EXPECT_LT(fitness.correlation(p), atTruth - 1e-3) << p.x << ", " << p.y << ", " << p.scale << ", " << p.angleDeg;
+}
+
+// The template with a block covered by something else, once opaque, once masked.
+struct Occluded {
+    QImage opaque;
+    QImage masked;
+};
+
+Occluded occludedTemplate(const QImage &clean, int seed)
+{
+    Occluded result{clean.copy(), clean.copy()};
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> level(0, 255);
+    for (int y = 3; y < 15; ++y)
+        for (int x = 9; x < 22; ++x) {
+            const int v = level(random);
+            result.opaque.setPixel(x, y, qRgb(v, v, v));
+            result.masked.setPixel(x, y, qRgba(v, v, v, 0));
+        }
+    return result;
+}
+
+TEST(InvariantFitness, MaskedPixelsTakeNoPart)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    const QImage clean = placedTemplate(Side, Truth, smoothPattern);
+    const Occluded first = occludedTemplate(clean, 1);
+    const Occluded second = occludedTemplate(clean, 2);
+    InvariantFitness opaque(picture, first.opaque);
+    InvariantFitness maskedFirst(picture, first.masked);
+    InvariantFitness maskedSecond(picture, second.masked);
+    EXPECT_EQ(maskedFirst.unmaskedCount(), Side * Side - 12 * 13);
+
+    EXPECT_LT(opaque.correlation(Truth), 0.9);
+    EXPECT_GT(maskedFirst.correlation(Truth), 0.999);
+    const ContinuousPlacement placements[] = {Truth, {3.5, 7.25, 1.2, 4.0}, {130.0, 90.0, 2.0, -15.0}};
+    for (const ContinuousPlacement &p : placements)
+        EXPECT_EQ(maskedFirst.correlation(p), maskedSecond.correlation(p));
+}
+
+TEST(InvariantFitness, NothingToCorrelateGivesZero)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    const QImage templ = placedTemplate(Side, Truth, smoothPattern);
+    const QImage flat = grayImage(PictureWidth, PictureHeight, [](double, double) { return 90.0; });
+    QImage allMasked = templ.copy();
+    allMasked.fill(qRgba(50, 50, 50, 0));
+
+    InvariantFitness onFlat(flat, templ);
+    InvariantFitness noPixels(picture, allMasked);
+    InvariantFitness normal(picture, templ);
+    EXPECT_EQ(onFlat.correlation(Truth), 0.0);
+    EXPECT_EQ(noPixels.correlation(Truth), 0.0);
+    EXPECT_EQ(normal.correlation({-500.0, -500.0, 1.0, 0.0}), 0.0);
+    EXPECT_EQ(normal.fitness({Truth.x + 13, Truth.y, Truth.scale, Truth.angleDeg}),
+              std::max(0.0, normal.correlation({Truth.x + 13, Truth.y, Truth.scale, Truth.angleDeg})));
+}
+
+TEST(RefinePlacement, NeverReturnsWorseThanItsStart)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    InvariantFitness fitness(picture, placedTemplate(Side, Truth, smoothPattern));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-30.0, PictureWidth), y(-30.0, PictureHeight);
+    std::uniform_real_distribution<double> scale(1.0, 2.0), angle(-15.0, 15.0);
+    RefineOptions cheap;
+    cheap.maxEvaluations = 60;
+    for (int i = 0; i < 60; ++i) {
+        const ContinuousPlacement start{x(random), y(random), scale(random), angle(random)};
+        const double before = fitness.correlation(start);
+        for (const RefineOptions &options : {RefineOptions{}, cheap}) {
+            const RefineResult result = refinePlacement(fitness, start, options);
+            EXPECT_GE(result.correlation, before);
+            EXPECT_EQ(result.correlation, fitness.correlation(result.placement));
+            EXPECT_LE(result.evaluations, options.maxEvaluations);
+            EXPECT_GE(result.placement.scale, options.scaleMin);
+            EXPECT_LE(result.placement.scale, options.scaleMax);
+            EXPECT_GE(result.placement.angleDeg, options.angleMinDeg);
+            EXPECT_LE(result.placement.angleDeg, options.angleMaxDeg);
+        }
+    }
+}
+
+TEST(RefinePlacement, ConvergesOnTheTruthFromNearby)
+{
+    InvariantFitness fitness(grayImage(PictureWidth, PictureHeight, smoothPattern),
+                             placedTemplate(Side, Truth, smoothPattern));
+    const ContinuousPlacement starts[] = {
+        {Truth.x + 1.4, Truth.y - 0.9, Truth.scale + 0.04, Truth.angleDeg - 1.5},
+        {Truth.x - 2.0, Truth.y + 1.5, Truth.scale - 0.06, Truth.angleDeg + 2.5},
+    };
+    for (const ContinuousPlacement &start : starts) {
+        const RefineResult result = refinePlacement(fitness, start);
+        EXPECT_NEAR(result.placement.x, Truth.x, 0.1);
+        EXPECT_NEAR(result.placement.y, Truth.y, 0.1);
+        EXPECT_NEAR(result.placement.scale, Truth.scale, 0.005);
+        EXPECT_NEAR(result.placement.angleDeg, Truth.angleDeg, 0.2);
+    }
+}
+
+TEST(RefinePlacement, KeepsAStartThatCannotImprove)
+{
+    const QImage flat = grayImage(PictureWidth, PictureHeight, [](double, double) { return 90.0; });
+    InvariantFitness fitness(flat, placedTemplate(Side, Truth, smoothPattern));
+    const RefineResult result = refinePlacement(fitness, Truth);
+    EXPECT_EQ(result.correlation, 0.0);
+    EXPECT_EQ(result.placement.x, Truth.x);
+    EXPECT_EQ(result.placement.y, Truth.y);
+    EXPECT_EQ(result.placement.scale, Truth.scale);
+    EXPECT_EQ(result.placement.angleDeg, Truth.angleDeg);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""Makes the template-finding benchmark set in data/benchmark/.
+
+Pictures are gray crops and resizes of scikit-image's freely licensed sample
+photographs (see data/benchmark/README.md). Each picture gets one template,
+cut at a known placement with OpenCV's warpAffine (not gamatch's resampler),
+and every template comes in several variants. All truths go to truths.csv.
+
+The placement convention is gamatch's: the template point (c, r) lands on
+    centre + scale * R(angle) * ((c, r) - centre) + (x, y),   centre = (W/2, H/2)
+with y down, pixel (i, j) at the point (i, j), and a positive angle turning
+clockwise on the screen. So the template's centre lands on (x + W/2, y + H/2).
+
+Deterministic: the same packages give the same files. Run with the system
+Python, which has OpenCV, NumPy and scikit-image:
+    /usr/bin/python3 tools/make_benchmark_set.py [OUTPUT_DIR]
+"""
+import csv
+import math
+import os
+import sys
+
+import cv2
+import numpy as np
+import skimage
+
+SOURCE_DIR = os.path.join(os.path.dirname(skimage.__file__), "data")
+DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "benchmark")
+SEED = 20240610
+
+# name, source file, resize factor, crop (left, top, width, height) after the
+# resize, template side. Sizes run from 721 x 175 to 1100 x 700.
+PICTURES = [
+    ("astronaut", "astronaut.png", 721 / 512, (0, 110, 721, 175), 32),
+    ("coins", "coins.png", 2.0, (4, 40, 760, 300), 24),
+    ("chelsea", "chelsea.png", 1.8, (6, 40, 800, 450), 32),
+    ("camera", "camera.png", 1.25, (0, 80, 640, 480), 48),
+    ("coffee", "coffee.png", 1.5, (0, 0, 900, 600), 32),
+    ("rocket", "rocket.jpg", 1.6, (0, 150, 1024, 400), 32),
+    ("hubble", "hubble_deep_field.jpg", 1.0, (0, 36, 1000, 800), 48),
+    ("retina", "retina.jpg", 1.0, (155, 355, 1100, 700), 32),
+]
+
+VARIANTS = ["clean", "noise", "bright", "contrast", "blur", "jpeg", "occluded", "occluded_masked"]
+NOISE_SIGMA = 8.0
+BRIGHTNESS_SHIFT = 25
+CONTRAST_GAINS = (0.6, 1.5)  # alternate between pictures
+BLUR_SIGMA = 1.0
+JPEG_QUALITY = 25
+OCCLUDED_SIDE = 0.55  # of the template's side: about 30 % of its area
+MIN_TEMPLATE_STDDEV = 15.0  # a template of something, not of a flat area
+MARGIN = 3.0
+
+
+def load_picture(source, factor, crop):
+    image = cv2.imread(os.path.join(SOURCE_DIR, source), cv2.IMREAD_COLOR)
+    gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
+    if factor != 1.0:
+        size = (round(gray.shape[1] * factor), round(gray.shape[0] * factor))
+        interpolation = cv2.INTER_AREA if factor < 1.0 else cv2.INTER_CUBIC
+        gray = cv2.resize(gray, size, interpolation=interpolation)
+    left, top, width, height = crop
+    cropped = gray[top:top + height, left:left + width]
+    assert cropped.shape == (height, width), (source, cropped.shape)
+    return np.ascontiguousarray(cropped)
+
+
+def placement_matrix(width, height, x, y, scale, angle_deg):
+    """The 2 x 3 matrix taking template points to picture points."""
+    a = math.radians(angle_deg)
+    cos_s, sin_s = scale * math.cos(a), scale * math.sin(a)
+    cx, cy = width / 2.0, height / 2.0
+    return np.array([[cos_s, -sin_s, cx - (cos_s * cx - sin_s * cy) + x],
+                     [sin_s, cos_s, cy - (sin_s * cx + cos_s * cy) + y]], dtype=np.float64)
+
+
+def off_grid(value, low, high, steps=255, clearance=0.2):
+    """True when value is not near one of the genome's coarse levels."""
+    position = (value - low) * steps / (high - low)
+    return abs(position - round(position)) > clearance
+
+
+def draw_placement(rng, picture, side):
+    """A placement inside the picture whose template is not flat."""
+    height, width = picture.shape
+    corners = np.array([[0, 0, 1], [side, 0, 1], [side, side, 1], [0, side, 1]], dtype=np.float64).T
+    for _ in range(10000):
+        # Rounded as truths.csv writes them, so that the file is exact.
+        scale = round(rng.uniform(1.0, 2.0), 5)
+        angle = round(rng.uniform(-15.0, 15.0), 4)
+        x = round(rng.uniform(0.0, width - side), 4)
+        y = round(rng.uniform(0.0, height - side), 4)
+        if not (off_grid(scale, 1.0, 2.0) and off_grid(angle, -15.0, 15.0)):
+            continue
+        if min(abs(x - round(x)), abs(y - round(y))) < 0.2:
+            continue
+        matrix = placement_matrix(side, side, x, y, scale, angle)
+        placed = matrix @ corners
+        if placed[0].min() < MARGIN or placed[1].min() < MARGIN:
+            continue
+        if placed[0].max() > width - 1 - MARGIN or placed[1].max() > height - 1 - MARGIN:
+            continue
+        template = cut_template(picture, side, matrix)
+        if template.std() >= MIN_TEMPLATE_STDDEV:
+            return x, y, scale, angle, template
+    raise RuntimeError("no placement found")
+
+
+def cut_template(picture, side, matrix):
+    return cv2.warpAffine(picture, matrix, (side, side), flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP,
+                          borderMode=cv2.BORDER_REPLICATE)
+
+
+def occluder(rng, picture, side):
+    """A patch of the picture elsewhere, and where it covers the template."""
+    height, width = picture.shape
+    size = round(side * OCCLUDED_SIDE)
+    left = int(rng.integers(0, width - size))
+    top = int(rng.integers(0, height - size))
+    patch = picture[top:top + size, left:left + size]
+    corner_x = int(rng.integers(0, 2)) * (side - size)
+    corner_y = int(rng.integers(0, 2)) * (side - size)
+    return patch, corner_x, corner_y
+
+
+def make_variants(rng, picture, template, index):
+    clean = template.astype(np.float64)
+    side = template.shape[0]
+    noise = rng.normal(0.0, NOISE_SIGMA, template.shape)
+    gain = CONTRAST_GAINS[index % len(CONTRAST_GAINS)]
+    patch, ox, oy = occluder(rng, picture, side)
+    size = patch.shape[0]
+
+    def to_bytes(values):
+        return np.clip(np.rint(values), 0, 255).astype(np.uint8)
+
+    occluded = template.copy()
+    occluded[oy:oy + size, ox:ox + size] = patch
+    alpha = np.full_like(template, 255)
+    alpha[oy:oy + size, ox:ox + size] = 0
+    ok, jpeg = cv2.imencode(".jpg", template, [cv2.IMWRITE_JPEG_QUALITY, JPEG_QUALITY])
+    assert ok
+    return {
+        "clean": template,
+        "noise": to_bytes(clean + noise),
+        "bright": to_bytes(clean + BRIGHTNESS_SHIFT),
+        "contrast": to_bytes(clean.mean() + gain * (clean - clean.mean())),
+        "blur": cv2.GaussianBlur(template, (0, 0), BLUR_SIGMA, borderType=cv2.BORDER_REPLICATE),
+        "jpeg": cv2.imdecode(jpeg, cv2.IMREAD_GRAYSCALE),
+        "occluded": occluded,
+        # Gray and alpha: the occluder's pixels are masked out.
+        "occluded_masked": cv2.merge([occluded, occluded, occluded, alpha]),
+    }
+
+
+def write_png(path, image):
+    if not cv2.imwrite(path, image, [cv2.IMWRITE_PNG_COMPRESSION, 9]):
+        raise RuntimeError("cannot write " + path)
+
+
+def main():
+    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    os.makedirs(os.path.join(output, "pictures"), exist_ok=True)
+    os.makedirs(os.path.join(output, "templates"), exist_ok=True)
+    rng = np.random.default_rng(SEED)
+    rows = []
+    for index, (name, source, factor, crop, side) in enumerate(PICTURES):
+        picture = load_picture(source, factor, crop)
+        picture_file = f"pictures/{name}.png"
+        write_png(os.path.join(output, picture_file), picture)
+        x, y, scale, angle, template = draw_placement(rng, picture, side)
+        for variant, image in make_variants(rng, picture, template, index).items():
+            template_file = f"templates/{name}_{variant}.png"
+            write_png(os.path.join(output, template_file), image)
+            rows.append({
+                "case": f"{name}_{variant}",
+                "picture": picture_file,
+                "picture_width": picture.shape[1],
+                "picture_height": picture.shape[0],
+                "template": template_file,
+                "template_width": side,
+                "template_height": side,
+                "variant": variant,
+                "x": f"{x:.4f}",
+                "y": f"{y:.4f}",
+                "scale": f"{scale:.5f}",
+                "angle": f"{angle:.4f}",
+                "centre_x": f"{x + side / 2:.4f}",
+                "centre_y": f"{y + side / 2:.4f}",
+            })
+    with open(os.path.join(output, "truths.csv"), "w", newline="") as out:
+        writer = csv.DictWriter(out, fieldnames=list(rows[0].keys()), lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
+    print(f"{len(rows)} cases in {output}")
+
+
+if __name__ == "__main__":
+    main()
