@@ -42,7 +42,8 @@ MODES = {
 STRICT = (1.5, 0.03, 1.0)
 LOOSE = (3.0, 0.05, 1.5)
 
-PLACEMENT_LINE = re.compile(r"^placement:\s+x (-?\d+), y (-?\d+), scale (\S+), angle (\S+) degrees$", re.M)
+# gamatch-cli prints whole x and y; a trial search may print reals.
+PLACEMENT_LINE = re.compile(r"^placement:\s+x (\S+), y (\S+), scale (\S+), angle (\S+) degrees$", re.M)
 
 
 def signed_angle(degrees):
@@ -74,7 +75,7 @@ def run_cli(cli, set_dir, case, mode_args, seed):
     if not match:
         raise RuntimeError(f"{' '.join(command)}: no placement in the summary")
     x, y, scale, angle = match.groups()
-    return (int(x), int(y), float(scale), signed_angle(float(angle))), usage.ru_utime + usage.ru_stime
+    return (float(x), float(y), float(scale), signed_angle(float(angle))), usage.ru_utime + usage.ru_stime
 
 
 def run_grid(set_dir, case):
