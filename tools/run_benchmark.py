@@ -158,6 +158,19 @@ def main():
     if not cases:
         sys.exit("no cases")
     runs = {}
+    results_file = open(arguments.results, "w", newline="") if arguments.results else None
+    writer = csv.writer(results_file, lineterminator="\n") if results_file else None
+    if writer:
+        writer.writerow(["method", "case", "seed", "x", "y", "scale", "angle", "cpu_s", "found", "found_loose"])
+
+    def record(method, case, seed, placement, cpu):
+        runs.setdefault((method, case["case"]), []).append((placement, cpu))
+        if writer:
+            # Written as each run ends, so that a long measurement stopped early keeps what it has.
+            writer.writerow([method, case["case"], seed, *(f"{v:.4f}" for v in placement), f"{cpu:.4f}",
+                             int(found(case, placement, STRICT)), int(found(case, placement, LOOSE))])
+            results_file.flush()
+
     with concurrent.futures.ProcessPoolExecutor(max_workers=arguments.jobs) as pool:
         futures = {}
         # The grid's long runs first, so that the cheap ones fill the gaps.
@@ -172,26 +185,16 @@ def main():
             method, case, seed = futures[future]
             if method == "grid":
                 raw, interpolated, cpu = future.result()
-                runs.setdefault(("grid", case["case"]), []).append((raw, cpu))
-                runs.setdefault(("grid+interp", case["case"]), []).append((interpolated, cpu))
+                record("grid", case, "", raw, cpu)
+                record("grid+interp", case, "", interpolated, cpu)
             else:
                 placement, cpu = future.result()
-                runs.setdefault((method, case["case"]), []).append((placement, cpu, seed))
+                record(method, case, seed, placement, cpu)
             print(f"\r{done}/{len(futures)} runs", end="", file=sys.stderr, flush=True)
     print(file=sys.stderr)
+    if results_file:
+        results_file.close()
     methods = list(modes) + ([] if arguments.no_grid else ["grid", "grid+interp"])
-    if arguments.results:
-        with open(arguments.results, "w", newline="") as out:
-            writer = csv.writer(out, lineterminator="\n")
-            writer.writerow(["method", "case", "seed", "x", "y", "scale", "angle", "cpu_s", "found", "found_loose"])
-            for (method, name), results in sorted(runs.items()):
-                case = next(c for c in cases if c["case"] == name)
-                for entry in results:
-                    placement, cpu = entry[0], entry[1]
-                    seed = entry[2] if len(entry) > 2 else ""
-                    writer.writerow([method, name, seed, *(f"{v:.4f}" for v in placement), f"{cpu:.4f}",
-                                     int(found(case, placement, STRICT)), int(found(case, placement, LOOSE))])
-    runs = {key: [(entry[0], entry[1]) for entry in results] for key, results in runs.items()}
     print_table(cases, methods, runs)
 
 
