@@ -4,7 +4,9 @@ seeds for every gamatch-cli mode, and the brute-force OpenCV grid once per
 case; prints the found rates and the CPU time per case side by side.
 
     /usr/bin/python3 tools/run_benchmark.py [--seeds N] [--jobs N] [--cases REGEX]
-        [--mode NAME=ARGS ...] [--no-grid] [--results FILE.csv]
+        [--mode NAME=ARGS ...] [--only-modes A,B] [--no-grid] [--results FILE.csv]
+    /usr/bin/python3 tools/run_benchmark.py --table FILE.csv   (the table of earlier results,
+        over the cases every method finished)
 
 A mode is a name and the extra arguments gamatch-cli gets; MODES below lists
 the standing ones and --mode adds more for one run, e.g.
@@ -112,6 +114,7 @@ def parse_arguments():
     parser.add_argument("--only-modes", default="", help="comma-separated subset of the modes to run")
     parser.add_argument("--no-grid", action="store_true", help="leave out the grid baseline")
     parser.add_argument("--results", help="CSV file for every run's placement and CPU time")
+    parser.add_argument("--table", metavar="RESULTS.csv", help="only print the table of an earlier --results file")
     arguments = parser.parse_args()
     modes = dict(MODES)
     for entry in arguments.mode:
@@ -152,11 +155,26 @@ def print_table(cases, methods, runs):
               f"mean CPU per case {cpu / len(cases):7.3f} s")
 
 
+def table_from_results(path, cases):
+    runs, methods = {}, []
+    with open(path, newline="") as source:
+        for row in csv.DictReader(source):
+            if row["method"] not in methods:
+                methods.append(row["method"])
+            placement = tuple(float(row[k]) for k in ("x", "y", "scale", "angle"))
+            runs.setdefault((row["method"], row["case"]), []).append((placement, float(row["cpu_s"])))
+    cases = [case for case in cases if all((method, case["case"]) in runs for method in methods)]
+    print_table(cases, methods, runs)
+
+
 def main():
     arguments, modes = parse_arguments()
     cases = read_cases(arguments.set, arguments.cases)
     if not cases:
         sys.exit("no cases")
+    if arguments.table:
+        table_from_results(arguments.table, cases)
+        return
     runs = {}
     results_file = open(arguments.results, "w", newline="") if arguments.results else None
     writer = csv.writer(results_file, lineterminator="\n") if results_file else None
