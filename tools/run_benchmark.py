@@ -4,7 +4,9 @@ seeds for every gamatch-cli mode, and the brute-force OpenCV grid once per
 case; prints the found rates and the CPU time per case side by side.
 
     /usr/bin/python3 tools/run_benchmark.py [--seeds N] [--jobs N] [--cases REGEX]
-        [--mode NAME=ARGS ...] [--no-grid] [--results FILE.csv]
+        [--mode NAME=ARGS ...] [--only-modes A,B] [--no-grid] [--results FILE.csv]
+    /usr/bin/python3 tools/run_benchmark.py --table FILE.csv   (the table of earlier results,
+        over the cases every method finished)
 
 A mode is a name and the extra arguments gamatch-cli gets; MODES below lists
 the standing ones and --mode adds more for one run, e.g.
@@ -42,7 +44,8 @@ MODES = {
 STRICT = (1.5, 0.03, 1.0)
 LOOSE = (3.0, 0.05, 1.5)
 
-PLACEMENT_LINE = re.compile(r"^placement:\s+x (-?\d+), y (-?\d+), scale (\S+), angle (\S+) degrees$", re.M)
+# gamatch-cli prints whole x and y; a trial search may print reals.
+PLACEMENT_LINE = re.compile(r"^placement:\s+x (\S+), y (\S+), scale (\S+), angle (\S+) degrees$", re.M)
 
 
 def signed_angle(degrees):
@@ -74,7 +77,7 @@ def run_cli(cli, set_dir, case, mode_args, seed):
     if not match:
         raise RuntimeError(f"{' '.join(command)}: no placement in the summary")
     x, y, scale, angle = match.groups()
-    return (int(x), int(y), float(scale), signed_angle(float(angle))), usage.ru_utime + usage.ru_stime
+    return (float(x), float(y), float(scale), signed_angle(float(angle))), usage.ru_utime + usage.ru_stime
 
 
 def run_grid(set_dir, case):
@@ -111,6 +114,7 @@ def parse_arguments():
     parser.add_argument("--only-modes", default="", help="comma-separated subset of the modes to run")
     parser.add_argument("--no-grid", action="store_true", help="leave out the grid baseline")
     parser.add_argument("--results", help="CSV file for every run's placement and CPU time")
+    parser.add_argument("--table", metavar="RESULTS.csv", help="only print the table of an earlier --results file")
     arguments = parser.parse_args()
     modes = dict(MODES)
     for entry in arguments.mode:
@@ -151,12 +155,40 @@ def print_table(cases, methods, runs):
               f"mean CPU per case {cpu / len(cases):7.3f} s")
 
 
+def table_from_results(path, cases):
+    runs, methods = {}, []
+    with open(path, newline="") as source:
+        for row in csv.DictReader(source):
+            if row["method"] not in methods:
+                methods.append(row["method"])
+            placement = tuple(float(row[k]) for k in ("x", "y", "scale", "angle"))
+            runs.setdefault((row["method"], row["case"]), []).append((placement, float(row["cpu_s"])))
+    cases = [case for case in cases if all((method, case["case"]) in runs for method in methods)]
+    print_table(cases, methods, runs)
+
+
 def main():
     arguments, modes = parse_arguments()
     cases = read_cases(arguments.set, arguments.cases)
     if not cases:
         sys.exit("no cases")
+    if arguments.table:
+        table_from_results(arguments.table, cases)
+        return
     runs = {}
+    results_file = open(arguments.results, "w", newline="") if arguments.results else None
+    writer = csv.writer(results_file, lineterminator="\n") if results_file else None
+    if writer:
+        writer.writerow(["method", "case", "seed", "x", "y", "scale", "angle", "cpu_s", "found", "found_loose"])
+
+    def record(method, case, seed, placement, cpu):
+        runs.setdefault((method, case["case"]), []).append((placement, cpu))
+        if writer:
+            # Written as each run ends, so that a long measurement stopped early keeps what it has.
+            writer.writerow([method, case["case"], seed, *(f"{v:.4f}" for v in placement), f"{cpu:.4f}",
+                             int(found(case, placement, STRICT)), int(found(case, placement, LOOSE))])
+            results_file.flush()
+
     with concurrent.futures.ProcessPoolExecutor(max_workers=arguments.jobs) as pool:
         futures = {}
         # The grid's long runs first, so that the cheap ones fill the gaps.
@@ -171,26 +203,16 @@ def main():
             method, case, seed = futures[future]
             if method == "grid":
                 raw, interpolated, cpu = future.result()
-                runs.setdefault(("grid", case["case"]), []).append((raw, cpu))
-                runs.setdefault(("grid+interp", case["case"]), []).append((interpolated, cpu))
+                record("grid", case, "", raw, cpu)
+                record("grid+interp", case, "", interpolated, cpu)
             else:
                 placement, cpu = future.result()
-                runs.setdefault((method, case["case"]), []).append((placement, cpu, seed))
+                record(method, case, seed, placement, cpu)
             print(f"\r{done}/{len(futures)} runs", end="", file=sys.stderr, flush=True)
     print(file=sys.stderr)
+    if results_file:
+        results_file.close()
     methods = list(modes) + ([] if arguments.no_grid else ["grid", "grid+interp"])
-    if arguments.results:
-        with open(arguments.results, "w", newline="") as out:
-            writer = csv.writer(out, lineterminator="\n")
-            writer.writerow(["method", "case", "seed", "x", "y", "scale", "angle", "cpu_s", "found", "found_loose"])
-            for (method, name), results in sorted(runs.items()):
-                case = next(c for c in cases if c["case"] == name)
-                for entry in results:
-                    placement, cpu = entry[0], entry[1]
-                    seed = entry[2] if len(entry) > 2 else ""
-                    writer.writerow([method, name, seed, *(f"{v:.4f}" for v in placement), f"{cpu:.4f}",
-                                     int(found(case, placement, STRICT)), int(found(case, placement, LOOSE))])
-    runs = {key: [(entry[0], entry[1]) for entry in results] for key, results in runs.items()}
     print_table(cases, methods, runs)
 
 

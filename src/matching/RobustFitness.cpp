@@ -136,7 +136,7 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
 
 double InvariantFitness::fitness(const ContinuousPlacement &placement)
 {
-    return std::max(0.0, correlation(placement));
+    return (1.0 + correlation(placement)) / 2.0;
 }
 
 RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,

@@ -41,8 +41,9 @@ public:
     double correlation(const ContinuousPlacement &placement);
 
     // The correlation mapped to [0, 1] for a roulette selection:
-    // max(0, correlation), so that unrelated placements (near 0) are chosen
-    // far less often than good ones.
+    // (1 + correlation) / 2. Its weak pressure keeps a population varied for
+    // longer: on the benchmark set a trial search found the truth in more
+    // runs with it than with max(0, correlation).
     double fitness(const ContinuousPlacement &placement);
 
     int templateWidth() const { return templWidth; }

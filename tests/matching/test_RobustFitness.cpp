@@ -175,8 +175,15 @@ TEST(InvariantFitness, NothingToCorrelateGivesZero)
     EXPECT_EQ(onFlat.correlation(Truth), 0.0);
     EXPECT_EQ(noPixels.correlation(Truth), 0.0);
     EXPECT_EQ(normal.correlation({-500.0, -500.0, 1.0, 0.0}), 0.0);
-    EXPECT_EQ(normal.fitness({Truth.x + 13, Truth.y, Truth.scale, Truth.angleDeg}),
-              std::max(0.0, normal.correlation({Truth.x + 13, Truth.y, Truth.scale, Truth.angleDeg})));
+}
+
+TEST(InvariantFitness, FitnessMapsTheCorrelationOntoZeroToOne)
+{
+    InvariantFitness fitness(grayImage(PictureWidth, PictureHeight, smoothPattern),
+                             placedTemplate(Side, Truth, smoothPattern));
+    const ContinuousPlacement placements[] = {Truth, {Truth.x + 13, Truth.y, 1.0, 0.0}, {-500.0, -500.0, 1.0, 0.0}};
+    for (const ContinuousPlacement &p : placements)
+        EXPECT_EQ(fitness.fitness(p), (1.0 + fitness.correlation(p)) / 2.0);
 }
 
 TEST(RefinePlacement, NeverReturnsWorseThanItsStart)
