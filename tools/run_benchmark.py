@@ -20,6 +20,7 @@ included); the grid's is the same for its raw and interpolated answers.
 import argparse
 import concurrent.futures
 import csv
+import json
 import math
 import os
 import re
@@ -39,17 +40,14 @@ DEFAULT_CLI = os.path.join(ROOT, "build", "app", "gamatch-cli", "gamatch-cli")
 # name -> extra gamatch-cli arguments. A new search mode or option set is one more entry.
 MODES = {
     "default": [],
+    "robust": ["--robust"],
 }
 
 STRICT = (1.5, 0.03, 1.0)
 LOOSE = (3.0, 0.05, 1.5)
 
-# gamatch-cli prints whole x and y; a trial search may print reals.
-PLACEMENT_LINE = re.compile(r"^placement:\s+x (\S+), y (\S+), scale (\S+), angle (\S+) degrees$", re.M)
-
-
 def signed_angle(degrees):
-    """gamatch prints -15..0 as 345..360."""
+    """The genome holds -15..0 as 345..360."""
     return degrees - 360.0 if degrees > 180.0 else degrees
 
 
@@ -65,7 +63,7 @@ def found(case, placement, tolerance):
 def run_cli(cli, set_dir, case, mode_args, seed):
     """One gamatch-cli run: its placement and its CPU seconds."""
     command = [cli, "--picture", os.path.join(set_dir, case["picture"]),
-               "--template", os.path.join(set_dir, case["template"]), "--seed", str(seed), "--quiet", *mode_args]
+               "--template", os.path.join(set_dir, case["template"]), "--seed", str(seed), "--quiet", "--json", *mode_args]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     # The summary is a few lines, far below a pipe's buffer, so waiting first cannot block.
     _, status, usage = os.wait4(process.pid, 0)
@@ -73,11 +71,9 @@ def run_cli(cli, set_dir, case, mode_args, seed):
     output, errors = process.stdout.read(), process.stderr.read()
     if process.returncode != 0:
         raise RuntimeError(f"{' '.join(command)}: exit {process.returncode}: {errors.strip()}")
-    match = PLACEMENT_LINE.search(output)
-    if not match:
-        raise RuntimeError(f"{' '.join(command)}: no placement in the summary")
-    x, y, scale, angle = match.groups()
-    return (float(x), float(y), float(scale), signed_angle(float(angle))), usage.ru_utime + usage.ru_stime
+    summary = json.loads(output)
+    placement = (summary["x"], summary["y"], summary["scale"], signed_angle(summary["angle"]))
+    return placement, usage.ru_utime + usage.ru_stime
 
 
 def run_grid(set_dir, case):

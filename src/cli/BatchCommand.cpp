@@ -172,9 +172,11 @@ int runBatchCommand(const CliOptions &options)
     }
 
     RunConditions conditions;
-    conditions.generations = options.generations;
-    conditions.stopFitness = options.stopFitness;
-    conditions.stallGenerations = options.stallGenerations;
+    const SearchSettings settings = options.singleRunSettings();
+    conditions.generations = settings.generations;
+    conditions.stopFitness = settings.stopFitness;
+    conditions.stallGenerations = settings.stallGenerations;
+    conditions.components = options.components(picture.width(), picture.height());
     conditions.truth = options.truth;
     conditions.tolerance = options.tolerance;
     BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));

@@ -2,6 +2,7 @@
 
 #include "BatchReport.h"
 #include "ImageFile.h"
+#include "FinePlacementGenome.h"
 #include "ImgHolder.h"
 #include "SimpleGaCore.h"
 
@@ -196,6 +197,12 @@ enum class OptionId {
     Results,
     Report,
     Shard,
+    Robust,
+    Bits,
+    FitnessMeasure,
+    Mask,
+    Refine,
+    Restarts,
     Json,
     Quiet,
     Help,
@@ -229,6 +236,12 @@ constexpr KnownOption Options[] = {
     {"--results", OptionId::Results, true, true},
     {"--report", OptionId::Report, true, true},
     {"--shard", OptionId::Shard, true, false},
+    {"--robust", OptionId::Robust, false, false},
+    {"--bits", OptionId::Bits, true, false},
+    {"--fitness", OptionId::FitnessMeasure, true, false},
+    {"--mask", OptionId::Mask, false, false},
+    {"--refine", OptionId::Refine, false, false},
+    {"--restarts", OptionId::Restarts, true, false},
     {"--json", OptionId::Json, false, true},
     {"--quiet", OptionId::Quiet, false, true},
     {"--help", OptionId::Help, false, false},
@@ -272,6 +285,7 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
             return parseBoundedWhole(name, item, 1, MaxPopulationSize, size);
         });
     case OptionId::Generations:
+        options.generationsGiven = true;
         return parseBoundedWhole(name, value, 1, std::numeric_limits<int>::max(), options.generations);
     case OptionId::CrossRate:
         return parseList(value, options.crossRates,
@@ -282,7 +296,39 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
     case OptionId::StopFitness:
         return parseRate(name, value, options.stopFitness);
     case OptionId::Stall:
+        options.stallGiven = true;
         return parseBoundedWhole(name, value, 0, std::numeric_limits<int>::max(), options.stallGenerations);
+    case OptionId::Robust:
+        options.robust = true;
+        return {};
+    case OptionId::Bits: {
+        int bits = 0;
+        std::string error = parseBoundedWhole(name, value, 1, MaxBitsPerCoordinate, bits);
+        if (error.empty())
+            options.bits = bits;
+        return error;
+    }
+    case OptionId::FitnessMeasure:
+        if (value == "sad")
+            options.invariantFitness = false;
+        else if (value == "ncc")
+            options.invariantFitness = true;
+        else
+            return std::string(name) + ": " + quotedText(value) + " is not sad or ncc";
+        return {};
+    case OptionId::Mask:
+        options.mask = true;
+        return {};
+    case OptionId::Refine:
+        options.refine = true;
+        return {};
+    case OptionId::Restarts: {
+        int restarts = 0;
+        std::string error = parseBoundedWhole(name, value, 0, MaxRestarts, restarts);
+        if (error.empty())
+            options.restarts = restarts;
+        return error;
+    }
     case OptionId::Seed: {
         std::uint32_t seed = 0;
         std::string error = parseBoundedWhole(name, value, 0, std::numeric_limits<std::uint32_t>::max(), seed);
@@ -459,12 +505,26 @@ SearchSettings CliOptions::singleRunSettings() const
 {
     SearchSettings settings;
     settings.populationSize = populationSizes.front();
-    settings.generations = generations;
+    settings.generations = robust && !generationsGiven ? RobustGenerations : generations;
     settings.crossRate = crossRates.front();
     settings.mutationRate = mutationRates.front();
     settings.stopFitness = stopFitness;
-    settings.stallGenerations = stallGenerations;
+    settings.stallGenerations = robust && !stallGiven ? RobustStall : stallGenerations;
     return settings;
+}
+
+SearchComponents CliOptions::components(int pictureWidth, int pictureHeight) const
+{
+    SearchComponents chosen = robust ? RobustSearchComponents(pictureWidth, pictureHeight) : ExactSearchComponents;
+    if (bits)
+        chosen.bitsPerCoordinate = *bits;
+    if (invariantFitness)
+        chosen.invariantFitness = *invariantFitness;
+    chosen.mask = chosen.mask || mask;
+    chosen.refine = chosen.refine || refine;
+    if (restarts)
+        chosen.restarts = *restarts;
+    return chosen;
 }
 
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments)

@@ -54,6 +54,16 @@ struct CliOptions {
     std::string reportPath;   // empty: no report
     std::optional<std::pair<int, int>> shard; // (K, N): the K-th of N parts
     std::vector<std::string> mergeFiles;
+    // The search components: --robust chooses the preset for photographs,
+    // the others change one component each.
+    bool robust = false;
+    std::optional<int> bits;
+    std::optional<bool> invariantFitness;
+    bool mask = false;
+    bool refine = false;
+    std::optional<int> restarts;
+    bool generationsGiven = false;
+    bool stallGiven = false;
     bool json = false;
     bool quiet = false;
     bool help = false;
@@ -65,7 +75,11 @@ struct CliOptions {
     // The seeds of a batch in the order given: --seeds, or S .. S + runs - 1
     // with S from --seed or 1.
     std::vector<std::uint32_t> batchSeeds() const;
+    // With --robust, a generation limit and a stall limit not given are the preset's.
     SearchSettings singleRunSettings() const;
+    // The components for a picture of this size: the exact search unless
+    // --robust or a component option says otherwise.
+    SearchComponents components(int pictureWidth, int pictureHeight) const;
 };
 
 struct CliParseResult {

@@ -88,7 +88,7 @@ int CliRunner::exec()
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
-        if (!trace->writeHeader())
+        if (!trace->writeHeader(traceHeaderFor(search.components())))
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
@@ -101,7 +101,7 @@ int CliRunner::exec()
         std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
     search.seed(seed);
 
-    ProgressLine progress(!options.quiet && onTerminal, options.generations);
+    ProgressLine progress(!options.quiet && onTerminal, options.singleRunSettings().generations);
     const double cpuStarted = threadCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     const SearchSettings settings = options.singleRunSettings();
@@ -131,7 +131,7 @@ int CliRunner::exec()
         return ExitFileError;
 
     RunRecord record = tracker.finish({settings.populationSize, settings.crossRate, settings.mutationRate}, seed,
-                                      outcome, search.population());
+                                      outcome, search);
     record.cpuSeconds = cpuSeconds;
     record.wallSeconds = elapsed.count();
     // With the trace on standard output the summary must not mix into the CSV.
@@ -172,6 +172,7 @@ bool CliRunner::loadPictures()
     if (!loadInputs(picture, templ))
         return false;
     search.setPictures(picture, templ);
+    search.setComponents(options.components(picture.width(), picture.height()));
     return true;
 }
 
@@ -221,7 +222,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const Sear
         QJsonObject summary{{"seed", static_cast<double>(record.seed)},
                             {"population", record.setting.populationSize},
                             {"generations", record.generations},
-                            {"max_generations", options.generations},
+                            {"max_generations", options.singleRunSettings().generations},
                             {"cross_rate", record.setting.crossRate},
                             {"mutation_rate", record.setting.mutationRate},
                             {"stop_fitness", options.stopFitness},
@@ -247,7 +248,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const Sear
         return;
     }
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
-    std::fprintf(out, "generations:  %d of at most %d\n", record.generations, options.generations);
+    std::fprintf(out, "generations:  %d of at most %d\n", record.generations, options.singleRunSettings().generations);
     std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
                  record.goalReached ? ">=" : "<", options.stopFitness);
     if (record.stalled)

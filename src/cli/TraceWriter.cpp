@@ -1,10 +1,18 @@
 #include "TraceWriter.h"
 
+#include "FinePlacementGenome.h"
 #include "PlacementGenome.h"
 #include "SimpleGaCore.h"
 
 #include <cerrno>
 #include <cstring>
+
+const char *traceHeaderFor(const SearchComponents &components)
+{
+    if (components.isExact())
+        return TraceHeader;
+    return components.invariantFitness ? NccTraceHeader : SadTraceHeader;
+}
 
 std::string traceLine(int generation, const TPopulation &population)
 {
@@ -12,10 +20,15 @@ std::string traceLine(int generation, const TPopulation &population)
     for (int i = 0; i < population.Count(); ++i)
         sum += population.Items(i).Fitness();
     const double mean = sum / population.Count();
-    const auto &elite = static_cast<const TGenoTypeMatch &>(population.Elite());
     char line[256];
-    std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d,%d,%.17g,%.17g", generation, elite.Fitness(), mean,
-                  elite.FPosX, elite.FPosY, elite.FScale, elite.FAngle);
+    if (const auto *elite = dynamic_cast<const TGenoTypeMatch *>(&population.Elite())) {
+        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d,%d,%.17g,%.17g", generation, elite->Fitness(), mean,
+                      elite->FPosX, elite->FPosY, elite->FScale, elite->FAngle);
+    } else {
+        const ContinuousPlacement p = PlacementOf(population.Elite());
+        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", generation,
+                      population.Elite().Fitness(), mean, p.x, p.y, p.scale, p.angleDeg);
+    }
     return line;
 }
 
@@ -39,9 +52,9 @@ TraceWriter::~TraceWriter()
         std::fclose(file);
 }
 
-bool TraceWriter::writeHeader()
+bool TraceWriter::writeHeader(const char *header)
 {
-    return writeLine(TraceHeader);
+    return writeLine(header);
 }
 
 bool TraceWriter::writeGeneration(int generation, const TPopulation &population)

@@ -2,16 +2,30 @@
 // with the elite's fitness and placement and the population's mean fitness.
 #pragma once
 
+#include "SearchSettings.h"
+
 #include <cstdio>
 #include <string>
 
 class TPopulation;
 
 inline constexpr const char *TraceHeader = "generation,best_fitness,mean_fitness,x,y,scale,angle";
+// The trace of a search with other components says what its columns hold:
+// the fitness measure, the shift of the template's top-left corner in real
+// pixels, and the angle signed in degrees.
+inline constexpr const char *SadTraceHeader =
+    "generation,best_fitness_sad,mean_fitness_sad,shift_x_px,shift_y_px,scale,angle_signed_deg";
+inline constexpr const char *NccTraceHeader =
+    "generation,best_fitness_half_ncc_plus_half,mean_fitness_half_ncc_plus_half,shift_x_px,shift_y_px,scale,"
+    "angle_signed_deg";
+
+// TraceHeader for the exact search, else the header naming the measure.
+const char *traceHeaderFor(const SearchComponents &components);
 
 // The line of one generation, without its newline: reals in "%.17g", the mean
-// summed over Items(0 .. Count - 1) in index order. The population's
-// individuals and elite must be TGenoTypeMatch.
+// summed over Items(0 .. Count - 1) in index order. The placement is the
+// genome's as it stands: whole pixels and the angle in [345, 360) or (0, 15]
+// for TGenoTypeMatch, real pixels and a signed angle for TGenoTypeFine.
 std::string traceLine(int generation, const TPopulation &population);
 
 class TraceWriter {
@@ -26,7 +40,7 @@ public:
     bool isOpen() const { return file != nullptr; }
     // Each write is flushed at once, so a full disk shows at the line it hits
     // and a reader can follow a long run. False once anything was lost.
-    bool writeHeader();
+    bool writeHeader(const char *header = TraceHeader);
     bool writeGeneration(int generation, const TPopulation &population);
     // Flushes and closes (standard output is flushed only). False when any
     // line was lost; then error() says why.

@@ -62,7 +62,7 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     settings.stallGenerations = conditions.stallGenerations;
     TrackedRun observer(tracker, stop);
     const SearchOutcome outcome = engine.run(settings, observer);
-    RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine.population());
+    RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine);
     record.cpuSeconds = threadCpuSeconds() - cpuStart;
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (stopped != nullptr)
@@ -82,6 +82,7 @@ BatchRunner::BatchRunner(const QImage &picture, const QImage &templ, const RunCo
         // Deep copies: QImage shares its pixels between copies, and its
         // reference count is no place for several threads to meet.
         workers.back()->engine.setPictures(picture.copy(), templ.copy());
+        workers.back()->engine.setComponents(conditions.components);
     }
 }
 

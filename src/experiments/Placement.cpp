@@ -1,6 +1,6 @@
 #include "Placement.h"
 
-#include "PlacementGenome.h"
+#include "RobustFitness.h"
 
 #include <cmath>
 
@@ -26,9 +26,9 @@ Placement truthPlacement(double x, double y, double scale, double angle, int tem
     return placement;
 }
 
-Placement placementOf(const TGenoTypeMatch &genome, int templateWidth, int templateHeight)
+Placement placementOf(const ContinuousPlacement &placement, int templateWidth, int templateHeight)
 {
-    return truthPlacement(genome.FPosX, genome.FPosY, genome.FScale, genome.FAngle, templateWidth, templateHeight);
+    return truthPlacement(placement.x, placement.y, placement.scale, placement.angleDeg, templateWidth, templateHeight);
 }
 
 PlacementError placementError(const Placement &found, const Placement &truth, const Tolerance &tolerance)

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class TGenoTypeMatch;
+struct ContinuousPlacement;
 
 struct Placement {
     double x = 0.0;       // shift of the unturned template's top-left corner, pixels
@@ -33,9 +33,9 @@ struct PlacementError {
 // The genome's angle (345 .. 360 or 0 .. 15) as a signed angle.
 double signedAngle(double degrees);
 
-// The elite's placement for a template of templateWidth x templateHeight,
-// which turns and scales about its own centre.
-Placement placementOf(const TGenoTypeMatch &genome, int templateWidth, int templateHeight);
+// A placement genotype's placement (see PlacementOf) for a template of
+// templateWidth x templateHeight, which turns and scales about its own centre.
+Placement placementOf(const ContinuousPlacement &placement, int templateWidth, int templateHeight);
 
 // A truth given as shift, scale and angle, completed with its centre.
 Placement truthPlacement(double x, double y, double scale, double angle, int templateWidth, int templateHeight);

@@ -18,7 +18,7 @@ RunTracker::RunTracker(const TEvalFitness &evaluator, const RunConditions &condi
 
 Placement RunTracker::placement(const TPopulation &population) const
 {
-    return placementOf(static_cast<const TGenoTypeMatch &>(population.Elite()), templateWidth, templateHeight);
+    return placementOf(PlacementOf(population.Elite()), templateWidth, templateHeight);
 }
 
 std::optional<PlacementError> RunTracker::error(const Placement &found) const
@@ -42,7 +42,7 @@ void RunTracker::observe(int generation, const TPopulation &population)
 }
 
 RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
-                             const TPopulation &population) const
+                             const SearchEngine &engine) const
 {
     RunRecord record;
     record.setting = setting;
@@ -50,8 +50,8 @@ RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, cons
     record.generations = outcome.generationsRun;
     record.goalReached = outcome.goalReached;
     record.stalled = outcome.stalled;
-    record.fitness = population.Elite().Fitness();
-    record.placement = placement(population);
+    record.fitness = engine.bestFitness();
+    record.placement = placementOf(engine.bestPlacement(), templateWidth, templateHeight);
     record.error = error(record.placement);
     record.foundGeneration = foundSince;
     record.bestFitnessSteps = steps;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "RunRecord.h"
+#include "SearchSettings.h"
 
 #include <optional>
 
+class SearchEngine;
 class TEvalFitness;
 class TPopulation;
 struct SearchOutcome;
@@ -18,6 +20,7 @@ struct RunConditions {
     // The true placement as shift, scale and signed angle (centre unused).
     std::optional<Placement> truth;
     Tolerance tolerance;
+    SearchComponents components;
 };
 
 class RunTracker {
@@ -28,9 +31,10 @@ public:
     // After generation 0 (the first evaluation) and after each generation.
     void observe(int generation, const TPopulation &population);
 
-    // The record of the run that ended with `outcome` on `population`.
+    // The record of the run of `engine` that ended with `outcome`: its best
+    // placement and fitness (the elite's, or the refined best of its restarts).
     RunRecord finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
-                     const TPopulation &population) const;
+                     const SearchEngine &engine) const;
 
     // The elite's placement and its error, as the summary gives them.
     Placement placement(const TPopulation &population) const;

@@ -78,9 +78,14 @@ void SearchEngine::reseedAsNew(std::uint32_t seed)
 
 void SearchEngine::start(int populationSize)
 {
+    kept.reset();
+    startPopulation(populationSize);
+}
+
+void SearchEngine::startPopulation(int populationSize)
+{
     // The old population goes first, as a reset frees it before it makes the new one.
     parts.population.reset();
-    refined.reset();
     if (chosen.isExact()) {
         parts.population = std::make_unique<TPopulation>(PlacementGenoTypeClass(parts.evaluator), parts.ga);
         parts.population->Initialize(populationSize, PlacementGeneLength);
@@ -94,7 +99,7 @@ void SearchEngine::start(int populationSize)
 
 void SearchEngine::step(double crossRate, double mutationRate)
 {
-    refined.reset();
+    kept.reset();
     parts.population->NextGeneration(ckUniform, true, crossRate, mutationRate);
 }
 
@@ -109,6 +114,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
+    int restartsLeft = chosen.restarts;
     for (;;) {
         // The limit and the rates are read anew before every generation.
         observer.beforeGeneration(settings);
@@ -127,32 +133,46 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         if (outcome.goalReached)
             break;
         if (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations) {
-            outcome.stalled = true;
-            break;
+            if (restartsLeft == 0) {
+                outcome.stalled = true;
+                break;
+            }
+            // A stalled population rarely leaves its hill: keep what it
+            // found and search again from a new random one.
+            --restartsLeft;
+            keepBest();
+            startPopulation(parts.ga.FPopulationSize);
+            bestSoFar = population().Elite().Fitness();
+            generationsWithoutBetter = 0;
         }
         if (stopRequested) {
             outcome.stopped = true;
             break;
         }
     }
-    if (chosen.refine)
-        refineElite();
+    keepBest();
     return outcome;
 }
 
-void SearchEngine::refineElite()
+void SearchEngine::keepBest()
 {
-    if (!invariant)
-        prepareFineSearch();
-    refined = refinePlacement(*invariant, PlacementOf(population().Elite()));
+    Candidate candidate{PlacementOf(population().Elite()), population().Elite().Fitness()};
+    if (chosen.refine) {
+        if (!invariant)
+            prepareFineSearch();
+        const RefineResult result = refinePlacement(*invariant, candidate.placement);
+        candidate = {result.placement, (1.0 + result.correlation) / 2.0};
+    }
+    if (!kept || candidate.fitness > kept->fitness)
+        kept = candidate;
 }
 
 ContinuousPlacement SearchEngine::bestPlacement() const
 {
-    return refined ? refined->placement : PlacementOf(population().Elite());
+    return kept ? kept->placement : PlacementOf(population().Elite());
 }
 
 double SearchEngine::bestFitness() const
 {
-    return refined ? std::max(0.0, refined->correlation) : population().Elite().Fitness();
+    return kept ? kept->fitness : population().Elite().Fitness();
 }

@@ -81,10 +81,11 @@ public:
     // Whether the elite has reached `stopFitness`.
     bool goalReached(double stopFitness = StopFitness) const;
 
-    // The best placement found: the elite's, or after a run with refinement
-    // the refined one. Scale and angle as placed, the angle signed.
+    // The best placement found: after a run, the best of its restarts (each
+    // refined, with the refine component); otherwise the elite's. Scale and
+    // angle as placed, the angle signed.
     ContinuousPlacement bestPlacement() const;
-    // The fitness of bestPlacement(): the elite's, or the refined one's.
+    // The fitness of bestPlacement(); a refined one's is (1 + correlation) / 2.
     double bestFitness() const;
 
     // Runs generations until settings.generations have run, the goal
@@ -107,7 +108,16 @@ private:
 
     // The space and score of the fine genotypes, from the chosen components.
     void prepareFineSearch();
-    void refineElite();
+    // start() without forgetting the best kept so far.
+    void startPopulation(int populationSize);
+    // Keeps the elite's placement (refined, with the refine component) when
+    // it is better than the one kept.
+    void keepBest();
+
+    struct Candidate {
+        ContinuousPlacement placement;
+        double fitness = 0.0;
+    };
 
     std::unique_ptr<OwnParts> own;
     SearchParts parts;
@@ -116,6 +126,7 @@ private:
     QImage templ;
     std::unique_ptr<InvariantFitness> invariant;
     std::unique_ptr<FinePlacementSpace> space;
-    std::optional<RefineResult> refined;
+    // The best of a run's restarts, set when a run ends; a step or a start forgets it.
+    std::optional<Candidate> kept;
     std::atomic<bool> stopRequested = false;
 };

@@ -32,7 +32,27 @@ struct SearchComponents {
     // When the run ends, the best placement is refined by a local search of
     // the correlation, to sub-pixel position and continuous scale and angle.
     bool refine = false;
+    // With a stall limit: how many times a stalled run starts again from a
+    // new random population, keeping the best placement found before.
+    int restarts = 0;
 
     bool isExact() const { return bitsPerCoordinate == 8 && !invariantFitness && !refine; }
 };
 inline constexpr SearchComponents ExactSearchComponents{};
+
+inline constexpr int MaxRestarts = 1000;
+// The preset for photographs: generations bound the work only loosely, the
+// restarts after each stall of RobustStall generations bound it.
+inline constexpr int RobustGenerations = 100000;
+inline constexpr int RobustStall = 25;
+
+// The components the measurements chose for photographs: the fine genome,
+// the invariant fitness with the mask, refinement, and restarts in
+// proportion to the picture's area (a restart covers about 25,000 pixels).
+inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeight)
+{
+    constexpr long long PixelsPerRestart = 25000;
+    const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
+    const long long restarts = area / PixelsPerRestart;
+    return {12, true, true, true, static_cast<int>(restarts < 4 ? 4 : restarts > 40 ? 40 : restarts)};
+}
