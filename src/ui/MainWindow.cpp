@@ -51,16 +51,16 @@ QString droppedFile(const QMimeData *mime)
 
 // The elite's placement as the user thinks of it: where the template's centre
 // lands, how much larger it is, and the turn in degrees, negative anticlockwise.
-QString placementText(const TGenoTypeMatch &elite, const QImage &templ)
+QString placementText(const ContinuousPlacement &best, const QImage &templ)
 {
     TRotatePoints outline;
     outline.SetRect(TRect{0, 0, templ.width(), templ.height()});
     outline.UpdateCenter();
-    const double angle = elite.FAngle > 180.0 ? elite.FAngle - 360.0 : elite.FAngle;
+    const double angle = best.angleDeg;
     return QStringLiteral("Best: centre (%1, %2), scale %3, angle %4\u00b0")
-        .arg(outline.Center.X + elite.FPosX, 0, 'f', 1)
-        .arg(outline.Center.Y + elite.FPosY, 0, 'f', 1)
-        .arg(elite.FScale, 0, 'f', 3)
+        .arg(outline.Center.X + best.x, 0, 'f', 1)
+        .arg(outline.Center.Y + best.y, 0, 'f', 1)
+        .arg(best.scale, 0, 'f', 3)
         .arg(angle >= 0.0 ? QStringLiteral("+%1").arg(angle, 0, 'f', 1) : QString::number(angle, 'f', 1));
 }
 
@@ -153,7 +153,11 @@ void MainWindow::buildMenus()
     resetAction = add(search, QStringLiteral("&Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { form->Button2->click(); });
     search->addSeparator();
     seedAction = add(search, QStringLiteral("See&d\u2026"), QKeySequence(), [this] { chooseSeed(); });
-    // A toggle for the robust search mode belongs here, once the search has one.
+    robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) {
+        form->SetRobust(on);
+        showStatus();
+    });
+    robustAction->setCheckable(true);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     chartAction = chartDock->toggleViewAction();
@@ -226,8 +230,7 @@ void MainWindow::showStatus()
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));
-    const auto &elite = static_cast<const TGenoTypeMatch &>(form->searchEngine().population().Elite());
-    placementStatus->setText(placementText(elite, templ));
+    placementStatus->setText(placementText(form->searchEngine().bestPlacement(), templ));
 }
 
 bool MainWindow::openPicture(const QString &path)

@@ -64,6 +64,7 @@ public:
     QAction *stopAction;
     QAction *resetAction;
     QAction *seedAction;
+    QAction *robustAction = nullptr;
     QAction *chartAction;
     QAction *legendAction;
     QAction *shortcutsAction;

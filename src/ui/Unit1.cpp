@@ -67,6 +67,9 @@ public:
     void beforeGeneration(SearchSettings &settings) override
     {
         settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
+        // The robust mode starts afresh when a population stalls.
+        if (!form.search->components().isExact())
+            settings.stallGenerations = RobustStall;
         settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
         settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
     }
@@ -232,9 +235,19 @@ void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
     ReseedWithClockKey(tickCount, dayNumber);
 }
 
+void TForm1::SetRobust(bool robust)
+{
+    const QSize picture = search->evaluator().FGrayPicture.size();
+    search->setComponents(robust ? RobustSearchComponents(picture.width(), picture.height())
+                                 : ExactSearchComponents);
+    Button2Click();
+}
+
 void TForm1::SetPictures(const QImage &picture, const QImage &templ)
 {
     search->setPictures(picture, templ);
+    if (!search->components().isExact())
+        search->setComponents(RobustSearchComponents(picture.width(), picture.height()));
     Image1->setPictureInBox(search->evaluator().FGrayPicture, PaintBox1->size());
     Image2->setPictureInBox(search->evaluator().Templates(0), DesignedTemplateBox);
     Button2Click();

@@ -63,6 +63,9 @@ public:
     void Reseed(std::uint32_t tickCount, std::uint32_t dayNumber);
     // Searches `templ` in `picture` from now on: both shown in gray in their
     // designed boxes (shrunk when larger), then a reset.
+    // The robust search for photographs, or back to the exact one; either
+    // way a new population, as a reset makes it.
+    void SetRobust(bool robust);
     void SetPictures(const QImage &picture, const QImage &templ);
     const SearchEngine &searchEngine() const { return *search; }
 

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "FinePlacementGenome.h"
 #include "FitnessChart.h"
 #include "Legend.h"
 #include "LegendOverlay.h"
@@ -289,6 +290,26 @@ TEST_F(Shell, StepMakesOneGenerationAndShowsItAsARunWould)
     EXPECT_EQ(window->history().records().size(), 4u);
     EXPECT_TRUE(window->executeAction->isEnabled());
     EXPECT_FALSE(window->stopAction->isEnabled());
+}
+
+TEST_F(Shell, RobustModeSearchesWithTheFineGenomeUntilItIsTurnedOff)
+{
+    const auto isFine = [this] {
+        return dynamic_cast<const TGenoTypeFine *>(&form().searchEngine().population().Elite()) != nullptr;
+    };
+    window->robustAction->trigger();
+    ASSERT_TRUE(window->robustAction->isChecked());
+    EXPECT_TRUE(isFine());
+    EXPECT_EQ(form().LblGeneration->Tag, 0);
+    setLoopSize(40);
+    form().Button1->click();
+    EXPECT_TRUE(isFine());
+    EXPECT_GT(form().LblGeneration->Tag, 0);
+    EXPECT_TRUE(window->placementStatus->text().startsWith(QStringLiteral("Best: centre (")));
+
+    window->robustAction->trigger();
+    EXPECT_FALSE(isFine());
+    EXPECT_EQ(form().searchEngine().population().Count(), 50);
 }
 
 TEST_F(Shell, StopEndsTheRunAfterTheCurrentGeneration)
