@@ -218,7 +218,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"merge"}, "merge: no results file given"},
         BadArgumentsCase{{"merge", "a.csv", "--population", "5"}, "unknown option '--population'"},
         BadArgumentsCase{{"--population", "5", "merge", "a.csv"}, "--population: does not apply to merge"},
-        BadArgumentsCase{{"merge", "a.csv", "--json", "--json"}, "--json: given more than once"}));
+        BadArgumentsCase{{"merge", "a.csv", "--json", "--json"}, "--json: given more than once"},
+        // The search components.
+        BadArgumentsCase{{"--bits", "13"}, "--bits: '13' is not between 1 and 12"},
+        BadArgumentsCase{{"--fitness", "zncc"}, "--fitness: 'zncc' is not sad or ncc"},
+        BadArgumentsCase{{"--restarts", "-2"}, "--restarts: '-2' is not between 0 and 1000"},
+        BadArgumentsCase{{"--robust=yes"}, "--robust: takes no value"}));
+
+TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChangedAlone)
+{
+    const CliOptions plain = parseCliOptions({}).options;
+    EXPECT_TRUE(plain.components(721, 175).isExact());
+    EXPECT_EQ(plain.singleRunSettings().stallGenerations, 0);
+
+    const CliOptions robust = parseCliOptions({"--robust"}).options;
+    const SearchComponents preset = robust.components(1000, 800);
+    EXPECT_EQ(preset.bitsPerCoordinate, 12);
+    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine);
+    // Restarts grow with the picture's area, within bounds.
+    EXPECT_EQ(preset.restarts, 32);
+    EXPECT_EQ(robust.components(100, 100).restarts, 4);
+    EXPECT_EQ(robust.components(4000, 4000).restarts, 40);
+    EXPECT_EQ(robust.singleRunSettings().stallGenerations, RobustStall);
+    EXPECT_EQ(robust.singleRunSettings().generations, RobustGenerations);
+
+    const CliOptions changed =
+        parseCliOptions({"--robust", "--bits", "10", "--fitness", "sad", "--restarts", "2", "--stall", "9",
+                         "--generations", "500"})
+            .options;
+    const SearchComponents mixed = changed.components(1000, 800);
+    EXPECT_EQ(mixed.bitsPerCoordinate, 10);
+    EXPECT_FALSE(mixed.invariantFitness);
+    EXPECT_EQ(mixed.restarts, 2);
+    EXPECT_EQ(changed.singleRunSettings().stallGenerations, 9);
+    EXPECT_EQ(changed.singleRunSettings().generations, 500);
+
+    const SearchComponents alone = parseCliOptions({"--fitness", "ncc", "--refine"}).options.components(721, 175);
+    EXPECT_EQ(alone.bitsPerCoordinate, 8);
+    EXPECT_TRUE(alone.invariantFitness && alone.refine);
+    EXPECT_FALSE(alone.mask);
+    EXPECT_EQ(alone.restarts, 0);
+}
 
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
 {

@@ -235,6 +235,28 @@ TEST_F(GamatchCliTest, SeededRunOnTheStoredPicturesReachesStopFitness)
     }
 }
 
+TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsTraceColumns)
+{
+    const std::string set = GAMATCH_BENCHMARK_DIR;
+    const std::vector<std::string> photo = {"--picture", set + "/pictures/rocket.png", "--template",
+                                            set + "/templates/rocket_bright.png", "--seed", "1",
+                                            "--truth", "504.4922,343.4272,1.88439,-9.1680",
+                                            "--tolerance", "1.5,0.03,1", "--json"};
+    std::vector<std::string> robust = photo;
+    robust.insert(robust.end(), {"--robust", "--trace", path("robust.csv")});
+    const Outcome found = run(robust);
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_NE(found.out.find("\"found\":true"), std::string::npos) << found.out;
+    EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
+              "generation,best_fitness_half_ncc_plus_half,mean_fitness_half_ncc_plus_half,shift_x_px,shift_y_px,scale,"
+              "angle_signed_deg");
+
+    // The exact search compares gray levels as they are and misses it.
+    const Outcome missed = run(photo);
+    ASSERT_EQ(missed.exitCode, 0) << missed.err;
+    EXPECT_NE(missed.out.find("\"found\":false"), std::string::npos) << missed.out;
+}
+
 TEST_F(GamatchCliTest, SameSeedGivesByteIdenticalTraceAndAnotherSeedDoesNot)
 {
     ASSERT_EQ(run({"--seed", "7", "--generations", "40", "--trace", path("first.csv")}).exitCode, 0);
