@@ -80,8 +80,13 @@ public:
             form.onGeneration(population);
         if (goalReached)
             return true;
+        // Counted, then shown at once: the labels and the drawing.
         ++form.LblGeneration->Tag;
-        form.showProgress();
+        form.LblGeneration->setCaption(generationText(form.LblGeneration->Tag));
+        form.LblGeneration->repaint();
+        form.LblFitness->setCaption(fitnessText(population.Elite().Fitness(), 4));
+        form.LblFitness->repaint();
+        form.PaintBox1->repaint();
         QCoreApplication::processEvents();
         return true;
     }
@@ -286,15 +291,6 @@ void TForm1::beginRun()
     LblGeneration->repaint();
     if (onRunStarted)
         onRunStarted();
-}
-
-void TForm1::showProgress()
-{
-    LblGeneration->setCaption(generationText(LblGeneration->Tag));
-    LblGeneration->repaint();
-    LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 4));
-    LblFitness->repaint();
-    PaintBox1->repaint();
 }
 
 void TForm1::endRun()

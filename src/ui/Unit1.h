@@ -111,8 +111,6 @@ private:
     void runGenerations(int fixedLimit);
     // Buttons off, "Please Wait...", the focus held by the window.
     void beginRun();
-    // The counter, the elite's fitness and the drawing, painted at once.
-    void showProgress();
     // Buttons on, the focus back, and a close held back during the run.
     void endRun();
 
