@@ -76,4 +76,44 @@ void BM_EvaluationsOfAGeneration(benchmark::State &state)
 }
 BENCHMARK(BM_EvaluationsOfAGeneration)->Unit(benchmark::kMicrosecond);
 
+// One whole run on a photograph of the benchmark set (the rocket, 1024 x 400,
+// its template 20 levels brighter), by the exact search and by the robust
+// one; the OpenCV grid's time on the same case comes from
+// tools/run_benchmark.py, which runs it beside both.
+void runOnPhotograph(benchmark::State &state, bool robust)
+{
+    const QImage picture(QStringLiteral(GAMATCH_BENCHMARK_DIR "/pictures/rocket.png"));
+    const QImage templ(QStringLiteral(GAMATCH_BENCHMARK_DIR "/templates/rocket_bright.png"));
+    SearchSettings settings;
+    if (robust) {
+        settings.generations = RobustGenerations;
+        settings.stallGenerations = RobustStall;
+    }
+    class Quiet : public SearchObserver {
+        bool afterGeneration(int, bool, const TPopulation &) override { return true; }
+    } quiet;
+    std::uint32_t seed = 0;
+    for (auto _ : state) {
+        SearchEngine search;
+        search.setPictures(picture, templ);
+        if (robust)
+            search.setComponents(RobustSearchComponents(picture.width(), picture.height()));
+        search.seed(++seed);
+        search.start(settings.populationSize);
+        benchmark::DoNotOptimize(search.run(settings, quiet));
+    }
+}
+
+void BM_DefaultRunOnAPhotograph(benchmark::State &state)
+{
+    runOnPhotograph(state, false);
+}
+BENCHMARK(BM_DefaultRunOnAPhotograph)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RobustRunOnAPhotograph(benchmark::State &state)
+{
+    runOnPhotograph(state, true);
+}
+BENCHMARK(BM_RobustRunOnAPhotograph)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
