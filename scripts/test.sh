@@ -15,7 +15,7 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
 
 # Every test that runs searches on several threads, with ThreadSanitizer.
-export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1
+export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:suppressions=$root/tests/tsan.supp"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMATCH_SANITIZE_THREAD=ON \
   -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target test_SearchEngine test_BatchRunner test_GamatchCliBatch
