@@ -84,6 +84,18 @@ private:
     std::string problem;
 };
 
+// Reports the first output that could not be opened; false then.
+bool opened(std::initializer_list<const OutputFile *> outputs)
+{
+    for (const OutputFile *output : outputs) {
+        if (!output->error().empty()) {
+            complain(output->error());
+            return false;
+        }
+    }
+    return true;
+}
+
 // QPainter needs a QGuiApplication for its fonts; the command line draws
 // off screen, wherever it runs.
 void ensureGuiApplication()
@@ -164,12 +176,8 @@ int runBatchCommand(const CliOptions &options)
 
     OutputFile results("--results", options.resultsPath);
     OutputFile report("--report", options.reportPath);
-    for (const OutputFile *output : {&results, &report}) {
-        if (!output->error().empty()) {
-            complain(output->error());
-            return ExitFileError;
-        }
-    }
+    if (!opened({&results, &report}))
+        return ExitFileError;
 
     RunConditions conditions;
     const SearchSettings settings = options.singleRunSettings();
@@ -233,11 +241,7 @@ int runMergeCommand(const CliOptions &options)
     }
     OutputFile results("--results", options.resultsPath);
     OutputFile report("--report", options.reportPath);
-    for (const OutputFile *output : {&results, &report}) {
-        if (!output->error().empty()) {
-            complain(output->error());
-            return ExitFileError;
-        }
-    }
+    if (!opened({&results, &report}))
+        return ExitFileError;
     return finishOutputs(options, records, static_cast<int>(records.size()), results, report);
 }

@@ -2,6 +2,7 @@
 // repeatable traces, and every kind of bad input or failed output with its
 // one-line message and exit code.
 #include "HostileImages.h"
+#include "TextFiles.h"
 
 #include <QColor>
 #include <QImage>
@@ -32,26 +33,9 @@ constexpr int GoalSeedGenerations = 71;
 // One name longer than any file system takes (255 bytes).
 const std::string LongName = std::string(300, 'n') + ".png";
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 void writeFile(const std::string &path, const std::string &content)
 {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 struct Outcome {

@@ -2,6 +2,8 @@
 // of threads, each run's line equal to that seed's single run, shards run
 // through GNU parallel and merged equal to the whole batch, and Ctrl-C or
 // SIGTERM leaving complete files, a summary and exit 130 or 143.
+#include "TextFiles.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,23 +25,6 @@
 namespace {
 
 constexpr int ColumnsBeforeTiming = 20;
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
 
 std::vector<std::string> fields(const std::string &line)
 {

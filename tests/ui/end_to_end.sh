@@ -7,11 +7,11 @@
 # end that program after its current generation.
 # Exits 77 (skipped) when xvfb-run is not installed.
 #
-#   end_to_end.sh GAMATCH SEND_CLOSE_REQUEST DESTROY_NATIVE_WINDOW [WINDOW_SCREENSHOT.png]
+#   end_to_end.sh GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png]
 set -euo pipefail
 
-if [[ $# -lt 3 || $# -gt 4 ]]; then
-  echo "usage: $0 GAMATCH SEND_CLOSE_REQUEST DESTROY_NATIVE_WINDOW [WINDOW_SCREENSHOT.png]" >&2
+if [[ $# -lt 2 || $# -gt 3 ]]; then
+  echo "usage: $0 GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png]" >&2
   exit 2
 fi
 if ! command -v xvfb-run >/dev/null; then
@@ -23,9 +23,8 @@ for tool in xdotool import convert compare identify; do
 done
 
 gamatch=$(realpath "$1")
-closer=$(realpath "$2")
-destroyer=$(realpath "$3")
-screenshot_out=${4:+$(realpath -m "$4")}
+requester=$(realpath "$2")
+screenshot_out=${3:+$(realpath -m "$3")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -183,7 +182,7 @@ for _ in $(seq 25); do [[ -s annotated.png ]] && break; sleep 0.2; done
 focus_window
 xdotool key F5
 sleep 1
-"$CLOSER" "$wid"
+"$REQUESTER" close "$wid"
 sleep 1
 alive "$pid" || fail "the close request did not wait for the run"
 focus_window
@@ -203,7 +202,7 @@ set_loop_size 9999
 focus_window
 xdotool key F5
 sleep 1
-"$DESTROYER" "$wid"
+"$REQUESTER" destroy "$wid"
 wait_exit "$pid" 10 || { kill "$pid"; fail "gamatch kept running without its window"; }
 status=0
 wait "$pid" || status=$?
@@ -211,7 +210,7 @@ wait "$pid" || status=$?
 echo "PASS: picture opened, steps and run shown with $blue blue pixels, stopped, saved, clean exits"
 INSIDE
 
-WORK=$work GAMATCH=$gamatch CLOSER=$closer DESTROYER=$destroyer \
+WORK=$work GAMATCH=$gamatch REQUESTER=$requester \
   timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
 if [[ -n "$screenshot_out" ]]; then
   cp "$work/window.png" "$screenshot_out"
