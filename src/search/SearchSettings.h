@@ -48,11 +48,15 @@ inline constexpr int RobustStall = 25;
 
 // The components the measurements chose for photographs: the fine genome,
 // the invariant fitness with the mask, refinement, and restarts in
-// proportion to the picture's area (a restart covers about 25,000 pixels).
+// proportion to the picture's area (one for about 8,000 pixels), so that a
+// run costs about a tenth of a brute-force grid over the same picture.
 inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeight)
 {
-    constexpr long long PixelsPerRestart = 25000;
+    constexpr long long PixelsPerRestart = 8000;
+    constexpr long long FewestRestarts = 8;
+    constexpr long long MostRestarts = 120;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
     const long long restarts = area / PixelsPerRestart;
-    return {12, true, true, true, static_cast<int>(restarts < 4 ? 4 : restarts > 40 ? 40 : restarts)};
+    return {12, true, true, true,
+            static_cast<int>(restarts < FewestRestarts ? FewestRestarts : restarts > MostRestarts ? MostRestarts : restarts)};
 }

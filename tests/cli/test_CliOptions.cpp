@@ -236,9 +236,9 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     EXPECT_EQ(preset.bitsPerCoordinate, 12);
     EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine);
     // Restarts grow with the picture's area, within bounds.
-    EXPECT_EQ(preset.restarts, 32);
-    EXPECT_EQ(robust.components(100, 100).restarts, 4);
-    EXPECT_EQ(robust.components(4000, 4000).restarts, 40);
+    EXPECT_EQ(preset.restarts, 100);
+    EXPECT_EQ(robust.components(100, 100).restarts, 8);
+    EXPECT_EQ(robust.components(4000, 4000).restarts, 120);
     EXPECT_EQ(robust.singleRunSettings().stallGenerations, RobustStall);
     EXPECT_EQ(robust.singleRunSettings().generations, RobustGenerations);
 

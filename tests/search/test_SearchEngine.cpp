@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -252,6 +253,30 @@ TEST(SearchEngineComponents, RefinementEndsNoWorseThanTheElite)
     EXPECT_GT(elite, 0.0);
     EXPECT_GE(search.bestFitness(), elite);
     EXPECT_NE(dynamic_cast<const TGenoTypeFine *>(&search.population().Elite()), nullptr);
+}
+
+TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulations)
+{
+    constexpr int Restarts = 3;
+    constexpr int Stall = 5;
+    SearchEngine search;
+    search.setComponents({10, true, false, false, Restarts});
+    startStoredSearch(search, SlowSeed, 20);
+    SearchSettings settings = generations(100000);
+    settings.stallGenerations = Stall;
+    RecordingObserver observer;
+    double bestElite = 0.0;
+    observer.goOn = [&](int) {
+        bestElite = std::max(bestElite, search.population().Elite().Fitness());
+        return true;
+    };
+    const SearchOutcome outcome = search.run(settings, observer);
+    ASSERT_FALSE(outcome.goalReached);
+    EXPECT_TRUE(outcome.stalled);
+    // Every population ran at least until it stalled.
+    EXPECT_GE(outcome.generationsRun, (Restarts + 1) * Stall);
+    // The best of all of them is kept, not the last one's.
+    EXPECT_EQ(search.bestFitness(), bestElite);
 }
 
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
