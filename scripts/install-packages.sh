@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2
   xvfb xauth xdotool imagemagick parallel
   clang libclang-rt-14-dev
-  python3-opencv python3-skimage python3-numpy
+  python3-opencv python3-skimage python3-numpy python3-pil
   libhwy-dev
 )
 

@@ -181,7 +181,11 @@ bool CliRunner::writeAnnotation(const TPopulation &population)
     const std::string label = fileLabel("--annotate", options.annotatePath);
     const TEvalFitness &evaluator = search.evaluator();
     const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
-    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect);
+    // A refined placement is better than any the population holds: it is the one drawn in blue.
+    std::optional<ContinuousPlacement> best;
+    if (search.components().refine)
+        best = search.bestPlacement();
+    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, best);
     AddLegend(annotated);
 
     // Encoded in memory and written in one piece, so that a failed write is

@@ -21,6 +21,15 @@ bool reaches(double fitness, int numerator, int denominator)
     return static_cast<long double>(fitness) * denominator >= numerator;
 }
 
+void placeOutline(TRotatePoints &outline, const ContinuousPlacement &placement)
+{
+    outline.ShiftX = placement.x;
+    outline.ShiftY = placement.y;
+    outline.Angle = DegToRad(placement.angleDeg);
+    outline.Scale = placement.scale;
+    outline.Transform();
+}
+
 void placeOutline(TRotatePoints &outline, const TGenoType &individual)
 {
     // The 8-bit genome's fields as they stand (its angle in [345, 360) turns
@@ -30,14 +39,10 @@ void placeOutline(TRotatePoints &outline, const TGenoType &individual)
         outline.ShiftY = match->FPosY;
         outline.Angle = DegToRad(match->FAngle);
         outline.Scale = match->FScale;
-    } else {
-        const ContinuousPlacement placement = PlacementOf(individual);
-        outline.ShiftX = placement.x;
-        outline.ShiftY = placement.y;
-        outline.Angle = DegToRad(placement.angleDeg);
-        outline.Scale = placement.scale;
+        outline.Transform();
+        return;
     }
-    outline.Transform();
+    placeOutline(outline, PlacementOf(individual));
 }
 
 } // namespace
@@ -64,7 +69,7 @@ bool ShowsIndividuals(double eliteFitness)
 }
 
 void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
-                      const TRect &templateRect)
+                      const TRect &templateRect, const std::optional<ContinuousPlacement> &best)
 {
     const QRect surface(0, 0, canvas.device()->width(), canvas.device()->height());
     canvas.drawImage(surface.topLeft(), picture, surface);
@@ -91,16 +96,20 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     pen.setWidth(2);
     pen.setColor(EliteColour());
     canvas.setPen(pen);
-    placeOutline(outline, elite);
+    if (best)
+        placeOutline(outline, *best);
+    else
+        placeOutline(outline, elite);
     outline.Draw(canvas, false);
 
     canvas.setPen(QPen(Qt::black, 1));
 }
 
-QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect)
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect,
+                          const std::optional<ContinuousPlacement> &best)
 {
     QImage result(picture.size(), QImage::Format_RGB32);
     QPainter canvas(&result);
-    DrawSearchResult(canvas, picture, population, templateRect);
+    DrawSearchResult(canvas, picture, population, templateRect, best);
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Affine.h"
+#include "RobustFitness.h"
 
 #include <QColor>
 #include <QImage>
@@ -23,11 +24,13 @@ QColor EliteColour();
 
 // Copies `picture` to the painter's device at (0, 0), then draws the outlines
 // of the individuals of `population` that reach 0.75 in their colour (while
-// the elite is below 0.9999), then the elite in blue with a 2-pixel pen.
-// templateRect is the template's rectangle, turned about its centre. Leaves
-// the pen 1 pixel wide and black.
+// the elite is below 0.9999), then the elite in blue with a 2-pixel pen, or
+// in its place `best` when given (a refined placement the population does
+// not hold). templateRect is the template's rectangle, turned about its
+// centre. Leaves the pen 1 pixel wide and black.
 void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
-                      const TRect &templateRect);
+                      const TRect &templateRect, const std::optional<ContinuousPlacement> &best = std::nullopt);
 
 // The gray picture with the search drawn over it, as a colour image.
-QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect);
+QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect,
+                          const std::optional<ContinuousPlacement> &best = std::nullopt);

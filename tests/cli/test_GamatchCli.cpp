@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -227,13 +228,23 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
                                             "--truth", "504.4922,343.4272,1.88439,-9.1680",
                                             "--tolerance", "1.5,0.03,1", "--json"};
     std::vector<std::string> robust = photo;
-    robust.insert(robust.end(), {"--robust", "--trace", path("robust.csv")});
+    robust.insert(robust.end(), {"--robust", "--trace", path("robust.csv"), "--annotate", path("robust.png")});
     const Outcome found = run(robust);
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_NE(found.out.find("\"found\":true"), std::string::npos) << found.out;
     EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
               "generation,best_fitness_half_ncc_plus_half,mean_fitness_half_ncc_plus_half,shift_x_px,shift_y_px,scale,"
               "angle_signed_deg");
+    // The blue outline is the refined placement: around the true centre,
+    // (520.5, 359.4), at scale 1.88 corners lie 43 pixels from it.
+    const QImage annotated(QString::fromStdString(path("robust.png")), "PNG");
+    ASSERT_FALSE(annotated.isNull());
+    int blueNear = 0;
+    for (int y = 300; y < annotated.height(); ++y) {
+        for (int x = 450; x < 600; ++x)
+            blueNear += annotated.pixel(x, y) == qRgb(0, 0, 255) && std::hypot(x - 520.5, y - 359.4) < 46.0;
+    }
+    EXPECT_GT(blueNear, 4 * 60) << "a 2-pixel outline of a template 60 pixels wide";
 
     // The exact search compares gray levels as they are and misses it.
     const Outcome missed = run(photo);
