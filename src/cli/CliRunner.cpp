@@ -101,10 +101,10 @@ int CliRunner::exec()
         std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
     search.seed(seed);
 
-    ProgressLine progress(!options.quiet && onTerminal, options.singleRunSettings().generations);
+    const SearchSettings settings = options.singleRunSettings();
+    ProgressLine progress(!options.quiet && onTerminal, settings.generations);
     const double cpuStarted = threadCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
-    const SearchSettings settings = options.singleRunSettings();
     search.start(settings.populationSize);
     RunConditions conditions;
     conditions.truth = options.truth;

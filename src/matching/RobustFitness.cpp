@@ -136,7 +136,7 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
 
 double InvariantFitness::fitness(const ContinuousPlacement &placement)
 {
-    return (1.0 + correlation(placement)) / 2.0;
+    return fitnessOf(correlation(placement));
 }
 
 RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,

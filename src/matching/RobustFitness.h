@@ -45,6 +45,7 @@ public:
     // longer: on the benchmark set a trial search found the truth in more
     // runs with it than with max(0, correlation).
     double fitness(const ContinuousPlacement &placement);
+    static double fitnessOf(double correlation) { return (1.0 + correlation) / 2.0; }
 
     int templateWidth() const { return templWidth; }
     int templateHeight() const { return templHeight; }

@@ -161,7 +161,7 @@ void SearchEngine::keepBest()
         if (!invariant)
             prepareFineSearch();
         const RefineResult result = refinePlacement(*invariant, candidate.placement);
-        candidate = {result.placement, (1.0 + result.correlation) / 2.0};
+        candidate = {result.placement, InvariantFitness::fitnessOf(result.correlation)};
     }
     if (!kept || candidate.fitness > kept->fitness)
         kept = candidate;

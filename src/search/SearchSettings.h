@@ -4,6 +4,8 @@
 
 #include "PlacementGenome.h"
 
+#include <algorithm>
+
 struct SearchSettings {
     int populationSize = 50; // 1..MaxPopulationSize
     int generations = 300;   // the most generations a run makes
@@ -56,7 +58,5 @@ inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeig
     constexpr long long FewestRestarts = 8;
     constexpr long long MostRestarts = 120;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
-    const long long restarts = area / PixelsPerRestart;
-    return {12, true, true, true,
-            static_cast<int>(restarts < FewestRestarts ? FewestRestarts : restarts > MostRestarts ? MostRestarts : restarts)};
+    return {12, true, true, true, static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts))};
 }
