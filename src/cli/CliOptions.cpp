@@ -203,6 +203,8 @@ enum class OptionId {
     Mask,
     Refine,
     Restarts,
+    Pyramid,
+    Candidates,
     Json,
     Quiet,
     Help,
@@ -242,6 +244,8 @@ constexpr KnownOption Options[] = {
     {"--mask", OptionId::Mask, false, false},
     {"--refine", OptionId::Refine, false, false},
     {"--restarts", OptionId::Restarts, true, false},
+    {"--pyramid", OptionId::Pyramid, false, false},
+    {"--candidates", OptionId::Candidates, true, false},
     {"--json", OptionId::Json, false, true},
     {"--quiet", OptionId::Quiet, false, true},
     {"--help", OptionId::Help, false, false},
@@ -294,6 +298,7 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
         return parseList(value, options.mutationRates,
                          [&](std::string_view item, double &rate) { return parseRate(name, item, rate); });
     case OptionId::StopFitness:
+        options.stopFitnessGiven = true;
         return parseRate(name, value, options.stopFitness);
     case OptionId::Stall:
         options.stallGiven = true;
@@ -327,6 +332,16 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
         std::string error = parseBoundedWhole(name, value, 0, MaxRestarts, restarts);
         if (error.empty())
             options.restarts = restarts;
+        return error;
+    }
+    case OptionId::Pyramid:
+        options.pyramid = true;
+        return {};
+    case OptionId::Candidates: {
+        int candidates = 0;
+        std::string error = parseBoundedWhole(name, value, 1, MaxRestarts + 1, candidates);
+        if (error.empty())
+            options.candidates = candidates;
         return error;
     }
     case OptionId::Seed: {
@@ -467,6 +482,11 @@ std::string conflicts(const CliOptions &options)
         return "--seeds: give either --seeds or --seed";
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
+    const bool invariant = options.invariantFitness.value_or(options.robust);
+    if (options.pyramid && !invariant)
+        return "--pyramid: needs the correlation (--fitness ncc or --robust)";
+    if (options.candidates && !options.pyramid && !options.robust)
+        return "--candidates: needs --pyramid or --robust";
     if (options.isBatch()) {
         if (options.tracePath)
             return "--trace: writes the trace of a single run, not of a batch";
@@ -508,7 +528,7 @@ SearchSettings CliOptions::singleRunSettings() const
     settings.generations = robust && !generationsGiven ? RobustGenerations : generations;
     settings.crossRate = crossRates.front();
     settings.mutationRate = mutationRates.front();
-    settings.stopFitness = stopFitness;
+    settings.stopFitness = robust && !stopFitnessGiven ? RobustStopFitness : stopFitness;
     settings.stallGenerations = robust && !stallGiven ? RobustStall : stallGenerations;
     return settings;
 }
@@ -524,6 +544,9 @@ SearchComponents CliOptions::components(int pictureWidth, int pictureHeight) con
     chosen.refine = chosen.refine || refine;
     if (restarts)
         chosen.restarts = *restarts;
+    chosen.pyramid = chosen.pyramid || pyramid;
+    if (candidates)
+        chosen.candidates = *candidates;
     return chosen;
 }
 
@@ -649,6 +672,20 @@ std::string cliHelpText()
            "  --results FILE.csv    one line per run, sorted by setting, then seed\n"
            "  --report FILE         a chart of the batch, SVG or PNG by the extension\n"
            "  --shard K/N           run only the K-th of N parts of the batch (merge them later)\n"
+           "\n"
+           "Photographs (brightness, contrast, noise, blur, a masked template):\n"
+           "  --robust              the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
+           "                        --candidates 12 --stall 25 --stop-fitness 1, and a restart for\n"
+           "                        about 8,000 pixels of the picture (8 to 120)\n"
+           "  --bits N              bits per coordinate, scale and angle, 1 to 12 (default 8)\n"
+           "  --fitness sad|ncc     sum of absolute differences (default) or the zero-mean normalised\n"
+           "                        cross-correlation, blind to brightness and contrast\n"
+           "  --mask                template pixels with alpha below 128 take no part (with ncc)\n"
+           "  --refine              refine the best placement to sub-pixel position, scale and angle\n"
+           "  --restarts N          after each stall, start again from a new population, N times\n"
+           "  --pyramid             score on the picture and template shrunk together, then refine\n"
+           "                        down to full resolution (with ncc)\n"
+           "  --candidates N        with the pyramid, follow the N best distinct restarts down\n"
            "\n"
            "Placement: x and y are the shift of the template's top-left corner in the picture, in\n"
            "pixels, before it turns and scales about its own centre; that centre lands at\n"

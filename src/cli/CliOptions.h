@@ -62,8 +62,11 @@ struct CliOptions {
     bool mask = false;
     bool refine = false;
     std::optional<int> restarts;
+    bool pyramid = false;
+    std::optional<int> candidates;
     bool generationsGiven = false;
     bool stallGiven = false;
+    bool stopFitnessGiven = false;
     bool json = false;
     bool quiet = false;
     bool help = false;

@@ -136,7 +136,7 @@ int CliRunner::exec()
     record.wallSeconds = elapsed.count();
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, record, outcome);
+    printSummary(summaryOut, record, outcome, settings);
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
     return interrupted ? StopSignals::exitCode() : ExitSuccess;
@@ -218,7 +218,8 @@ bool CliRunner::writeAnnotation(const TPopulation &population)
     return true;
 }
 
-void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome) const
+void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome,
+                             const SearchSettings &settings) const
 {
     const Placement &p = record.placement;
     const bool interrupted = StopSignals::received() != 0 && outcome.stopped;
@@ -226,10 +227,10 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const Sear
         QJsonObject summary{{"seed", static_cast<double>(record.seed)},
                             {"population", record.setting.populationSize},
                             {"generations", record.generations},
-                            {"max_generations", options.singleRunSettings().generations},
+                            {"max_generations", settings.generations},
                             {"cross_rate", record.setting.crossRate},
                             {"mutation_rate", record.setting.mutationRate},
-                            {"stop_fitness", options.stopFitness},
+                            {"stop_fitness", settings.stopFitness},
                             {"goal_reached", record.goalReached},
                             {"stalled", record.stalled},
                             {"interrupted", interrupted},
@@ -252,11 +253,11 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const Sear
         return;
     }
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
-    std::fprintf(out, "generations:  %d of at most %d\n", record.generations, options.singleRunSettings().generations);
+    std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
     std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
-                 record.goalReached ? ">=" : "<", options.stopFitness);
+                 record.goalReached ? ">=" : "<", settings.stopFitness);
     if (record.stalled)
-        std::fprintf(out, "stalled:      no better best in the last %d generations\n", options.stallGenerations);
+        std::fprintf(out, "stalled:      no better best in the last %d generations\n", settings.stallGenerations);
     if (interrupted)
         std::fprintf(out, "interrupted:  by %s after generation %d\n",
                      StopSignals::received() == SIGTERM ? "SIGTERM" : "Ctrl-C", record.generations);

@@ -38,7 +38,8 @@ private:
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation(const TPopulation &population);
-    void printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome) const;
+    void printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome,
+                      const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

@@ -1,6 +1,17 @@
 #include "SearchEngine.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Two restarts' placements are the same spot when their centres lie within
+// this share of the template's shorter side, and scale and angle are as close.
+constexpr double SameSpotShareOfSide = 0.125;
+constexpr double SameSpotScale = 0.1;
+constexpr double SameSpotAngleDeg = 4.0;
+
+} // namespace
 
 struct SearchEngine::OwnParts {
     TMersenneTwister random;
@@ -33,29 +44,31 @@ void SearchEngine::setPictures(const QImage &newPicture, const QImage &newTempla
     // The correlation reads the colours and the alpha, which the gray store drops.
     picture = newPicture;
     templ = newTemplate;
-    invariant.reset();
+    correlations.reset();
 }
 
 void SearchEngine::setComponents(const SearchComponents &components)
 {
     chosen = components;
-    invariant.reset();
+    correlations.reset();
 }
 
 void SearchEngine::prepareFineSearch()
 {
-    if (chosen.invariantFitness || chosen.refine) {
-        if (!invariant) {
-            const QImage masked = chosen.mask ? templ : templ.convertToFormat(QImage::Format_RGB32);
-            invariant = std::make_unique<InvariantFitness>(picture, masked);
-        }
+    if ((chosen.invariantFitness || chosen.refine) && !correlations) {
+        const QImage masked = chosen.mask ? templ : templ.convertToFormat(QImage::Format_RGB32);
+        const bool pyramid = chosen.pyramid && chosen.invariantFitness;
+        correlations = std::make_unique<CorrelationPyramid>(
+            picture, masked, pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1);
     }
     space = std::make_unique<FinePlacementSpace>();
     space->bitsPerCoordinate = chosen.bitsPerCoordinate;
     space->pictureWidth = parts.evaluator.FPictureWidth;
     space->pictureHeight = parts.evaluator.FPictureHeight;
     if (chosen.invariantFitness) {
-        space->score = [fitness = invariant.get()](const ContinuousPlacement &p) { return fitness->fitness(p); };
+        space->score = [pyramid = correlations.get(), level = searchLevel()](const ContinuousPlacement &p) {
+            return InvariantFitness::fitnessOf(pyramid->correlation(level, p));
+        };
     } else {
         space->score = [evaluator = &parts.evaluator](const ContinuousPlacement &p) {
             return evaluator->CalcFitness(0, p.x, p.y, p.angleDeg, p.scale);
@@ -76,9 +89,15 @@ void SearchEngine::reseedAsNew(std::uint32_t seed)
     this->seed(seed);
 }
 
+int SearchEngine::searchLevel() const
+{
+    return correlations && chosen.invariantFitness ? correlations->coarsest() : 0;
+}
+
 void SearchEngine::start(int populationSize)
 {
     kept.reset();
+    restartResults.clear();
     startPopulation(populationSize);
 }
 
@@ -100,6 +119,12 @@ void SearchEngine::startPopulation(int populationSize)
 void SearchEngine::step(double crossRate, double mutationRate)
 {
     kept.reset();
+    restartResults.clear();
+    advance(crossRate, mutationRate);
+}
+
+void SearchEngine::advance(double crossRate, double mutationRate)
+{
     parts.population->NextGeneration(ckUniform, true, crossRate, mutationRate);
 }
 
@@ -111,6 +136,8 @@ bool SearchEngine::goalReached(double stopFitness) const
 SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observer)
 {
     stopRequested = false;
+    kept.reset();
+    restartResults.clear();
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
@@ -120,9 +147,11 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         observer.beforeGeneration(settings);
         if (outcome.generationsRun >= settings.generations)
             break;
-        step(settings.crossRate, settings.mutationRate);
+        // Not step(): that would forget the restarts noted so far.
+        advance(settings.crossRate, settings.mutationRate);
         ++outcome.generationsRun;
-        outcome.goalReached = goalReached(settings.stopFitness);
+        const bool goalOnSearchLevel = goalReached(settings.stopFitness);
+        outcome.goalReached = goalOnSearchLevel && goalHoldsAtFullResolution(settings.stopFitness);
         const double best = population().Elite().Fitness();
         generationsWithoutBetter = best > bestSoFar ? 0 : generationsWithoutBetter + 1;
         bestSoFar = best > bestSoFar ? best : bestSoFar;
@@ -132,7 +161,11 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         }
         if (outcome.goalReached)
             break;
-        if (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations) {
+        // A goal that holds only on the shrunk picture ends this population
+        // as a stall does: its hill stays above the goal.
+        const bool stalled = (goalOnSearchLevel && !outcome.goalReached)
+            || (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations);
+        if (stalled) {
             if (restartsLeft == 0) {
                 outcome.stalled = true;
                 break;
@@ -140,7 +173,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             // A stalled population rarely leaves its hill: keep what it
             // found and search again from a new random one.
             --restartsLeft;
-            keepBest();
+            noteRestart();
             startPopulation(parts.ga.FPopulationSize);
             bestSoFar = population().Elite().Fitness();
             generationsWithoutBetter = 0;
@@ -150,21 +183,67 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             break;
         }
     }
+    noteRestart();
     keepBest();
     return outcome;
 }
 
-void SearchEngine::keepBest()
+bool SearchEngine::goalHoldsAtFullResolution(double stopFitness)
+{
+    const int level = searchLevel();
+    if (level == 0)
+        return true;
+    const RefineResult atFull = correlations->refineDown(PlacementOf(population().Elite()), level);
+    return InvariantFitness::fitnessOf(atFull.correlation) >= stopFitness;
+}
+
+void SearchEngine::noteRestart()
 {
     Candidate candidate{PlacementOf(population().Elite()), population().Elite().Fitness()};
     if (chosen.refine) {
-        if (!invariant)
+        if (!correlations)
             prepareFineSearch();
-        const RefineResult result = refinePlacement(*invariant, candidate.placement);
-        candidate = {result.placement, InvariantFitness::fitnessOf(result.correlation)};
+        const int level = searchLevel();
+        const RefineResult result =
+            refinePlacement(correlations->fitnessAt(level), correlations->toLevel(candidate.placement, level));
+        candidate = {correlations->toFull(result.placement, level), InvariantFitness::fitnessOf(result.correlation)};
     }
-    if (!kept || candidate.fitness > kept->fitness)
-        kept = candidate;
+    restartResults.push_back(candidate);
+}
+
+bool SearchEngine::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const
+{
+    const double side = std::min(templ.width(), templ.height());
+    // Equal shifts put equal centres in the same place.
+    return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * side && std::abs(a.scale - b.scale) < SameSpotScale
+           && std::abs(a.angleDeg - b.angleDeg) < SameSpotAngleDeg;
+}
+
+void SearchEngine::keepBest()
+{
+    // The earliest of equally good restarts wins.
+    std::stable_sort(restartResults.begin(), restartResults.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.fitness > b.fitness; });
+    const int level = searchLevel();
+    if (level == 0) {
+        kept = restartResults.front();
+        return;
+    }
+    std::vector<const Candidate *> followed;
+    for (const Candidate &candidate : restartResults) {
+        if (static_cast<int>(followed.size()) >= std::max(1, chosen.candidates))
+            break;
+        if (std::none_of(followed.begin(), followed.end(),
+                         [&](const Candidate *other) { return sameSpot(other->placement, candidate.placement); }))
+            followed.push_back(&candidate);
+    }
+    kept.reset();
+    for (const Candidate *candidate : followed) {
+        const RefineResult result = correlations->refineDown(candidate->placement, level - 1);
+        const Candidate atFull{result.placement, InvariantFitness::fitnessOf(result.correlation)};
+        if (!kept || atFull.fitness > kept->fitness)
+            kept = atFull;
+    }
 }
 
 ContinuousPlacement SearchEngine::bestPlacement() const

@@ -5,6 +5,7 @@
 // (DefaultGa, EvalFitness, Population).
 #pragma once
 
+#include "CorrelationPyramid.h"
 #include "FinePlacementGenome.h"
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // What a search works on, borrowed: the generator and settings, the
 // evaluator with the pictures, and the variable that holds the population.
@@ -110,22 +112,37 @@ private:
     void prepareFineSearch();
     // start() without forgetting the best kept so far.
     void startPopulation(int populationSize);
-    // Keeps the elite's placement (refined, with the refine component) when
-    // it is better than the one kept.
+    // One generation, keeping what the run has noted.
+    void advance(double crossRate, double mutationRate);
+    // The level the genotypes are scored on: the pyramid's coarsest, else 0.
+    int searchLevel() const;
+    // Whether the elite, which reached the goal on the search level, still
+    // does when refined down to full resolution.
+    bool goalHoldsAtFullResolution(double stopFitness);
+    // Notes the elite's placement (refined on the search level, with the
+    // refine component) as the result of a restart.
+    void noteRestart();
+    // Keeps the best restart: with the pyramid, the best at full resolution
+    // of the best distinct restarts, each refined down to it.
     void keepBest();
 
     struct Candidate {
         ContinuousPlacement placement;
         double fitness = 0.0;
     };
+    // Restarts that put the template in about the same place count once.
+    bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
 
     std::unique_ptr<OwnParts> own;
     SearchParts parts;
     SearchComponents chosen;
     QImage picture;
     QImage templ;
-    std::unique_ptr<InvariantFitness> invariant;
+    // The correlation on each level; one level without the pyramid.
+    std::unique_ptr<CorrelationPyramid> correlations;
     std::unique_ptr<FinePlacementSpace> space;
+    // The results of the current run's restarts so far.
+    std::vector<Candidate> restartResults;
     // The best of a run's restarts, set when a run ends; a step or a start forgets it.
     std::optional<Candidate> kept;
     std::atomic<bool> stopRequested = false;

@@ -37,6 +37,13 @@ struct SearchComponents {
     // With a stall limit: how many times a stalled run starts again from a
     // new random population, keeping the best placement found before.
     int restarts = 0;
+    // With the invariant fitness: the search scores placements on the
+    // picture and template shrunk together (CorrelationPyramid), and the
+    // best restarts are refined level by level down to full resolution.
+    bool pyramid = false;
+    // With the pyramid: how many of the best distinct restarts are followed
+    // down to full resolution; the best there is the answer.
+    int candidates = 1;
 
     bool isExact() const { return bitsPerCoordinate == 8 && !invariantFitness && !refine; }
 };
@@ -47,16 +54,29 @@ inline constexpr int MaxRestarts = 1000;
 // restarts after each stall of RobustStall generations bound it.
 inline constexpr int RobustGenerations = 100000;
 inline constexpr int RobustStall = 25;
+// A photograph often holds a wrong placement above the exact search's goal
+// (a correlation of 0.98 on a smooth or repetitive picture), so the preset
+// ends on its restarts alone: only a perfect correlation reaches this.
+inline constexpr double RobustStopFitness = 1.0;
 
 // The components the measurements chose for photographs: the fine genome,
-// the invariant fitness with the mask, refinement, and restarts in
-// proportion to the picture's area (one for about 8,000 pixels), so that a
-// run costs about a tenth of a brute-force grid over the same picture.
+// the invariant fitness with the mask, the pyramid with refinement of the
+// best distinct restarts, and restarts in proportion to the picture's area
+// (one for about 8,000 pixels).
+inline constexpr int RobustCandidates = 12;
 inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeight)
 {
     constexpr long long PixelsPerRestart = 8000;
     constexpr long long FewestRestarts = 8;
     constexpr long long MostRestarts = 120;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
-    return {12, true, true, true, static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts))};
+    SearchComponents robust;
+    robust.bitsPerCoordinate = 12;
+    robust.invariantFitness = true;
+    robust.mask = true;
+    robust.refine = true;
+    robust.restarts = static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
+    robust.pyramid = true;
+    robust.candidates = RobustCandidates;
+    return robust;
 }

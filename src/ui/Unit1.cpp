@@ -68,8 +68,10 @@ public:
     {
         settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
         // The robust mode starts afresh when a population stalls.
-        if (!form.search->components().isExact())
+        if (!form.search->components().isExact()) {
             settings.stallGenerations = RobustStall;
+            settings.stopFitness = RobustStopFitness;
+        }
         settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
         settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
     }

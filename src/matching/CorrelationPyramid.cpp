@@ -1,0 +1,140 @@
+#include "CorrelationPyramid.h"
+
+#include <QRgb>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int MaskAlphaThreshold = 128;
+
+// Refinement on a coarse level only has to bring a placement into the next
+// finer level's hill; full resolution gets the whole refinement.
+constexpr int CoarseLevelHalvings = 3;
+
+int grayOf(QRgb colour)
+{
+    // The gray InvariantFitness reads: the rounded mean of the channels.
+    return (qRed(colour) + qGreen(colour) + qBlue(colour) + 1) / 3;
+}
+
+} // namespace
+
+int CoarsestFactor(int templateWidth, int templateHeight)
+{
+    const int side = std::min(templateWidth, templateHeight);
+    int factor = 1;
+    while (side / (2 * factor) >= MinCoarseTemplateSide)
+        factor *= 2;
+    return factor;
+}
+
+QImage ShrinkByBoxes(const QImage &image, int factor)
+{
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    if (factor <= 1)
+        return source;
+    const int width = source.width() / factor;
+    const int height = source.height() / factor;
+    QImage shrunk(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *out = reinterpret_cast<QRgb *>(shrunk.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            int unmasked = 0;
+            for (int j = 0; j < factor; ++j) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y * factor + j)) + x * factor;
+                for (int i = 0; i < factor; ++i) {
+                    if (qAlpha(in[i]) < MaskAlphaThreshold)
+                        continue;
+                    sum += grayOf(in[i]);
+                    ++unmasked;
+                }
+            }
+            const int gray = unmasked > 0 ? (2 * sum + unmasked) / (2 * unmasked) : 0;
+            const bool masked = 2 * unmasked < factor * factor;
+            out[x] = qRgba(gray, gray, gray, masked ? 0 : 255);
+        }
+    }
+    return shrunk;
+}
+
+CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor)
+{
+    fitnesses.push_back(std::make_unique<InvariantFitness>(picture, templ));
+    for (int factor = 2; factor <= coarsestFactor; factor *= 2)
+        fitnesses.push_back(
+            std::make_unique<InvariantFitness>(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor)));
+}
+
+void CorrelationPyramid::centreOffset(int level, double &dx, double &dy) const
+{
+    const int f = factor(level);
+    const InvariantFitness &full = *fitnesses.front();
+    const InvariantFitness &coarse = *fitnesses[static_cast<std::size_t>(level)];
+    dx = f * (coarse.templateWidth() / 2.0) + (f - 1) / 2.0 - full.templateWidth() / 2.0;
+    dy = f * (coarse.templateHeight() / 2.0) + (f - 1) / 2.0 - full.templateHeight() / 2.0;
+}
+
+// Both placements turn and scale the template about their own centres, and
+// those centres lie (dx, dy) apart, so the shifts differ by (I - sR)(dx, dy)
+// besides the factor.
+ContinuousPlacement CorrelationPyramid::toFull(const ContinuousPlacement &atLevel, int level) const
+{
+    if (level == 0)
+        return atLevel;
+    double dx = 0.0;
+    double dy = 0.0;
+    centreOffset(level, dx, dy);
+    const double angle = atLevel.angleDeg * (std::numbers::pi / 180.0);
+    const double uX = atLevel.scale * std::cos(angle);
+    const double uY = atLevel.scale * std::sin(angle);
+    const int f = factor(level);
+    return {dx - (uX * dx - uY * dy) + f * atLevel.x, dy - (uY * dx + uX * dy) + f * atLevel.y, atLevel.scale,
+            atLevel.angleDeg};
+}
+
+ContinuousPlacement CorrelationPyramid::toLevel(const ContinuousPlacement &full, int level) const
+{
+    if (level == 0)
+        return full;
+    double dx = 0.0;
+    double dy = 0.0;
+    centreOffset(level, dx, dy);
+    const double angle = full.angleDeg * (std::numbers::pi / 180.0);
+    const double uX = full.scale * std::cos(angle);
+    const double uY = full.scale * std::sin(angle);
+    const int f = factor(level);
+    return {(full.x - (dx - (uX * dx - uY * dy))) / f, (full.y - (dy - (uY * dx + uX * dy))) / f, full.scale,
+            full.angleDeg};
+}
+
+double CorrelationPyramid::correlation(int level, const ContinuousPlacement &placement)
+{
+    return fitnessAt(level).correlation(toLevel(placement, level));
+}
+
+RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, int fromLevel)
+{
+    ContinuousPlacement placement = start;
+    int evaluations = 0;
+    for (int level = std::min(fromLevel, coarsest()); level > 0; --level) {
+        RefineOptions options;
+        options.halvings = CoarseLevelHalvings;
+        const RefineResult atLevel = refinePlacement(fitnessAt(level), toLevel(placement, level), options);
+        placement = toFull(atLevel.placement, level);
+        evaluations += atLevel.evaluations;
+    }
+    RefineResult atFull = refinePlacement(fitnessAt(0), placement);
+    atFull.evaluations += evaluations;
+    // The coarse levels may have led somewhere worse at full resolution.
+    if (fromLevel > 0) {
+        const double startCorrelation = fitnessAt(0).correlation(start);
+        ++atFull.evaluations;
+        if (startCorrelation > atFull.correlation)
+            return {start, startCorrelation, atFull.evaluations};
+    }
+    return atFull;
+}

@@ -1,0 +1,66 @@
+// The correlation of a template with a picture at several resolutions: the
+// picture and the template shrunk together by 2, 4, ... A search scores
+// placements at the coarsest level, where the correlation's hills are as many
+// picture pixels wide as the level is coarse and each score is cheaper, and
+// then follows a placement down to full resolution, refining it on every
+// level. Placements always speak in full-resolution terms; the pyramid maps
+// them to each level itself.
+#pragma once
+
+#include "RobustFitness.h"
+
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+// The template's shorter side at the coarsest level stays at least this many
+// pixels: smaller templates tell too little apart.
+inline constexpr int MinCoarseTemplateSide = 12;
+
+// The coarsest shrink factor, a power of two, that keeps the template's
+// shorter side at least MinCoarseTemplateSide pixels (1 for small templates).
+int CoarsestFactor(int templateWidth, int templateHeight);
+
+// An image shrunk by `factor`: each pixel the mean gray of a factor x factor
+// box of the source. Alpha is kept as a mask: a box with fewer than half its
+// pixels at alpha 128 or above is masked (alpha 0), and only the unmasked
+// pixels make up its gray. Trailing rows and columns that fill no whole box
+// are dropped.
+QImage ShrinkByBoxes(const QImage &image, int factor);
+
+class CorrelationPyramid {
+public:
+    // Levels from full resolution down to `coarsestFactor` (a power of two).
+    // The template's alpha counts as a mask, as in InvariantFitness; drop it
+    // beforehand for a search without a mask.
+    CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor);
+
+    int levels() const { return static_cast<int>(fitnesses.size()); }
+    // Level 0 is full resolution; level k is shrunk by 2^k.
+    int factor(int level) const { return 1 << level; }
+    int coarsest() const { return levels() - 1; }
+
+    // The correlation at `level` of a full-resolution placement.
+    double correlation(int level, const ContinuousPlacement &placement);
+    // A full-resolution placement refined by refinePlacement on each level
+    // from `fromLevel` down to full resolution; the correlation returned is
+    // the full-resolution one, never worse than the start's there. Steps are
+    // in the pixels of each level.
+    RefineResult refineDown(const ContinuousPlacement &start, int fromLevel);
+
+    // The placement at `level` that puts the template where `full` puts it
+    // at full resolution, and back. Level pixel p covers full-resolution
+    // points f * p .. f * p + f - 1, so its centre is f * p + (f - 1) / 2.
+    ContinuousPlacement toLevel(const ContinuousPlacement &full, int level) const;
+    ContinuousPlacement toFull(const ContinuousPlacement &atLevel, int level) const;
+
+    InvariantFitness &fitnessAt(int level) { return *fitnesses[static_cast<std::size_t>(level)]; }
+
+private:
+    // How far the template's turning centre at `level`, taken back to full
+    // resolution, lies from its full-resolution centre.
+    void centreOffset(int level, double &dx, double &dy) const;
+
+    std::vector<std::unique_ptr<InvariantFitness>> fitnesses;
+};
