@@ -11,7 +11,9 @@ const char *traceHeaderFor(const SearchComponents &components)
 {
     if (components.isExact())
         return TraceHeader;
-    return components.invariantFitness ? NccTraceHeader : SadTraceHeader;
+    if (!components.invariantFitness)
+        return SadTraceHeader;
+    return components.pyramid ? ShrunkNccTraceHeader : NccTraceHeader;
 }
 
 std::string traceLine(int generation, const TPopulation &population)

@@ -18,6 +18,11 @@ inline constexpr const char *SadTraceHeader =
 inline constexpr const char *NccTraceHeader =
     "generation,best_fitness_half_ncc_plus_half,mean_fitness_half_ncc_plus_half,shift_x_px,shift_y_px,scale,"
     "angle_signed_deg";
+// With the pyramid the genotypes' fitness is taken on the shrunk pictures;
+// the placement stays in the picture's own pixels.
+inline constexpr const char *ShrunkNccTraceHeader =
+    "generation,best_fitness_shrunk_half_ncc_plus_half,mean_fitness_shrunk_half_ncc_plus_half,shift_x_px,"
+    "shift_y_px,scale,angle_signed_deg";
 
 // TraceHeader for the exact search, else the header naming the measure.
 const char *traceHeaderFor(const SearchComponents &components);

@@ -138,6 +138,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
     stopRequested = false;
     kept.reset();
     restartResults.clear();
+    goalAtFullResolution.reset();
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
@@ -194,7 +195,12 @@ bool SearchEngine::goalHoldsAtFullResolution(double stopFitness)
     if (level == 0)
         return true;
     const RefineResult atFull = correlations->refineDown(PlacementOf(population().Elite()), level);
-    return InvariantFitness::fitnessOf(atFull.correlation) >= stopFitness;
+    const Candidate confirmed{atFull.placement, InvariantFitness::fitnessOf(atFull.correlation)};
+    if (confirmed.fitness < stopFitness)
+        return false;
+    // Kept as it stands, so that a run at its goal answers with a placement at the goal.
+    goalAtFullResolution = confirmed;
+    return true;
 }
 
 void SearchEngine::noteRestart()
@@ -237,7 +243,7 @@ void SearchEngine::keepBest()
                          [&](const Candidate *other) { return sameSpot(other->placement, candidate.placement); }))
             followed.push_back(&candidate);
     }
-    kept.reset();
+    kept = goalAtFullResolution;
     for (const Candidate *candidate : followed) {
         const RefineResult result = correlations->refineDown(candidate->placement, level - 1);
         const Candidate atFull{result.placement, InvariantFitness::fitnessOf(result.correlation)};

@@ -143,6 +143,8 @@ private:
     std::unique_ptr<FinePlacementSpace> space;
     // The results of the current run's restarts so far.
     std::vector<Candidate> restartResults;
+    // With the pyramid: the elite that reached the goal, refined to full resolution.
+    std::optional<Candidate> goalAtFullResolution;
     // The best of a run's restarts, set when a run ends; a step or a start forgets it.
     std::optional<Candidate> kept;
     std::atomic<bool> stopRequested = false;

@@ -223,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--bits", "13"}, "--bits: '13' is not between 1 and 12"},
         BadArgumentsCase{{"--fitness", "zncc"}, "--fitness: 'zncc' is not sad or ncc"},
         BadArgumentsCase{{"--restarts", "-2"}, "--restarts: '-2' is not between 0 and 1000"},
-        BadArgumentsCase{{"--robust=yes"}, "--robust: takes no value"}));
+        BadArgumentsCase{{"--robust=yes"}, "--robust: takes no value"},
+        BadArgumentsCase{{"--pyramid"}, "--pyramid: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--robust", "--fitness", "sad", "--pyramid"},
+                         "--pyramid: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--fitness", "ncc", "--pyramid"}, ""},
+        BadArgumentsCase{{"--fitness", "ncc", "--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
+        BadArgumentsCase{{"--robust", "--candidates", "0"}, "--candidates: '0' is not between 1 and 1001"}));
 
 TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChangedAlone)
 {
@@ -234,7 +240,11 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     const CliOptions robust = parseCliOptions({"--robust"}).options;
     const SearchComponents preset = robust.components(1000, 800);
     EXPECT_EQ(preset.bitsPerCoordinate, 12);
-    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine);
+    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid);
+    EXPECT_EQ(preset.candidates, RobustCandidates);
+    // A photograph often holds a wrong placement above 0.99: only restarts end the run.
+    EXPECT_EQ(robust.singleRunSettings().stopFitness, RobustStopFitness);
+    EXPECT_EQ(parseCliOptions({"--robust", "--stop-fitness", "0.9"}).options.singleRunSettings().stopFitness, 0.9);
     // Restarts grow with the picture's area, within bounds.
     EXPECT_EQ(preset.restarts, 100);
     EXPECT_EQ(robust.components(100, 100).restarts, 8);
@@ -256,8 +266,14 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     const SearchComponents alone = parseCliOptions({"--fitness", "ncc", "--refine"}).options.components(721, 175);
     EXPECT_EQ(alone.bitsPerCoordinate, 8);
     EXPECT_TRUE(alone.invariantFitness && alone.refine);
-    EXPECT_FALSE(alone.mask);
+    EXPECT_FALSE(alone.mask || alone.pyramid);
     EXPECT_EQ(alone.restarts, 0);
+    EXPECT_EQ(alone.candidates, 1);
+
+    const SearchComponents coarse =
+        parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.components(721, 175);
+    EXPECT_TRUE(coarse.pyramid);
+    EXPECT_EQ(coarse.candidates, 5);
 }
 
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)

@@ -4,6 +4,7 @@
 #include "SearchEngine.h"
 
 #include "ImgHolder.h"
+#include "PlacedPattern.h"
 #include "PopulationState.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
@@ -257,17 +258,24 @@ TEST(SearchEngineComponents, RefinementEndsNoWorseThanTheElite)
 
 TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulations)
 {
-    constexpr int Restarts = 3;
-    constexpr int Stall = 5;
+    // Small populations that stall early end on different hills.
+    constexpr int Restarts = 5;
+    constexpr int Stall = 3;
     SearchEngine search;
     search.setComponents({10, true, false, false, Restarts});
-    startStoredSearch(search, SlowSeed, 20);
+    startStoredSearch(search, SlowSeed, 6);
     SearchSettings settings = generations(100000);
     settings.stallGenerations = Stall;
     RecordingObserver observer;
+    // With elitism an elite never falls within one population: a fall marks a restart.
     double bestElite = 0.0;
+    double previousElite = 0.0;
+    double lastPopulationsBest = 0.0;
     observer.goOn = [&](int) {
-        bestElite = std::max(bestElite, search.population().Elite().Fitness());
+        const double elite = search.population().Elite().Fitness();
+        lastPopulationsBest = elite < previousElite ? elite : std::max(lastPopulationsBest, elite);
+        previousElite = elite;
+        bestElite = std::max(bestElite, elite);
         return true;
     };
     const SearchOutcome outcome = search.run(settings, observer);
@@ -275,8 +283,34 @@ TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulatio
     EXPECT_TRUE(outcome.stalled);
     // Every population ran at least until it stalled.
     EXPECT_GE(outcome.generationsRun, (Restarts + 1) * Stall);
-    // The best of all of them is kept, not the last one's.
+    // An earlier population found the best, and the run keeps it.
+    ASSERT_GT(bestElite, lastPopulationsBest);
     EXPECT_EQ(search.bestFitness(), bestElite);
+}
+
+TEST(SearchEngineComponents, ThePyramidSearchFindsTheTemplateAndAnswersAtFullResolution)
+{
+    // The stored template is a part of the stored picture; 32 pixels, so the
+    // genotypes are scored on both shrunk by 2.
+    SearchComponents components{12, true, true, true, 8};
+    components.pyramid = true;
+    components.candidates = 4;
+    SearchSettings settings = generations(100000);
+    settings.stallGenerations = 15;
+    InvariantFitness fullResolution(StoredPicture(), StoredTemplate());
+    for (const double stopFitness : {1.0, 0.95}) {
+        SearchEngine search;
+        search.setComponents(components);
+        startStoredSearch(search, 1);
+        settings.stopFitness = stopFitness;
+        RecordingObserver observer;
+        const SearchOutcome outcome = search.run(settings, observer);
+        EXPECT_EQ(outcome.goalReached, stopFitness < 1.0);
+        // Scored at full resolution, not on the shrunk picture.
+        const double correlation = fullResolution.correlation(search.bestPlacement());
+        EXPECT_EQ(search.bestFitness(), InvariantFitness::fitnessOf(correlation));
+        EXPECT_GE(search.bestFitness(), std::min(stopFitness, 0.995)) << "goal " << stopFitness;
+    }
 }
 
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
