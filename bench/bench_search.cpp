@@ -84,11 +84,7 @@ void runOnPhotograph(benchmark::State &state, bool robust)
 {
     const QImage picture(QStringLiteral(GAMATCH_BENCHMARK_DIR "/pictures/rocket.png"));
     const QImage templ(QStringLiteral(GAMATCH_BENCHMARK_DIR "/templates/rocket_bright.png"));
-    SearchSettings settings;
-    if (robust) {
-        settings.generations = RobustGenerations;
-        settings.stallGenerations = RobustStall;
-    }
+    const SearchSettings settings = robust ? RobustSearchSettings() : DefaultSearchSettings;
     class Quiet : public SearchObserver {
         bool afterGeneration(int, bool, const TPopulation &) override { return true; }
     } quiet;

@@ -13,8 +13,11 @@ clockwise on the screen. So the template's centre lands on (x + W/2, y + H/2).
 
 Deterministic: the same packages give the same files. Run with the system
 Python, which has OpenCV, NumPy and scikit-image:
-    /usr/bin/python3 tools/make_benchmark_set.py [OUTPUT_DIR]
+    /usr/bin/python3 tools/make_benchmark_set.py [OUTPUT_DIR] [--seed N]
+Another seed gives a held-out set: the same pictures with other placements,
+noise and occluders, for checking settings chosen on the standing set.
 """
+import argparse
 import csv
 import math
 import os
@@ -159,10 +162,14 @@ def write_png(path, image):
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output", nargs="?", default=DEFAULT_OUTPUT)
+    parser.add_argument("--seed", type=int, default=SEED, help="placements, noise and occluders")
+    arguments = parser.parse_args()
+    output = arguments.output
     os.makedirs(os.path.join(output, "pictures"), exist_ok=True)
     os.makedirs(os.path.join(output, "templates"), exist_ok=True)
-    rng = np.random.default_rng(SEED)
+    rng = np.random.default_rng(arguments.seed)
     rows = []
     for index, (name, source, factor, crop, side) in enumerate(PICTURES):
         picture = load_picture(source, factor, crop)

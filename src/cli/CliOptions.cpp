@@ -523,13 +523,14 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
 
 SearchSettings CliOptions::singleRunSettings() const
 {
+    const SearchSettings preset = robust ? RobustSearchSettings() : DefaultSearchSettings;
     SearchSettings settings;
     settings.populationSize = populationSizes.front();
-    settings.generations = robust && !generationsGiven ? RobustGenerations : generations;
+    settings.generations = generationsGiven ? generations : preset.generations;
     settings.crossRate = crossRates.front();
     settings.mutationRate = mutationRates.front();
-    settings.stopFitness = robust && !stopFitnessGiven ? RobustStopFitness : stopFitness;
-    settings.stallGenerations = robust && !stallGiven ? RobustStall : stallGenerations;
+    settings.stopFitness = stopFitnessGiven ? stopFitness : preset.stopFitness;
+    settings.stallGenerations = stallGiven ? stallGenerations : preset.stallGenerations;
     return settings;
 }
 

@@ -69,46 +69,39 @@ CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &temp
             std::make_unique<InvariantFitness>(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor)));
 }
 
-void CorrelationPyramid::centreOffset(int level, double &dx, double &dy) const
+// Both placements turn and scale the template about their own centres, and
+// a level's centre, taken back to full resolution, lies (dx, dy) from the
+// full one's. So the shifts differ by (I - sR)(dx, dy) besides the factor.
+CorrelationPyramid::ShiftDifference CorrelationPyramid::shiftDifference(int level, double scale,
+                                                                       double angleDeg) const
 {
     const int f = factor(level);
     const InvariantFitness &full = *fitnesses.front();
     const InvariantFitness &coarse = *fitnesses[static_cast<std::size_t>(level)];
-    dx = f * (coarse.templateWidth() / 2.0) + (f - 1) / 2.0 - full.templateWidth() / 2.0;
-    dy = f * (coarse.templateHeight() / 2.0) + (f - 1) / 2.0 - full.templateHeight() / 2.0;
+    const double dx = f * (coarse.templateWidth() / 2.0) + (f - 1) / 2.0 - full.templateWidth() / 2.0;
+    const double dy = f * (coarse.templateHeight() / 2.0) + (f - 1) / 2.0 - full.templateHeight() / 2.0;
+    const double angle = angleDeg * (std::numbers::pi / 180.0);
+    const double uX = scale * std::cos(angle);
+    const double uY = scale * std::sin(angle);
+    return {dx - (uX * dx - uY * dy), dy - (uY * dx + uX * dy)};
 }
 
-// Both placements turn and scale the template about their own centres, and
-// those centres lie (dx, dy) apart, so the shifts differ by (I - sR)(dx, dy)
-// besides the factor.
 ContinuousPlacement CorrelationPyramid::toFull(const ContinuousPlacement &atLevel, int level) const
 {
     if (level == 0)
         return atLevel;
-    double dx = 0.0;
-    double dy = 0.0;
-    centreOffset(level, dx, dy);
-    const double angle = atLevel.angleDeg * (std::numbers::pi / 180.0);
-    const double uX = atLevel.scale * std::cos(angle);
-    const double uY = atLevel.scale * std::sin(angle);
+    const ShiftDifference d = shiftDifference(level, atLevel.scale, atLevel.angleDeg);
     const int f = factor(level);
-    return {dx - (uX * dx - uY * dy) + f * atLevel.x, dy - (uY * dx + uX * dy) + f * atLevel.y, atLevel.scale,
-            atLevel.angleDeg};
+    return {d.x + f * atLevel.x, d.y + f * atLevel.y, atLevel.scale, atLevel.angleDeg};
 }
 
 ContinuousPlacement CorrelationPyramid::toLevel(const ContinuousPlacement &full, int level) const
 {
     if (level == 0)
         return full;
-    double dx = 0.0;
-    double dy = 0.0;
-    centreOffset(level, dx, dy);
-    const double angle = full.angleDeg * (std::numbers::pi / 180.0);
-    const double uX = full.scale * std::cos(angle);
-    const double uY = full.scale * std::sin(angle);
+    const ShiftDifference d = shiftDifference(level, full.scale, full.angleDeg);
     const int f = factor(level);
-    return {(full.x - (dx - (uX * dx - uY * dy))) / f, (full.y - (dy - (uY * dx + uX * dy))) / f, full.scale,
-            full.angleDeg};
+    return {(full.x - d.x) / f, (full.y - d.y) / f, full.scale, full.angleDeg};
 }
 
 double CorrelationPyramid::correlation(int level, const ContinuousPlacement &placement)

@@ -58,9 +58,13 @@ public:
     InvariantFitness &fitnessAt(int level) { return *fitnesses[static_cast<std::size_t>(level)]; }
 
 private:
-    // How far the template's turning centre at `level`, taken back to full
-    // resolution, lies from its full-resolution centre.
-    void centreOffset(int level, double &dx, double &dy) const;
+    // The full-resolution shift minus factor times the level's shift, for
+    // placements that put the template in the same place.
+    struct ShiftDifference {
+        double x;
+        double y;
+    };
+    ShiftDifference shiftDifference(int level, double scale, double angleDeg) const;
 
     std::vector<std::unique_ptr<InvariantFitness>> fitnesses;
 };

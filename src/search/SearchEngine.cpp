@@ -245,7 +245,8 @@ void SearchEngine::keepBest()
     }
     kept = goalAtFullResolution;
     for (const Candidate *candidate : followed) {
-        const RefineResult result = correlations->refineDown(candidate->placement, level - 1);
+        // A refined restart is at the top of its hill on the search level already.
+        const RefineResult result = correlations->refineDown(candidate->placement, chosen.refine ? level - 1 : level);
         const Candidate atFull{result.placement, InvariantFitness::fitnessOf(result.correlation)};
         if (!kept || atFull.fitness > kept->fitness)
             kept = atFull;

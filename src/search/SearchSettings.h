@@ -59,6 +59,16 @@ inline constexpr int RobustStall = 25;
 // ends on its restarts alone: only a perfect correlation reaches this.
 inline constexpr double RobustStopFitness = 1.0;
 
+// The run settings of the preset for photographs; the rest are the defaults.
+inline SearchSettings RobustSearchSettings()
+{
+    SearchSettings robust;
+    robust.generations = RobustGenerations;
+    robust.stallGenerations = RobustStall;
+    robust.stopFitness = RobustStopFitness;
+    return robust;
+}
+
 // The components the measurements chose for photographs: the fine genome,
 // the invariant fitness with the mask, the pyramid with refinement of the
 // best distinct restarts, and restarts in proportion to the picture's area
