@@ -252,6 +252,17 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
     EXPECT_NE(missed.out.find("\"found\":false"), std::string::npos) << missed.out;
 }
 
+TEST_F(GamatchCliTest, TheRobustSummaryStatesTheSettingsTheRunHad)
+{
+    // The preset's limits, not the defaults of the options it leaves out.
+    const Outcome robust = run({"--robust", "--seed", "1", "--restarts", "2"});
+    ASSERT_EQ(robust.exitCode, 0) << robust.err;
+    EXPECT_NE(robust.out.find("of at most 100000\n"), std::string::npos) << robust.out;
+    EXPECT_NE(robust.out.find("goal:         not reached (best fitness < 1)\n"), std::string::npos) << robust.out;
+    EXPECT_NE(robust.out.find("stalled:      no better best in the last 25 generations\n"), std::string::npos)
+        << robust.out;
+}
+
 TEST_F(GamatchCliTest, SameSeedGivesByteIdenticalTraceAndAnotherSeedDoesNot)
 {
     ASSERT_EQ(run({"--seed", "7", "--generations", "40", "--trace", path("first.csv")}).exitCode, 0);
