@@ -8,7 +8,7 @@
 #include "BatchSummary.h"
 #include "CliRunner.h"
 #include "ProgressBar.h"
-#include "ProgressLine.h"
+#include "RedrawnLine.h"
 #include "ResultsCsv.h"
 #include "StopSignals.h"
 #include "Statistics.h"
@@ -191,7 +191,7 @@ int runBatchCommand(const CliOptions &options)
     StopSignals::setTarget(stopBatch, &runner);
     if (StopSignals::requested())
         runner.requestStop();
-    ProgressBar progress(!options.quiet && ProgressLine::standardErrorIsTerminal());
+    ProgressBar progress(!options.quiet && RedrawnLine::standardErrorIsTerminal());
     const std::vector<RunRecord> records =
         runner.run(plan, [&](int done, int total) { progress.update(done, total); });
     StopSignals::setTarget(nullptr, nullptr);

@@ -78,6 +78,19 @@ std::string parseBoundedWhole(std::string_view option, std::string_view text, lo
     return {};
 }
 
+// The same for an option that may be left out: `value` is set only when
+// `text` is good.
+template <class Integer>
+std::string parseBoundedWhole(std::string_view option, std::string_view text, long long minimum,
+                              unsigned long long maximum, std::optional<Integer> &value)
+{
+    Integer parsed{};
+    std::string error = parseBoundedWhole(option, text, minimum, maximum, parsed);
+    if (error.empty())
+        value = parsed;
+    return error;
+}
+
 // A rate is a decimal real in [0, 1]; "inf", "nan" and hexadecimal are refused.
 std::string parseRate(std::string_view option, std::string_view text, double &value)
 {
@@ -306,13 +319,8 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
     case OptionId::Robust:
         options.robust = true;
         return {};
-    case OptionId::Bits: {
-        int bits = 0;
-        std::string error = parseBoundedWhole(name, value, 1, MaxBitsPerCoordinate, bits);
-        if (error.empty())
-            options.bits = bits;
-        return error;
-    }
+    case OptionId::Bits:
+        return parseBoundedWhole(name, value, 1, MaxBitsPerCoordinate, options.bits);
     case OptionId::FitnessMeasure:
         if (value == "sad")
             options.invariantFitness = false;
@@ -327,30 +335,15 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
     case OptionId::Refine:
         options.refine = true;
         return {};
-    case OptionId::Restarts: {
-        int restarts = 0;
-        std::string error = parseBoundedWhole(name, value, 0, MaxRestarts, restarts);
-        if (error.empty())
-            options.restarts = restarts;
-        return error;
-    }
+    case OptionId::Restarts:
+        return parseBoundedWhole(name, value, 0, MaxRestarts, options.restarts);
     case OptionId::Pyramid:
         options.pyramid = true;
         return {};
-    case OptionId::Candidates: {
-        int candidates = 0;
-        std::string error = parseBoundedWhole(name, value, 1, MaxRestarts + 1, candidates);
-        if (error.empty())
-            options.candidates = candidates;
-        return error;
-    }
-    case OptionId::Seed: {
-        std::uint32_t seed = 0;
-        std::string error = parseBoundedWhole(name, value, 0, std::numeric_limits<std::uint32_t>::max(), seed);
-        if (error.empty())
-            options.seed = seed;
-        return error;
-    }
+    case OptionId::Candidates:
+        return parseBoundedWhole(name, value, 1, MaxRestarts + 1, options.candidates);
+    case OptionId::Seed:
+        return parseBoundedWhole(name, value, 0, std::numeric_limits<std::uint32_t>::max(), options.seed);
     case OptionId::Seeds: {
         std::vector<std::uint32_t> seeds;
         std::string error = parseSeeds(name, value, seeds);
@@ -358,20 +351,10 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
             options.seedList = std::move(seeds);
         return error;
     }
-    case OptionId::Runs: {
-        int runs = 0;
-        std::string error = parseBoundedWhole(name, value, 1, MaxBatchRuns, runs);
-        if (error.empty())
-            options.runs = runs;
-        return error;
-    }
-    case OptionId::Jobs: {
-        int jobs = 0;
-        std::string error = parseBoundedWhole(name, value, 1, MaxJobs, jobs);
-        if (error.empty())
-            options.jobs = jobs;
-        return error;
-    }
+    case OptionId::Runs:
+        return parseBoundedWhole(name, value, 1, MaxBatchRuns, options.runs);
+    case OptionId::Jobs:
+        return parseBoundedWhole(name, value, 1, MaxJobs, options.jobs);
     case OptionId::Truth: {
         std::vector<double> v;
         std::string error = parseReals(name, value, 4, "X,Y,SCALE,ANGLE", v);

@@ -94,7 +94,7 @@ int CliRunner::exec()
 
     // Without a seed the tick count serves, printed so the run can be repeated.
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
-    const bool onTerminal = ProgressLine::standardErrorIsTerminal();
+    const bool onTerminal = RedrawnLine::standardErrorIsTerminal();
     // At the start, so that a run cut short can be repeated; a seed the user
     // gave is shown only to a person at a terminal.
     if (!options.seed || (onTerminal && !options.quiet))

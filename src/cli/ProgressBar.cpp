@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 constexpr int BarWidth = 30;
 constexpr int LineWidth = 79;
 
@@ -22,7 +21,7 @@ std::string clock(double seconds)
 } // namespace
 
 ProgressBar::ProgressBar(bool enabled)
-    : enabled(enabled)
+    : redrawn(enabled, LineWidth)
     , started(std::chrono::steady_clock::now())
 {
 }
@@ -40,23 +39,17 @@ std::string ProgressBar::line(int done, int total, double elapsedSeconds)
 
 void ProgressBar::update(int done, int total)
 {
-    if (!enabled)
+    if (!redrawn.due(done >= total))
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (shown && done < total && now - lastDrawn < RedrawInterval)
-        return;
-    lastDrawn = now;
-    shown = true;
-    const double elapsed = std::chrono::duration<double>(now - started).count();
-    std::fprintf(stderr, "\r%-*s", LineWidth, line(done, total, elapsed).c_str());
-    std::fflush(stderr);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string text = line(done, total, elapsed);
+    // Padded, so that a shorter line covers a longer one drawn before.
+    if (text.size() < LineWidth)
+        text.resize(LineWidth, ' ');
+    redrawn.draw(text);
 }
 
 void ProgressBar::finish()
 {
-    if (!shown)
-        return;
-    std::fprintf(stderr, "\r%*s\r", LineWidth, "");
-    std::fflush(stderr);
-    shown = false;
+    redrawn.finish();
 }

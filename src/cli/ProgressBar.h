@@ -2,6 +2,8 @@
 // total, the time so far and an estimate of the time left.
 #pragma once
 
+#include "RedrawnLine.h"
+
 #include <chrono>
 #include <string>
 
@@ -18,8 +20,6 @@ public:
     static std::string line(int done, int total, double elapsedSeconds);
 
 private:
-    bool enabled;
-    bool shown = false;
+    RedrawnLine redrawn;
     std::chrono::steady_clock::time_point started;
-    std::chrono::steady_clock::time_point lastDrawn;
 };

@@ -1,7 +1,7 @@
 // A one-line progress indicator on standard error, redrawn in place.
 #pragma once
 
-#include <chrono>
+#include "RedrawnLine.h"
 
 class ProgressLine {
 public:
@@ -12,13 +12,7 @@ public:
     // Erases the line, leaving the cursor at its start.
     void finish();
 
-    // Whether standard error is a terminal, the only place a line redrawn
-    // with carriage returns is readable.
-    static bool standardErrorIsTerminal();
-
 private:
-    bool enabled;
+    RedrawnLine redrawn;
     int generations;
-    bool shown = false;
-    std::chrono::steady_clock::time_point lastDrawn;
 };

@@ -8,17 +8,9 @@
 
 namespace {
 
-constexpr int MaskAlphaThreshold = 128;
-
 // Refinement on a coarse level only has to bring a placement into the next
 // finer level's hill; full resolution gets the whole refinement.
 constexpr int CoarseLevelHalvings = 3;
-
-int grayOf(QRgb colour)
-{
-    // The gray InvariantFitness reads: the rounded mean of the channels.
-    return (qRed(colour) + qGreen(colour) + qBlue(colour) + 1) / 3;
-}
 
 } // namespace
 
@@ -49,7 +41,7 @@ QImage ShrinkByBoxes(const QImage &image, int factor)
                 for (int i = 0; i < factor; ++i) {
                     if (qAlpha(in[i]) < MaskAlphaThreshold)
                         continue;
-                    sum += grayOf(in[i]);
+                    sum += GrayLevelOf(in[i]);
                     ++unmasked;
                 }
             }

@@ -9,16 +9,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr int MaskAlphaThreshold = 128;
-
-double grayLevel(QRgb colour)
+int GrayLevelOf(QRgb colour)
 {
-    return 255.0 - DarknessOf(colour);
+    return 255 - DarknessOf(colour);
 }
-
-} // namespace
 
 InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
 {
@@ -31,7 +25,7 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
         const auto *in = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
         double *row = plane.data() + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < picWidth; ++x)
-            row[x] = grayLevel(in[x]);
+            row[x] = GrayLevelOf(in[x]);
         if (picWidth > 0)
             row[picWidth] = row[picWidth - 1];
     }
@@ -49,7 +43,7 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
                 continue;
             templColumns.push_back(c);
             templRows.push_back(r);
-            templValues.push_back(grayLevel(in[c]));
+            templValues.push_back(GrayLevelOf(in[c]));
         }
     }
     if (!templValues.empty()) {

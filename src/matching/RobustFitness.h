@@ -13,8 +13,16 @@
 #pragma once
 
 #include <QImage>
+#include <QRgb>
 
 #include <vector>
+
+// A template pixel whose alpha is below this is masked.
+inline constexpr int MaskAlphaThreshold = 128;
+
+// The gray level the correlation reads: the nearest gray, as CalcFitness
+// reads it, 0 black to 255 white.
+int GrayLevelOf(QRgb colour);
 
 struct ContinuousPlacement {
     double x = 0.0;

@@ -67,10 +67,11 @@ public:
     void beforeGeneration(SearchSettings &settings) override
     {
         settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
-        // The robust mode starts afresh when a population stalls.
+        // The robust mode keeps its preset's stall and goal; the fields set the rest.
         if (!form.search->components().isExact()) {
-            settings.stallGenerations = RobustStall;
-            settings.stopFitness = RobustStopFitness;
+            const SearchSettings robust = RobustSearchSettings();
+            settings.stallGenerations = robust.stallGenerations;
+            settings.stopFitness = robust.stopFitness;
         }
         settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
         settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
