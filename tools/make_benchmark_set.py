@@ -15,7 +15,8 @@ Deterministic: the same packages give the same files. Run with the system
 Python, which has OpenCV, NumPy and scikit-image:
     /usr/bin/python3 tools/make_benchmark_set.py [OUTPUT_DIR] [--seed N]
 Another seed gives a held-out set: the same pictures with other placements,
-noise and occluders, for checking settings chosen on the standing set.
+noise and occluders, for checking settings chosen on the standing set;
+--occluded-side and --occluder-at give occluders of another size or place.
 """
 import argparse
 import csv
@@ -114,24 +115,32 @@ def cut_template(picture, side, matrix):
                           borderMode=cv2.BORDER_REPLICATE)
 
 
-def occluder(rng, picture, side):
-    """A patch of the picture elsewhere, and where it covers the template."""
+def occluder(rng, picture, side, shape):
+    """A patch of the picture elsewhere, and where it covers the template:
+    over a corner, or over the middle of an edge."""
     height, width = picture.shape
-    size = round(side * OCCLUDED_SIDE)
+    size = round(side * shape.side)
     left = int(rng.integers(0, width - size))
     top = int(rng.integers(0, height - size))
     patch = picture[top:top + size, left:left + size]
     corner_x = int(rng.integers(0, 2)) * (side - size)
     corner_y = int(rng.integers(0, 2)) * (side - size)
+    if shape.place == "edge":
+        # The same draws as a corner, so that only the place differs.
+        middle = (side - size) // 2
+        if rng.integers(0, 2):
+            corner_x = middle
+        else:
+            corner_y = middle
     return patch, corner_x, corner_y
 
 
-def make_variants(rng, picture, template, index):
+def make_variants(rng, picture, template, index, shape):
     clean = template.astype(np.float64)
     side = template.shape[0]
     noise = rng.normal(0.0, NOISE_SIGMA, template.shape)
     gain = CONTRAST_GAINS[index % len(CONTRAST_GAINS)]
-    patch, ox, oy = occluder(rng, picture, side)
+    patch, ox, oy = occluder(rng, picture, side, shape)
     size = patch.shape[0]
 
     def to_bytes(values):
@@ -165,7 +174,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default=DEFAULT_OUTPUT)
     parser.add_argument("--seed", type=int, default=SEED, help="placements, noise and occluders")
+    parser.add_argument("--occluded-side", dest="side", type=float, default=OCCLUDED_SIDE,
+                        help=f"the occluder's side as a share of the template's (default {OCCLUDED_SIDE})")
+    parser.add_argument("--occluder-at", dest="place", choices=["corner", "edge"], default="corner",
+                        help="where the occluder covers the template (default corner)")
     arguments = parser.parse_args()
+    if not 0.0 < arguments.side < 1.0:
+        parser.error("--occluded-side: give a share between 0 and 1")
     output = arguments.output
     os.makedirs(os.path.join(output, "pictures"), exist_ok=True)
     os.makedirs(os.path.join(output, "templates"), exist_ok=True)
@@ -176,7 +191,7 @@ def main():
         picture_file = f"pictures/{name}.png"
         write_png(os.path.join(output, picture_file), picture)
         x, y, scale, angle, template = draw_placement(rng, picture, side)
-        for variant, image in make_variants(rng, picture, template, index).items():
+        for variant, image in make_variants(rng, picture, template, index, arguments).items():
             template_file = f"templates/{name}_{variant}.png"
             write_png(os.path.join(output, template_file), image)
             rows.append({

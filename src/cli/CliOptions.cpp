@@ -218,6 +218,7 @@ enum class OptionId {
     Restarts,
     Pyramid,
     Candidates,
+    Occlusion,
     Json,
     Quiet,
     Help,
@@ -259,6 +260,7 @@ constexpr KnownOption Options[] = {
     {"--restarts", OptionId::Restarts, true, false},
     {"--pyramid", OptionId::Pyramid, false, false},
     {"--candidates", OptionId::Candidates, true, false},
+    {"--occlusion", OptionId::Occlusion, false, false},
     {"--json", OptionId::Json, false, true},
     {"--quiet", OptionId::Quiet, false, true},
     {"--help", OptionId::Help, false, false},
@@ -342,6 +344,9 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
         return {};
     case OptionId::Candidates:
         return parseBoundedWhole(name, value, 1, MaxRestarts + 1, options.candidates);
+    case OptionId::Occlusion:
+        options.occlusion = true;
+        return {};
     case OptionId::Seed:
         return parseBoundedWhole(name, value, 0, std::numeric_limits<std::uint32_t>::max(), options.seed);
     case OptionId::Seeds: {
@@ -468,6 +473,8 @@ std::string conflicts(const CliOptions &options)
     const bool invariant = options.invariantFitness.value_or(options.robust);
     if (options.pyramid && !invariant)
         return "--pyramid: needs the correlation (--fitness ncc or --robust)";
+    if (options.occlusion && !invariant)
+        return "--occlusion: needs the correlation (--fitness ncc or --robust)";
     if (options.candidates && !options.pyramid && !options.robust)
         return "--candidates: needs --pyramid or --robust";
     if (options.isBatch()) {
@@ -531,6 +538,7 @@ SearchComponents CliOptions::components(int pictureWidth, int pictureHeight) con
     chosen.pyramid = chosen.pyramid || pyramid;
     if (candidates)
         chosen.candidates = *candidates;
+    chosen.cornerOcclusion = chosen.cornerOcclusion || occlusion;
     return chosen;
 }
 
@@ -670,6 +678,9 @@ std::string cliHelpText()
            "  --pyramid             score on the picture and template shrunk together, then refine\n"
            "                        down to full resolution (with ncc)\n"
            "  --candidates N        with the pyramid, follow the N best distinct restarts down\n"
+           "  --occlusion           allow for something else over one corner of the template, up to\n"
+           "                        0.6 of each side: the correlation without that corner counts too,\n"
+           "                        less 0.03 (with ncc)\n"
            "\n"
            "Placement: x and y are the shift of the template's top-left corner in the picture, in\n"
            "pixels, before it turns and scales about its own centre; that centre lands at\n"

@@ -64,6 +64,7 @@ struct CliOptions {
     std::optional<int> restarts;
     bool pyramid = false;
     std::optional<int> candidates;
+    bool occlusion = false;
     bool generationsGiven = false;
     bool stallGiven = false;
     bool stopFitnessGiven = false;

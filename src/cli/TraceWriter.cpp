@@ -7,13 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
-const char *traceHeaderFor(const SearchComponents &components)
+std::string traceHeaderFor(const SearchComponents &components)
 {
     if (components.isExact())
         return TraceHeader;
     if (!components.invariantFitness)
         return SadTraceHeader;
-    return components.pyramid ? ShrunkNccTraceHeader : NccTraceHeader;
+    const std::string measure = std::string(components.pyramid ? "shrunk_" : "") + "half_"
+        + (components.cornerOcclusion ? "corner_tolerant_" : "") + "ncc_plus_half";
+    return "generation,best_fitness_" + measure + ",mean_fitness_" + measure
+        + ",shift_x_px,shift_y_px,scale,angle_signed_deg";
 }
 
 std::string traceLine(int generation, const TPopulation &population)
@@ -54,7 +57,7 @@ TraceWriter::~TraceWriter()
         std::fclose(file);
 }
 
-bool TraceWriter::writeHeader(const char *header)
+bool TraceWriter::writeHeader(const std::string &header)
 {
     return writeLine(header);
 }

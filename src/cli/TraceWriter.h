@@ -15,17 +15,13 @@ inline constexpr const char *TraceHeader = "generation,best_fitness,mean_fitness
 // pixels, and the angle signed in degrees.
 inline constexpr const char *SadTraceHeader =
     "generation,best_fitness_sad,mean_fitness_sad,shift_x_px,shift_y_px,scale,angle_signed_deg";
-inline constexpr const char *NccTraceHeader =
-    "generation,best_fitness_half_ncc_plus_half,mean_fitness_half_ncc_plus_half,shift_x_px,shift_y_px,scale,"
-    "angle_signed_deg";
-// With the pyramid the genotypes' fitness is taken on the shrunk pictures;
-// the placement stays in the picture's own pixels.
-inline constexpr const char *ShrunkNccTraceHeader =
-    "generation,best_fitness_shrunk_half_ncc_plus_half,mean_fitness_shrunk_half_ncc_plus_half,shift_x_px,"
-    "shift_y_px,scale,angle_signed_deg";
 
-// TraceHeader for the exact search, else the header naming the measure.
-const char *traceHeaderFor(const SearchComponents &components);
+// TraceHeader for the exact search, else the header naming the measure. The
+// correlation's columns are named half_ncc_plus_half, with "corner_tolerant_"
+// before ncc when it allows for corner occlusion, and with "shrunk_" before
+// it all when the pyramid takes it on the shrunk pictures (the placement
+// stays in the picture's own pixels).
+std::string traceHeaderFor(const SearchComponents &components);
 
 // The line of one generation, without its newline: reals in "%.17g", the mean
 // summed over Items(0 .. Count - 1) in index order. The placement is the
@@ -45,7 +41,7 @@ public:
     bool isOpen() const { return file != nullptr; }
     // Each write is flushed at once, so a full disk shows at the line it hits
     // and a reader can follow a long run. False once anything was lost.
-    bool writeHeader(const char *header = TraceHeader);
+    bool writeHeader(const std::string &header = TraceHeader);
     bool writeGeneration(int generation, const TPopulation &population);
     // Flushes and closes (standard output is flushed only). False when any
     // line was lost; then error() says why.

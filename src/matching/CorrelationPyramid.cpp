@@ -53,12 +53,14 @@ QImage ShrinkByBoxes(const QImage &image, int factor)
     return shrunk;
 }
 
-CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor)
+CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
+                                       bool tolerateCornerOcclusion)
 {
-    fitnesses.push_back(std::make_unique<InvariantFitness>(picture, templ));
+    fitnesses.push_back(std::make_unique<InvariantFitness>(picture, templ, tolerateCornerOcclusion));
     for (int factor = 2; factor <= coarsestFactor; factor *= 2)
         fitnesses.push_back(
-            std::make_unique<InvariantFitness>(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor)));
+            std::make_unique<InvariantFitness>(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor),
+                                               tolerateCornerOcclusion));
 }
 
 // Both placements turn and scale the template about their own centres, and

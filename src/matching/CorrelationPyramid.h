@@ -33,8 +33,10 @@ class CorrelationPyramid {
 public:
     // Levels from full resolution down to `coarsestFactor` (a power of two).
     // The template's alpha counts as a mask, as in InvariantFitness; drop it
-    // beforehand for a search without a mask.
-    CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor);
+    // beforehand for a search without a mask. Every level tolerates corner
+    // occlusion, or none does.
+    CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
+                       bool tolerateCornerOcclusion = false);
 
     int levels() const { return static_cast<int>(fitnesses.size()); }
     // Level 0 is full resolution; level k is shrunk by 2^k.

@@ -14,7 +14,27 @@ int GrayLevelOf(QRgb colour)
     return 255 - DarknessOf(colour);
 }
 
-InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
+namespace {
+
+// The corner squares that hold template pixel (c, r), as bits: 0 top left,
+// 1 top right, 2 bottom left, 3 bottom right. Each square is the same whole
+// number of pixels wide and high, at least OccludedCornerSide of the sides;
+// the squares overlap in the middle.
+unsigned char CornersHolding(int c, int r, int width, int height)
+{
+    const int columns = static_cast<int>(std::ceil(OccludedCornerSide * width));
+    const int rows = static_cast<int>(std::ceil(OccludedCornerSide * height));
+    const bool left = c < columns;
+    const bool right = c >= width - columns;
+    const bool top = r < rows;
+    const bool bottom = r >= height - rows;
+    return static_cast<unsigned char>((left && top ? 1U : 0U) | (right && top ? 2U : 0U)
+                                      | (left && bottom ? 4U : 0U) | (right && bottom ? 8U : 0U));
+}
+
+} // namespace
+
+InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion)
 {
     const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
     picWidth = pic.width();
@@ -44,6 +64,8 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
             templColumns.push_back(c);
             templRows.push_back(r);
             templValues.push_back(GrayLevelOf(in[c]));
+            if (tolerateCornerOcclusion)
+                templCorners.push_back(CornersHolding(c, r, templWidth, templHeight));
         }
     }
     if (!templValues.empty()) {
@@ -56,6 +78,7 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ)
     }
     samples.resize(templValues.size());
     sampledTemplate.resize(templValues.size());
+    sampledCorners.resize(templCorners.size());
 }
 
 double InvariantFitness::correlation(const ContinuousPlacement &placement)
@@ -97,6 +120,8 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
         const double v = top + fy * (bottom - top);
         samples[inside] = v;
         sampledTemplate[inside] = templValues[i];
+        if (!templCorners.empty())
+            sampledCorners[inside] = templCorners[i];
         sampleSum += v;
         ++inside;
     }
@@ -124,8 +149,57 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     const double floor = 1e-9 * n;
     if (sampleSquares <= floor || templateSquares <= floor)
         return 0.0;
-    const double ncc = cross / std::sqrt(sampleSquares * templateSquares);
+    double ncc = cross / std::sqrt(sampleSquares * templateSquares);
+    if (!templCorners.empty())
+        ncc = std::max(ncc, bestWithoutACorner(inside, sampleMean, templateMean,
+                                               {sampleSquares, templateSquares, cross})
+                                - OccludedCornerPenalty);
     return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
+}
+
+double InvariantFitness::bestWithoutACorner(std::size_t inside, double sampleMean, double templateMean,
+                                            const CentredSums &all) const
+{
+    // Each corner's own sums; the rest's follow from the whole's, whose
+    // centred sums of s and of t are zero.
+    struct CornerSums {
+        double count = 0.0;
+        double sampleSum = 0.0;
+        double templateSum = 0.0;
+        CentredSums squares;
+    };
+    std::array<CornerSums, 4> corners{};
+    for (std::size_t i = 0; i < inside; ++i) {
+        const double s = samples[i] - sampleMean;
+        const double t = sampledTemplate[i] - templateMean;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            if (!(sampledCorners[i] & (1U << k)))
+                continue;
+            CornerSums &corner = corners[k];
+            corner.count += 1.0;
+            corner.sampleSum += s;
+            corner.templateSum += t;
+            corner.squares.sampleSquares += s * s;
+            corner.squares.templateSquares += t * t;
+            corner.squares.cross += s * t;
+        }
+    }
+    double best = -1.0;
+    for (const CornerSums &corner : corners) {
+        const double rest = static_cast<double>(inside) - corner.count;
+        if (rest < 1.0)
+            continue;
+        const double sampleSquares
+            = all.sampleSquares - corner.squares.sampleSquares - corner.sampleSum * corner.sampleSum / rest;
+        const double templateSquares
+            = all.templateSquares - corner.squares.templateSquares - corner.templateSum * corner.templateSum / rest;
+        const double cross = all.cross - corner.squares.cross - corner.sampleSum * corner.templateSum / rest;
+        const double floor = 1e-9 * rest;
+        if (sampleSquares <= floor || templateSquares <= floor)
+            continue;
+        best = std::max(best, cross / std::sqrt(sampleSquares * templateSquares));
+    }
+    return best;
 }
 
 double InvariantFitness::fitness(const ContinuousPlacement &placement)

@@ -24,6 +24,13 @@ inline constexpr int MaskAlphaThreshold = 128;
 // reads it, 0 black to 255 white.
 int GrayLevelOf(QRgb colour);
 
+// An occluder the tolerant correlation allows for: a square over one corner
+// of the template, up to this share of each of its sides (36 % of its area).
+inline constexpr double OccludedCornerSide = 0.6;
+// What leaving a corner out costs: a template that fits whole wins over one
+// that fits only without a corner, unless the corner spoils the whole fit.
+inline constexpr double OccludedCornerPenalty = 0.03;
+
 struct ContinuousPlacement {
     double x = 0.0;
     double y = 0.0;
@@ -36,8 +43,9 @@ class InvariantFitness {
 public:
     // Takes gray copies of the picture and the template (the nearest gray, as
     // CalcFitness reads them). A template pixel whose alpha is below 128 is
-    // masked: it takes no part in any correlation.
-    InvariantFitness(const QImage &picture, const QImage &templ);
+    // masked: it takes no part in any correlation. With `tolerateCornerOcclusion`
+    // the correlation allows for an occluder over one corner (see correlation).
+    InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion = false);
 
     // The zero-mean normalised cross-correlation, in [-1, 1], between the
     // unmasked template pixels and the picture sampled bilinearly where they
@@ -45,6 +53,11 @@ public:
     // (0 <= x <= width - 1, likewise y); points outside take no other part.
     // 0 when no point lands inside or when either side is flat there.
     // Invariant to v -> a * v + b (a > 0) of the picture or of the template.
+    // Tolerating corner occlusion, it is the larger of that and the best
+    // such correlation over the template without one of its four corner
+    // squares (OccludedCornerSide of each side) less OccludedCornerPenalty:
+    // a patch of something else over a corner then costs little, where it
+    // can sink the whole template's correlation below a wrong placement's.
     // Not const: it samples into a buffer kept between calls.
     double correlation(const ContinuousPlacement &placement);
 
@@ -75,8 +88,24 @@ private:
     std::vector<double> templColumns;
     std::vector<double> templRows;
     std::vector<double> templValues;
+    // Per unmasked template pixel, with corner occlusion tolerated: a bit for
+    // each corner square it lies in (bit 0 top left, 1 top right, 2 bottom
+    // left, 3 bottom right); empty without the tolerance.
+    std::vector<unsigned char> templCorners;
     std::vector<double> samples;
     std::vector<double> sampledTemplate;
+    std::vector<unsigned char> sampledCorners;
+
+    // Sums over all samples inside of the centred picture samples s and
+    // template levels t: s * s, t * t and s * t.
+    struct CentredSums {
+        double sampleSquares = 0.0;
+        double templateSquares = 0.0;
+        double cross = 0.0;
+    };
+    // The best correlation over the samples inside that lie outside one corner square.
+    double bestWithoutACorner(std::size_t inside, double sampleMean, double templateMean,
+                              const CentredSums &all) const;
 };
 
 struct RefineOptions {

@@ -59,7 +59,8 @@ void SearchEngine::prepareFineSearch()
         const QImage masked = chosen.mask ? templ : templ.convertToFormat(QImage::Format_RGB32);
         const bool pyramid = chosen.pyramid && chosen.invariantFitness;
         correlations = std::make_unique<CorrelationPyramid>(
-            picture, masked, pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1);
+            picture, masked, pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1,
+            chosen.cornerOcclusion && chosen.invariantFitness);
     }
     space = std::make_unique<FinePlacementSpace>();
     space->bitsPerCoordinate = chosen.bitsPerCoordinate;

@@ -44,6 +44,9 @@ struct SearchComponents {
     // With the pyramid: how many of the best distinct restarts are followed
     // down to full resolution; the best there is the answer.
     int candidates = 1;
+    // With the invariant fitness: the correlation allows for something else
+    // over one corner of the template (InvariantFitness, corner occlusion).
+    bool cornerOcclusion = false;
 
     bool isExact() const { return bitsPerCoordinate == 8 && !invariantFitness && !refine; }
 };

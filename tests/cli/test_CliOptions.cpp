@@ -229,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "--pyramid: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "ncc", "--pyramid"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
+        BadArgumentsCase{{"--occlusion"}, "--occlusion: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--fitness", "ncc", "--occlusion"}, ""},
         BadArgumentsCase{{"--robust", "--candidates", "0"}, "--candidates: '0' is not between 1 and 1001"}));
 
 TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChangedAlone)
@@ -274,6 +276,8 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
         parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.components(721, 175);
     EXPECT_TRUE(coarse.pyramid);
     EXPECT_EQ(coarse.candidates, 5);
+    EXPECT_FALSE(coarse.cornerOcclusion);
+    EXPECT_TRUE(parseCliOptions({"--fitness", "ncc", "--occlusion"}).options.components(721, 175).cornerOcclusion);
 }
 
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)

@@ -133,3 +133,22 @@ TEST(CorrelationPyramid, RefiningDownNeverEndsWorseThanItsStart)
         EXPECT_GE(pyramid.refineDown(start, pyramid.coarsest()).correlation, pyramid.correlation(0, start));
     }
 }
+
+TEST(CorrelationPyramid, EveryLevelToleratesACoveredCornerWhenAsked)
+{
+    // The top-left corner square of the template shows something else.
+    QImage covered = placedTemplate(Side, Truth, smoothPattern);
+    const int corner = static_cast<int>(std::ceil(OccludedCornerSide * Side));
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x) {
+            const int v = (x / 4 + y / 4) % 2 == 0 ? 10 : 240;
+            covered.setPixel(x, y, qRgb(v, v, v));
+        }
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    CorrelationPyramid plain(picture, covered, CoarsestFactor(Side, Side));
+    CorrelationPyramid tolerant(picture, covered, CoarsestFactor(Side, Side), true);
+    for (int level = 0; level < tolerant.levels(); ++level) {
+        EXPECT_LT(plain.correlation(level, Truth), 0.8) << "level " << level;
+        EXPECT_GT(tolerant.correlation(level, Truth), 0.99 - OccludedCornerPenalty) << "level " << level;
+    }
+}

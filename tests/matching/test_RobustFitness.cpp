@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -47,20 +49,23 @@ TEST_P(InvariantFitnessAffine, CorrelationIgnoresGainAndOffset)
     const GrayFunction coarse = [](double x, double y) { return 4.0 * std::round(smoothPattern(x, y) / 4.0); };
     const QImage picture = grayImage(PictureWidth, PictureHeight, coarse);
     const QImage templ = placedTemplate(Side, Truth, coarse);
-    InvariantFitness original(picture, templ);
-    InvariantFitness changed(c.onPicture ? mapped(picture, c.a, c.b) : picture,
-                             c.onPicture ? templ : mapped(templ, c.a, c.b));
-    const ContinuousPlacement placements[] = {
-        Truth,
-        {10.25, 70.5, 1.0, 0.0},
-        {90.9, 3.3, 1.97, 14.2},
-        // Partly outside the picture: the inside share is the same on both.
-        {-20.4, 100.6, 1.6, -12.0},
-    };
-    for (const ContinuousPlacement &p : placements) {
-        const double expected = original.correlation(p);
-        EXPECT_NE(expected, 0.0);
-        EXPECT_NEAR(changed.correlation(p), expected, 1e-12) << c.name << " at x " << p.x;
+    for (const bool tolerant : {false, true}) {
+        InvariantFitness original(picture, templ, tolerant);
+        InvariantFitness changed(c.onPicture ? mapped(picture, c.a, c.b) : picture,
+                                 c.onPicture ? templ : mapped(templ, c.a, c.b), tolerant);
+        const ContinuousPlacement placements[] = {
+            Truth,
+            {10.25, 70.5, 1.0, 0.0},
+            {90.9, 3.3, 1.97, 14.2},
+            // Partly outside the picture: the inside share is the same on both.
+            {-20.4, 100.6, 1.6, -12.0},
+        };
+        for (const ContinuousPlacement &p : placements) {
+            const double expected = original.correlation(p);
+            EXPECT_NE(expected, 0.0);
+            EXPECT_NEAR(changed.correlation(p), expected, 1e-12)
+                << c.name << " at x " << p.x << (tolerant ? ", corner occlusion tolerated" : "");
+        }
     }
 }
 
@@ -116,16 +121,71 @@ TEST(InvariantFitness, MaskedPixelsTakeNoPart)
     const QImage clean = placedTemplate(Side, Truth, smoothPattern);
     const Occluded first = occludedTemplate(clean, 1);
     const Occluded second = occludedTemplate(clean, 2);
-    InvariantFitness opaque(picture, first.opaque);
-    InvariantFitness maskedFirst(picture, first.masked);
-    InvariantFitness maskedSecond(picture, second.masked);
-    EXPECT_EQ(maskedFirst.unmaskedCount(), Side * Side - 12 * 13);
+    for (const bool tolerant : {false, true}) {
+        InvariantFitness opaque(picture, first.opaque);
+        InvariantFitness maskedFirst(picture, first.masked, tolerant);
+        InvariantFitness maskedSecond(picture, second.masked, tolerant);
+        EXPECT_EQ(maskedFirst.unmaskedCount(), Side * Side - 12 * 13);
 
-    EXPECT_LT(opaque.correlation(Truth), 0.9);
-    EXPECT_GT(maskedFirst.correlation(Truth), 0.999);
-    const ContinuousPlacement placements[] = {Truth, {3.5, 7.25, 1.2, 4.0}, {130.0, 90.0, 2.0, -15.0}};
-    for (const ContinuousPlacement &p : placements)
-        EXPECT_EQ(maskedFirst.correlation(p), maskedSecond.correlation(p));
+        EXPECT_LT(opaque.correlation(Truth), 0.9);
+        EXPECT_GT(maskedFirst.correlation(Truth), 0.999);
+        const ContinuousPlacement placements[] = {Truth, {3.5, 7.25, 1.2, 4.0}, {130.0, 90.0, 2.0, -15.0}};
+        for (const ContinuousPlacement &p : placements)
+            EXPECT_EQ(maskedFirst.correlation(p), maskedSecond.correlation(p));
+    }
+}
+
+// The template with one corner square, OccludedCornerSide of each side,
+// replaced by random levels, or (alpha 0) masked.
+QImage withCorner(const QImage &clean, bool right, bool bottom, bool masked, int seed)
+{
+    QImage out = clean.copy();
+    const int size = static_cast<int>(std::ceil(OccludedCornerSide * Side));
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> level(0, 255);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int v = level(random);
+            out.setPixel(right ? Side - 1 - x : x, bottom ? Side - 1 - y : y, qRgba(v, v, v, masked ? 0 : 255));
+        }
+    return out;
+}
+
+// Corner occlusion tolerated: the larger of the whole template's correlation
+// and, less the penalty, the correlation without the worst-fitting corner,
+// each as a separately masked template would give it.
+TEST(InvariantFitness, ToleratingCornerOcclusionTakesTheBestOfTheWholeAndEachCornerLeftOut)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    const QImage clean = placedTemplate(Side, Truth, smoothPattern);
+    for (const bool right : {false, true})
+        for (const bool bottom : {false, true}) {
+            const QImage covered = withCorner(clean, right, bottom, false, 3);
+            InvariantFitness plain(picture, covered);
+            InvariantFitness tolerant(picture, covered, true);
+            EXPECT_LT(plain.correlation(Truth), 0.8);
+            EXPECT_NEAR(tolerant.correlation(Truth), 1.0 - OccludedCornerPenalty, 2e-3);
+
+            std::vector<std::unique_ptr<InvariantFitness>> withoutCorner;
+            for (const bool maskRight : {false, true})
+                for (const bool maskBottom : {false, true})
+                    withoutCorner.push_back(
+                        std::make_unique<InvariantFitness>(picture, withCorner(covered, maskRight, maskBottom, true, 0)));
+            std::mt19937 random(11);
+            // A template turned and scaled by 2 reaches 35 pixels from its centre.
+            std::uniform_real_distribution<double> x(25.0, PictureWidth - 50.0);
+            std::uniform_real_distribution<double> y(25.0, PictureHeight - 50.0);
+            std::uniform_real_distribution<double> scale(1.0, 2.0);
+            std::uniform_real_distribution<double> angle(-15.0, 15.0);
+            for (int i = 0; i < 40; ++i) {
+                // Wholly inside the picture, where a masked template's inside share is 1 too.
+                const ContinuousPlacement p = i == 0 ? Truth : ContinuousPlacement{x(random), y(random), scale(random), angle(random)};
+                double expected = plain.correlation(p);
+                for (const auto &fitness : withoutCorner)
+                    expected = std::max(expected, fitness->correlation(p) - OccludedCornerPenalty);
+                EXPECT_NEAR(tolerant.correlation(p), expected, 1e-9) << "right " << right << ", bottom " << bottom;
+            }
+        }
 }
 
 TEST(InvariantFitness, NothingToCorrelateGivesZero)
