@@ -54,9 +54,11 @@ inline constexpr SearchComponents ExactSearchComponents{};
 
 inline constexpr int MaxRestarts = 1000;
 // The preset for photographs: generations bound the work only loosely, the
-// restarts after each stall of RobustStall generations bound it.
+// restarts after each stall of RobustStall generations bound it. A short
+// stall spends the work on more populations: on the benchmark set more of
+// them find a narrow hill of the truth than longer-lived ones do.
 inline constexpr int RobustGenerations = 100000;
-inline constexpr int RobustStall = 25;
+inline constexpr int RobustStall = 15;
 // A photograph often holds a wrong placement above the exact search's goal
 // (a correlation of 0.98 on a smooth or repetitive picture), so the preset
 // ends on its restarts alone: only a perfect correlation reaches this.
@@ -74,12 +76,12 @@ inline SearchSettings RobustSearchSettings()
 
 // The components the measurements chose for photographs: the fine genome,
 // the invariant fitness with the mask, the pyramid with refinement of the
-// best distinct restarts, and restarts in proportion to the picture's area
-// (one for about 8,000 pixels).
+// best distinct restarts, restarts in proportion to the picture's area
+// (one for about 5,000 pixels), and tolerance of an occluded corner.
 inline constexpr int RobustCandidates = 12;
 inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeight)
 {
-    constexpr long long PixelsPerRestart = 8000;
+    constexpr long long PixelsPerRestart = 5000;
     constexpr long long FewestRestarts = 8;
     constexpr long long MostRestarts = 120;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
@@ -91,5 +93,6 @@ inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeig
     robust.restarts = static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
     robust.pyramid = true;
     robust.candidates = RobustCandidates;
+    robust.cornerOcclusion = true;
     return robust;
 }

@@ -242,13 +242,13 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     const CliOptions robust = parseCliOptions({"--robust"}).options;
     const SearchComponents preset = robust.components(1000, 800);
     EXPECT_EQ(preset.bitsPerCoordinate, 12);
-    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid);
+    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid && preset.cornerOcclusion);
     EXPECT_EQ(preset.candidates, RobustCandidates);
     // A photograph often holds a wrong placement above 0.99: only restarts end the run.
     EXPECT_EQ(robust.singleRunSettings().stopFitness, RobustStopFitness);
     EXPECT_EQ(parseCliOptions({"--robust", "--stop-fitness", "0.9"}).options.singleRunSettings().stopFitness, 0.9);
     // Restarts grow with the picture's area, within bounds.
-    EXPECT_EQ(preset.restarts, 100);
+    EXPECT_EQ(robust.components(721, 175).restarts, 25);
     EXPECT_EQ(robust.components(100, 100).restarts, 8);
     EXPECT_EQ(robust.components(4000, 4000).restarts, 120);
     EXPECT_EQ(robust.singleRunSettings().stallGenerations, RobustStall);

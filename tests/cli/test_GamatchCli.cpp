@@ -233,8 +233,8 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_NE(found.out.find("\"found\":true"), std::string::npos) << found.out;
     EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
-              "generation,best_fitness_shrunk_half_ncc_plus_half,mean_fitness_shrunk_half_ncc_plus_half,shift_x_px,"
-              "shift_y_px,scale,angle_signed_deg");
+              "generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half,"
+              "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg");
     // The blue outline is the refined placement: around the true centre,
     // (520.5, 359.4), at scale 1.88 corners lie 43 pixels from it.
     const QImage annotated(QString::fromStdString(path("robust.png")), "PNG");
