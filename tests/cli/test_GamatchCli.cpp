@@ -259,7 +259,7 @@ TEST_F(GamatchCliTest, TheRobustSummaryStatesTheSettingsTheRunHad)
     ASSERT_EQ(robust.exitCode, 0) << robust.err;
     EXPECT_NE(robust.out.find("of at most 100000\n"), std::string::npos) << robust.out;
     EXPECT_NE(robust.out.find("goal:         not reached (best fitness < 1)\n"), std::string::npos) << robust.out;
-    EXPECT_NE(robust.out.find("stalled:      no better best in the last 25 generations\n"), std::string::npos)
+    EXPECT_NE(robust.out.find("stalled:      no better best in the last 15 generations\n"), std::string::npos)
         << robust.out;
 }
 
