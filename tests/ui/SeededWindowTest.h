@@ -21,6 +21,23 @@
 inline constexpr std::uint32_t SeedQuickGoal = 28;
 inline constexpr std::uint32_t SeedSlowSearch = 26;
 
+// Replaces `window` with a new one shown from `seed`: the settings are the
+// defaults and earlier warnings are forgotten.
+template <class Window>
+void StartSeededWindow(std::unique_ptr<Window> &window, std::uint32_t seed)
+{
+    window.reset();
+    qtWarnings().clear();
+    resetGaSettings();
+    ReseedWithClockKey(seed, 0);
+    window = std::make_unique<Window>();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Paints still due from showing the window are not the test's.
+    QApplication::processEvents();
+}
+
 class SeededWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { startWindow(SeedSlowSearch); }
@@ -31,19 +48,7 @@ protected:
         EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
     }
 
-    void startWindow(std::uint32_t seed)
-    {
-        form.reset();
-        qtWarnings().clear();
-        resetGaSettings();
-        ReseedWithClockKey(seed, 0);
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        // Paints still due from showing the window are not the test's.
-        QApplication::processEvents();
-    }
+    void startWindow(std::uint32_t seed) { StartSeededWindow(form, seed); }
 
     std::unique_ptr<TForm1> form;
 };

@@ -88,18 +88,7 @@ protected:
     }
 
 public:
-    void startWindow(std::uint32_t seed)
-    {
-        window.reset();
-        qtWarnings().clear();
-        resetGaSettings();
-        ReseedWithClockKey(seed, 0);
-        window = std::make_unique<MainWindow>();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QApplication::processEvents();
-    }
+    void startWindow(std::uint32_t seed) { StartSeededWindow(window, seed); }
 
     QString writeImage(const QString &name, const QImage &image)
     {
