@@ -276,6 +276,15 @@ const KnownOption *findOption(std::string_view name)
     return nullptr;
 }
 
+// Only the trace may go to the standard output, which otherwise carries the
+// summary; "-" would silently become a file of that name.
+std::string refuseStandardOutput(std::string_view name, std::string_view value)
+{
+    if (value != "-")
+        return {};
+    return std::string(name) + ": cannot write to the standard output ('-'); give a file name (./- for a file named -)";
+}
+
 std::string applyValue(const KnownOption &known, std::string_view value, CliOptions &options)
 {
     const std::string_view name = known.name;
@@ -405,10 +414,10 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
         return {};
     case OptionId::Annotate:
         options.annotatePath = value;
-        return {};
+        return refuseStandardOutput(name, value);
     case OptionId::Results:
         options.resultsPath = value;
-        return {};
+        return refuseStandardOutput(name, value);
     case OptionId::Report:
         options.reportPath = value;
         if (!isReportPath(options.reportPath))

@@ -212,6 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--shard", "4/3"}, "--shard: '4' is not between 1 and 3"},
         BadArgumentsCase{{"--shard", "0/3"}, "--shard: '0' is not between 1 and 3"},
         BadArgumentsCase{{"--report", "out.pdf"}, "--report: 'out.pdf' does not end in .svg or .png"},
+        BadArgumentsCase{{"--annotate", "-"},
+                         "--annotate: cannot write to the standard output ('-'); give a file name (./- for a file "
+                         "named -)"},
+        BadArgumentsCase{{"merge", "a.csv", "--results", "-"},
+                         "--results: cannot write to the standard output ('-'); give a file name (./- for a file "
+                         "named -)"},
+        BadArgumentsCase{{"--annotate", "./-"}, ""},
         BadArgumentsCase{{"--runs", "2", "--trace", "t.csv"}, "--trace: writes the trace of a single run, not of a batch"},
         BadArgumentsCase{{"--population", "5,6", "--annotate", "a.png"}, "--annotate: draws a single run, not a batch"},
         BadArgumentsCase{{"--json=1"}, "--json: takes no value"},
