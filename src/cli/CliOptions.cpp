@@ -219,6 +219,7 @@ enum class OptionId {
     Pyramid,
     Candidates,
     Occlusion,
+    MatchBlur,
     Json,
     Quiet,
     Help,
@@ -261,6 +262,7 @@ constexpr KnownOption Options[] = {
     {"--pyramid", OptionId::Pyramid, false, false},
     {"--candidates", OptionId::Candidates, true, false},
     {"--occlusion", OptionId::Occlusion, false, false},
+    {"--match-blur", OptionId::MatchBlur, false, false},
     {"--json", OptionId::Json, false, true},
     {"--quiet", OptionId::Quiet, false, true},
     {"--help", OptionId::Help, false, false},
@@ -355,6 +357,9 @@ std::string applyValue(const KnownOption &known, std::string_view value, CliOpti
         return parseBoundedWhole(name, value, 1, MaxRestarts + 1, options.candidates);
     case OptionId::Occlusion:
         options.occlusion = true;
+        return {};
+    case OptionId::MatchBlur:
+        options.matchBlur = true;
         return {};
     case OptionId::Seed:
         return parseBoundedWhole(name, value, 0, std::numeric_limits<std::uint32_t>::max(), options.seed);
@@ -484,6 +489,8 @@ std::string conflicts(const CliOptions &options)
         return "--pyramid: needs the correlation (--fitness ncc or --robust)";
     if (options.occlusion && !invariant)
         return "--occlusion: needs the correlation (--fitness ncc or --robust)";
+    if (options.matchBlur && !invariant)
+        return "--match-blur: needs the correlation (--fitness ncc or --robust)";
     if (options.candidates && !options.pyramid && !options.robust)
         return "--candidates: needs --pyramid or --robust";
     if (options.isBatch()) {
@@ -548,6 +555,7 @@ SearchComponents CliOptions::components(int pictureWidth, int pictureHeight) con
     if (candidates)
         chosen.candidates = *candidates;
     chosen.cornerOcclusion = chosen.cornerOcclusion || occlusion;
+    chosen.matchBlur = chosen.matchBlur || matchBlur;
     return chosen;
 }
 
@@ -676,8 +684,9 @@ std::string cliHelpText()
            "\n"
            "Photographs (brightness, contrast, noise, blur, a masked template):\n"
            "  --robust              the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
-           "                        --candidates 12 --occlusion --stall 15 --stop-fitness 1, and a\n"
-           "                        restart for about 5,000 pixels of the picture (8 to 120)\n"
+           "                        --candidates 12 --occlusion --match-blur --stall 15\n"
+           "                        --stop-fitness 1, and a restart for about 5,000 pixels of the\n"
+           "                        picture (8 to 120)\n"
            "  --bits N              bits per coordinate, scale and angle, 1 to 12 (default 8)\n"
            "  --fitness sad|ncc     sum of absolute differences (default) or the zero-mean normalised\n"
            "                        cross-correlation, blind to brightness and contrast\n"
@@ -690,6 +699,9 @@ std::string cliHelpText()
            "  --occlusion           allow for something else over one corner of the template, up to\n"
            "                        0.6 of each side: the correlation without that corner counts too,\n"
            "                        less 0.03 (with ncc)\n"
+           "  --match-blur          refine the answer again on the picture blurred by 0.25 to 2 pixels\n"
+           "                        and keep the best: a blurred template then keeps its true scale\n"
+           "                        (with ncc)\n"
            "\n"
            "Placement: x and y are the shift of the template's top-left corner in the picture, in\n"
            "pixels, before it turns and scales about its own centre; that centre lands at\n"

@@ -65,6 +65,7 @@ struct CliOptions {
     bool pyramid = false;
     std::optional<int> candidates;
     bool occlusion = false;
+    bool matchBlur = false;
     bool generationsGiven = false;
     bool stallGiven = false;
     bool stopFitnessGiven = false;

@@ -46,12 +46,8 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
         double *row = plane.data() + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < picWidth; ++x)
             row[x] = GrayLevelOf(in[x]);
-        if (picWidth > 0)
-            row[picWidth] = row[picWidth - 1];
     }
-    if (picHeight > 0)
-        std::copy_n(plane.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
-                    plane.data() + static_cast<std::size_t>(picHeight) * stride);
+    repeatLastColumnAndRow();
 
     const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
     templWidth = tem.width();
@@ -79,6 +75,63 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
     samples.resize(templValues.size());
     sampledTemplate.resize(templValues.size());
     sampledCorners.resize(templCorners.size());
+}
+
+void InvariantFitness::repeatLastColumnAndRow()
+{
+    if (picWidth <= 0 || picHeight <= 0)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
+    for (int y = 0; y < picHeight; ++y) {
+        double *row = plane.data() + static_cast<std::size_t>(y) * stride;
+        row[picWidth] = row[picWidth - 1];
+    }
+    std::copy_n(plane.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
+                plane.data() + static_cast<std::size_t>(picHeight) * stride);
+}
+
+InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const
+{
+    InvariantFitness blurred = *this;
+    const int x0 = std::max(columns.first, 0);
+    const int x1 = std::min(columns.end, picWidth);
+    const int y0 = std::max(rows.first, 0);
+    const int y1 = std::min(rows.end, picHeight);
+    if (sigma <= 0.0 || x0 >= x1 || y0 >= y1)
+        return blurred;
+    const int radius = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<double> kernel(static_cast<std::size_t>(2 * radius + 1));
+    double weights = 0.0;
+    for (int k = -radius; k <= radius; ++k) {
+        kernel[static_cast<std::size_t>(k + radius)] = std::exp(-k * k / (2.0 * sigma * sigma));
+        weights += kernel[static_cast<std::size_t>(k + radius)];
+    }
+    for (double &w : kernel)
+        w /= weights;
+    const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
+    const auto at = [stride](int x, int y) { return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
+    // Along the rows first, on every row the columns' pass will read.
+    const int readFirst = std::max(y0 - radius, 0);
+    const int readEnd = std::min(y1 + radius, picHeight);
+    std::vector<double> across(plane.size());
+    for (int y = readFirst; y < readEnd; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            double sum = 0.0;
+            for (int k = -radius; k <= radius; ++k)
+                sum += kernel[static_cast<std::size_t>(k + radius)] * plane[at(std::clamp(x + k, 0, picWidth - 1), y)];
+            across[at(x, y)] = sum;
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            double sum = 0.0;
+            for (int k = -radius; k <= radius; ++k)
+                sum += kernel[static_cast<std::size_t>(k + radius)] * across[at(x, std::clamp(y + k, 0, picHeight - 1))];
+            blurred.plane[at(x, y)] = sum;
+        }
+    }
+    blurred.repeatLastColumnAndRow();
+    return blurred;
 }
 
 double InvariantFitness::correlation(const ContinuousPlacement &placement)

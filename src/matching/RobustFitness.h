@@ -75,6 +75,18 @@ public:
     // Unmasked template pixels.
     int unmaskedCount() const { return static_cast<int>(templValues.size()); }
 
+    // A copy that reads the picture blurred by a Gaussian of `sigma` picture
+    // pixels (edges repeated), in full precision, within the picture pixels
+    // `columns` x `rows` (half-open, clipped to the picture); outside them
+    // the picture stays sharp, and blurring only where a search looks saves
+    // most of the work. The template and the corner tolerance are the same.
+    // sigma <= 0 leaves the picture as it is.
+    struct PixelSpan {
+        int first = 0;
+        int end = 0;
+    };
+    InvariantFitness withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const;
+
 private:
     int picWidth = 0;
     int picHeight = 0;
@@ -83,6 +95,7 @@ private:
     // Gray levels with one extra column and row repeating the last ones, so
     // that a bilinear sample at the far edge needs no branch.
     std::vector<double> plane;
+    void repeatLastColumnAndRow();
     // Per unmasked template pixel: its column, row and gray level minus the
     // mean of all unmasked levels.
     std::vector<double> templColumns;

@@ -1,5 +1,7 @@
 #include "SearchEngine.h"
 
+#include "BlurMatch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,10 +234,18 @@ void SearchEngine::keepBest()
     std::stable_sort(restartResults.begin(), restartResults.end(),
                      [](const Candidate &a, const Candidate &b) { return a.fitness > b.fitness; });
     const int level = searchLevel();
-    if (level == 0) {
+    if (level == 0)
         kept = restartResults.front();
-        return;
+    else
+        keepBestDown(level);
+    if (chosen.matchBlur && chosen.invariantFitness) {
+        const BlurMatch matched = RefineWithMatchedBlur(correlations->fitnessAt(0), kept->placement);
+        kept = Candidate{matched.refined.placement, InvariantFitness::fitnessOf(matched.refined.correlation)};
     }
+}
+
+void SearchEngine::keepBestDown(int level)
+{
     std::vector<const Candidate *> followed;
     for (const Candidate &candidate : restartResults) {
         if (static_cast<int>(followed.size()) >= std::max(1, chosen.candidates))

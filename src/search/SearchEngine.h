@@ -122,9 +122,12 @@ private:
     // Notes the elite's placement (refined on the search level, with the
     // refine component) as the result of a restart.
     void noteRestart();
-    // Keeps the best restart: with the pyramid, the best at full resolution
-    // of the best distinct restarts, each refined down to it.
+    // Keeps the best restart (keepBestDown with the pyramid), refined
+    // against a matched blur when chosen.
     void keepBest();
+    // Keeps the best at full resolution of the best distinct restarts on
+    // the pyramid's `level`, each refined down to it.
+    void keepBestDown(int level);
 
     struct Candidate {
         ContinuousPlacement placement;

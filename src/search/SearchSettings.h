@@ -47,6 +47,9 @@ struct SearchComponents {
     // With the invariant fitness: the correlation allows for something else
     // over one corner of the template (InvariantFitness, corner occlusion).
     bool cornerOcclusion = false;
+    // With the invariant fitness: the answer is refined once more against
+    // the picture blurred to match a blurrier template (RefineWithMatchedBlur).
+    bool matchBlur = false;
 
     bool isExact() const { return bitsPerCoordinate == 8 && !invariantFitness && !refine; }
 };
@@ -77,7 +80,8 @@ inline SearchSettings RobustSearchSettings()
 // The components the measurements chose for photographs: the fine genome,
 // the invariant fitness with the mask, the pyramid with refinement of the
 // best distinct restarts, restarts in proportion to the picture's area
-// (one for about 5,000 pixels), and tolerance of an occluded corner.
+// (one for about 5,000 pixels), tolerance of an occluded corner, and the
+// answer refined against the picture blurred to match the template.
 inline constexpr int RobustCandidates = 12;
 inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeight)
 {
@@ -94,5 +98,6 @@ inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeig
     robust.pyramid = true;
     robust.candidates = RobustCandidates;
     robust.cornerOcclusion = true;
+    robust.matchBlur = true;
     return robust;
 }

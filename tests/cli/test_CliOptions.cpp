@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--fitness", "ncc", "--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
         BadArgumentsCase{{"--occlusion"}, "--occlusion: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "ncc", "--occlusion"}, ""},
+        BadArgumentsCase{{"--match-blur"}, "--match-blur: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--fitness", "ncc", "--match-blur"}, ""},
         BadArgumentsCase{{"--robust", "--candidates", "0"}, "--candidates: '0' is not between 1 and 1001"}));
 
 TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChangedAlone)
@@ -249,7 +251,8 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     const CliOptions robust = parseCliOptions({"--robust"}).options;
     const SearchComponents preset = robust.components(1000, 800);
     EXPECT_EQ(preset.bitsPerCoordinate, 12);
-    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid && preset.cornerOcclusion);
+    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid && preset.cornerOcclusion
+                && preset.matchBlur);
     EXPECT_EQ(preset.candidates, RobustCandidates);
     // A photograph often holds a wrong placement above 0.99: only restarts end the run.
     EXPECT_EQ(robust.singleRunSettings().stopFitness, RobustStopFitness);
@@ -283,8 +286,9 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
         parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.components(721, 175);
     EXPECT_TRUE(coarse.pyramid);
     EXPECT_EQ(coarse.candidates, 5);
-    EXPECT_FALSE(coarse.cornerOcclusion);
+    EXPECT_FALSE(coarse.cornerOcclusion || coarse.matchBlur);
     EXPECT_TRUE(parseCliOptions({"--fitness", "ncc", "--occlusion"}).options.components(721, 175).cornerOcclusion);
+    EXPECT_TRUE(parseCliOptions({"--fitness", "ncc", "--match-blur"}).options.components(721, 175).matchBlur);
 }
 
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)

@@ -9,6 +9,8 @@
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -311,6 +313,52 @@ TEST(SearchEngineComponents, ThePyramidSearchFindsTheTemplateAndAnswersAtFullRes
         EXPECT_EQ(search.bestFitness(), InvariantFitness::fitnessOf(correlation));
         EXPECT_GE(search.bestFitness(), std::min(stopFitness, 0.995)) << "goal " << stopFitness;
     }
+}
+
+// The template with each pixel the mean of its 3 x 3 neighbourhood (edges repeated).
+QImage boxBlurred(const QImage &image)
+{
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage out = source.copy();
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    sum += qGray(source.pixel(std::clamp(x + dx, 0, source.width() - 1),
+                                              std::clamp(y + dy, 0, source.height() - 1)));
+            const int v = (sum + 4) / 9;
+            out.setPixel(x, y, qRgb(v, v, v));
+        }
+    return out;
+}
+
+TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
+{
+    SearchComponents components{12, true, true, true, 8};
+    components.pyramid = true;
+    SearchSettings settings = generations(100000);
+    settings.stallGenerations = 15;
+    settings.stopFitness = 1.0;
+    const QImage blurredTemplate = boxBlurred(StoredTemplate());
+    std::vector<double> fitnesses;
+    std::vector<ContinuousPlacement> placements;
+    for (const bool matchBlur : {false, true}) {
+        components.matchBlur = matchBlur;
+        SearchEngine search;
+        search.setComponents(components);
+        search.setPictures(StoredPicture(), blurredTemplate);
+        search.seed(1);
+        search.start(50);
+        RecordingObserver observer;
+        search.run(settings, observer);
+        fitnesses.push_back(search.bestFitness());
+        placements.push_back(search.bestPlacement());
+    }
+    // The same restarts, then a refinement on a blurred picture that fits better.
+    EXPECT_GT(fitnesses[1], fitnesses[0]);
+    EXPECT_NEAR(placements[1].x, placements[0].x, 2.0);
+    EXPECT_NEAR(placements[1].y, placements[0].y, 2.0);
 }
 
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)

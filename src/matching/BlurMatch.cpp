@@ -1,0 +1,42 @@
+#include "BlurMatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far, in template sides, a refinement may move the template's centre
+// and still read a blurred picture.
+constexpr double RefineReachInSides = 1.0;
+
+// The picture pixels a refinement from `start` reads: every turn and scale
+// of the template about a centre within reach of the start's centre.
+struct Window {
+    InvariantFitness::PixelSpan columns;
+    InvariantFitness::PixelSpan rows;
+};
+Window WindowAround(const ContinuousPlacement &start, int templateWidth, int templateHeight)
+{
+    const double reach = RefineReachInSides * std::max(templateWidth, templateHeight);
+    const double halfDiagonal = std::hypot(templateWidth, templateHeight) / 2.0 * RefineOptions{}.scaleMax;
+    const double extent = reach + halfDiagonal + 1.0;
+    const double centreX = start.x + templateWidth / 2.0;
+    const double centreY = start.y + templateHeight / 2.0;
+    return {{static_cast<int>(std::floor(centreX - extent)), static_cast<int>(std::ceil(centreX + extent)) + 1},
+            {static_cast<int>(std::floor(centreY - extent)), static_cast<int>(std::ceil(centreY + extent)) + 1}};
+}
+
+} // namespace
+
+BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start)
+{
+    BlurMatch best{refinePlacement(sharp, start), 0.0};
+    const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight());
+    for (double sigma : MatchedBlurSigmas) {
+        InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
+        const RefineResult result = refinePlacement(blurred, start);
+        if (result.correlation > best.refined.correlation)
+            best = {result, sigma};
+    }
+    return best;
+}

@@ -1,0 +1,148 @@
+#include "BlurMatch.h"
+#include "PlacedPattern.h"
+#include "RobustFitness.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int PictureWidth = 160;
+constexpr int PictureHeight = 120;
+constexpr int Side = 24;
+const ContinuousPlacement Truth{61.37, 40.62, 1.43, -7.3};
+
+// The smooth pattern with fine grain on it, so that a blur changes what the
+// correlation sees.
+double grainyPattern(double x, double y)
+{
+    return smoothPattern(x, y) + 12.0 * std::sin(1.9 * x + 0.7) * std::cos(2.3 * y - 0.4);
+}
+
+struct WindowCase {
+    const char *name;
+    double sigma;
+    InvariantFitness::PixelSpan columns;
+    InvariantFitness::PixelSpan rows;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class BlurWindow : public testing::TestWithParam<WindowCase> {};
+
+// Inside its window a blurred copy reads what the whole picture blurred
+// reads, kernel reach over the window's edge included; outside it, the
+// sharp picture.
+TEST_P(BlurWindow, ReadsTheWholeBlurInsideAndTheSharpPictureOutside)
+{
+    const WindowCase &c = GetParam();
+    InvariantFitness sharp(grayImage(PictureWidth, PictureHeight, grainyPattern),
+                           placedTemplate(Side, Truth, grainyPattern));
+    InvariantFitness everywhere = sharp.withPictureBlurred(c.sigma, {0, PictureWidth}, {0, PictureHeight});
+    InvariantFitness windowed = sharp.withPictureBlurred(c.sigma, c.columns, c.rows);
+    // Unturned at scale 1, a placement at (x + 0.5, y + 0.5) reads the
+    // picture's columns x .. x + Side and its rows y .. y + Side; the one
+    // past the last repeats the last.
+    const auto readsWithin = [](int from, InvariantFitness::PixelSpan span, int size) {
+        return from >= std::max(span.first, 0) && from + Side < (span.end >= size ? size + 1 : span.end);
+    };
+    const auto missesAll = [](int from, InvariantFitness::PixelSpan span) {
+        return from + Side < span.first || from >= span.end;
+    };
+    int inside = 0;
+    for (int x = -10; x < PictureWidth; ++x) {
+        for (int y = -10; y < PictureHeight; ++y) {
+            const ContinuousPlacement p{x + 0.5, y + 0.5, 1.0, 0.0};
+            if (readsWithin(x, c.columns, PictureWidth) && readsWithin(y, c.rows, PictureHeight)) {
+                EXPECT_EQ(windowed.correlation(p), everywhere.correlation(p)) << x << ", " << y;
+                ++inside;
+            } else if (missesAll(x, c.columns) || missesAll(y, c.rows)) {
+                EXPECT_EQ(windowed.correlation(p), sharp.correlation(p)) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_NE(everywhere.correlation(Truth), sharp.correlation(Truth));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, BlurWindow,
+    testing::Values(WindowCase{"Middle", 1.0, {40, 120}, {30, 90}}, WindowCase{"Narrow", 0.25, {50, 100}, {20, 100}},
+                    WindowCase{"Wide", 2.0, {30, 130}, {25, 95}},
+                    // Past the picture's edges: clipped, the edges repeated.
+                    WindowCase{"OverEveryEdge", 1.5, {-20, PictureWidth + 20}, {-5, PictureHeight + 9}},
+                    WindowCase{"OverTheTopLeft", 0.75, {-30, 70}, {-30, 60}}),
+    [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
+
+TEST(BlurWindow, NoBlurOrAnEmptyWindowLeavesThePictureSharp)
+{
+    InvariantFitness sharp(grayImage(PictureWidth, PictureHeight, grainyPattern),
+                           placedTemplate(Side, Truth, grainyPattern));
+    InvariantFitness unblurred = sharp.withPictureBlurred(0.0, {0, PictureWidth}, {0, PictureHeight});
+    InvariantFitness empty = sharp.withPictureBlurred(1.0, {50, 50}, {0, PictureHeight});
+    EXPECT_EQ(unblurred.correlation(Truth), sharp.correlation(Truth));
+    EXPECT_EQ(empty.correlation(Truth), sharp.correlation(Truth));
+}
+
+TEST(RefineWithMatchedBlur, IsNeverWorseThanRefiningAloneAndReportsItsBlur)
+{
+    InvariantFitness sharp(grayImage(PictureWidth, PictureHeight, grainyPattern),
+                           placedTemplate(Side, Truth, grainyPattern));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> shift(-3.0, 3.0), scale(-0.06, 0.06), angle(-3.0, 3.0);
+    for (int i = 0; i < 12; ++i) {
+        const ContinuousPlacement start{Truth.x + shift(random), Truth.y + shift(random), Truth.scale + scale(random),
+                                        Truth.angleDeg + angle(random)};
+        const RefineResult alone = refinePlacement(sharp, start);
+        const BlurMatch matched = RefineWithMatchedBlur(sharp, start);
+        EXPECT_GE(matched.refined.correlation, alone.correlation);
+        // Its correlation is the one on the picture blurred as it says.
+        InvariantFitness reread = sharp.withPictureBlurred(matched.sigma, {0, PictureWidth}, {0, PictureHeight});
+        EXPECT_DOUBLE_EQ(reread.correlation(matched.refined.placement), matched.refined.correlation);
+    }
+}
+
+// A template cut from the picture and blurred matches the picture best a
+// little magnified, which pulls a plain refinement's scale off; against the
+// picture blurred to match, the scale stays near the truth.
+QImage benchmarkImage(const std::string &relative)
+{
+    return QImage(QString::fromStdString(std::string(GAMATCH_BENCHMARK_DIR) + "/" + relative));
+}
+
+TEST(RefineWithMatchedBlur, KeepsTheScaleOfABlurredTemplateAndOfASharpOne)
+{
+    // The astronaut's truth in the benchmark set; its blurred template is
+    // the sharp one under a Gaussian of 1 template pixel.
+    const ContinuousPlacement truth{38.7334, 20.7504, 1.04102, 13.7452};
+    const QImage picture = benchmarkImage("pictures/astronaut.png");
+    ASSERT_FALSE(picture.isNull());
+    const ContinuousPlacement starts[] = {truth, {truth.x, truth.y + 0.5, truth.scale - 0.03, truth.angleDeg - 0.4}};
+
+    InvariantFitness blurredTemplate(picture, benchmarkImage("templates/astronaut_blur.png"));
+    for (const ContinuousPlacement &start : starts) {
+        EXPECT_GT(std::abs(refinePlacement(blurredTemplate, start).placement.scale - truth.scale), 0.025);
+        const BlurMatch matched = RefineWithMatchedBlur(blurredTemplate, start);
+        EXPECT_LT(std::abs(matched.refined.placement.scale - truth.scale), 0.025);
+        EXPECT_GE(matched.sigma, 0.5);
+        EXPECT_LE(matched.sigma, 1.5);
+    }
+
+    InvariantFitness sharpTemplate(picture, benchmarkImage("templates/astronaut_clean.png"));
+    const BlurMatch matched = RefineWithMatchedBlur(sharpTemplate, truth);
+    // The resamplers differ a little, so a slight blur may still win.
+    EXPECT_LE(matched.sigma, 0.5);
+    EXPECT_LT(std::abs(matched.refined.placement.scale - truth.scale), 0.005);
+}
+
+} // namespace
