@@ -686,7 +686,7 @@ std::string cliHelpText()
            "  --robust              the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
            "                        --candidates 12 --occlusion --match-blur --stall 15\n"
            "                        --stop-fitness 1, and a restart for about 5,000 pixels of the\n"
-           "                        picture (8 to 120)\n"
+           "                        picture (8 to 200)\n"
            "  --bits N              bits per coordinate, scale and angle, 1 to 12 (default 8)\n"
            "  --fitness sad|ncc     sum of absolute differences (default) or the zero-mean normalised\n"
            "                        cross-correlation, blind to brightness and contrast\n"

@@ -87,7 +87,8 @@ inline SearchComponents RobustSearchComponents(int pictureWidth, int pictureHeig
 {
     constexpr long long PixelsPerRestart = 5000;
     constexpr long long FewestRestarts = 8;
-    constexpr long long MostRestarts = 120;
+    // Bounds the run on very large pictures; the rule holds up to a million pixels.
+    constexpr long long MostRestarts = 200;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
     SearchComponents robust;
     robust.bitsPerCoordinate = 12;

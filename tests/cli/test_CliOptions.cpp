@@ -260,7 +260,7 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     // Restarts grow with the picture's area, within bounds.
     EXPECT_EQ(robust.components(721, 175).restarts, 25);
     EXPECT_EQ(robust.components(100, 100).restarts, 8);
-    EXPECT_EQ(robust.components(4000, 4000).restarts, 120);
+    EXPECT_EQ(robust.components(4000, 4000).restarts, 200);
     EXPECT_EQ(robust.singleRunSettings().stallGenerations, RobustStall);
     EXPECT_EQ(robust.singleRunSettings().generations, RobustGenerations);
 
