@@ -32,6 +32,22 @@ unsigned char CornersHolding(int c, int r, int width, int height)
                                       | (left && bottom ? 4U : 0U) | (right && bottom ? 8U : 0U));
 }
 
+// The weights of a Gaussian of `sigma` at the offsets -radius .. radius
+// (radius 3 sigma, rounded up), summing to 1.
+std::vector<double> GaussianWeights(double sigma)
+{
+    const int radius = static_cast<int>(std::ceil(3.0 * sigma));
+    std::vector<double> weights;
+    double total = 0.0;
+    for (int k = -radius; k <= radius; ++k) {
+        weights.push_back(std::exp(-k * k / (2.0 * sigma * sigma)));
+        total += weights.back();
+    }
+    for (double &weight : weights)
+        weight /= total;
+    return weights;
+}
+
 } // namespace
 
 InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion)
@@ -99,37 +115,34 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
     const int y1 = std::min(rows.end, picHeight);
     if (sigma <= 0.0 || x0 >= x1 || y0 >= y1)
         return blurred;
-    const int radius = static_cast<int>(std::ceil(3.0 * sigma));
-    std::vector<double> kernel(static_cast<std::size_t>(2 * radius + 1));
-    double weights = 0.0;
-    for (int k = -radius; k <= radius; ++k) {
-        kernel[static_cast<std::size_t>(k + radius)] = std::exp(-k * k / (2.0 * sigma * sigma));
-        weights += kernel[static_cast<std::size_t>(k + radius)];
-    }
-    for (double &w : kernel)
-        w /= weights;
+    const std::vector<double> weights = GaussianWeights(sigma);
+    const int radius = static_cast<int>(weights.size() / 2);
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
-    const auto at = [stride](int x, int y) { return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
-    // Along the rows first, on every row the columns' pass will read.
+    const auto pixel = [stride](int x, int y) {
+        return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
+    };
+    // Along the rows first, on every row that the pass down the columns reads.
     const int readFirst = std::max(y0 - radius, 0);
     const int readEnd = std::min(y1 + radius, picHeight);
-    std::vector<double> across(plane.size());
-    for (int y = readFirst; y < readEnd; ++y) {
+    const std::size_t width = static_cast<std::size_t>(x1 - x0);
+    std::vector<double> across(width * static_cast<std::size_t>(readEnd - readFirst));
+    const auto acrossAt = [&](int x, int y) -> double & {
+        return across[static_cast<std::size_t>(y - readFirst) * width + static_cast<std::size_t>(x - x0)];
+    };
+    for (int y = readFirst; y < readEnd; ++y)
         for (int x = x0; x < x1; ++x) {
             double sum = 0.0;
             for (int k = -radius; k <= radius; ++k)
-                sum += kernel[static_cast<std::size_t>(k + radius)] * plane[at(std::clamp(x + k, 0, picWidth - 1), y)];
-            across[at(x, y)] = sum;
+                sum += weights[static_cast<std::size_t>(k + radius)] * plane[pixel(std::clamp(x + k, 0, picWidth - 1), y)];
+            acrossAt(x, y) = sum;
         }
-    }
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             double sum = 0.0;
             for (int k = -radius; k <= radius; ++k)
-                sum += kernel[static_cast<std::size_t>(k + radius)] * across[at(x, std::clamp(y + k, 0, picHeight - 1))];
-            blurred.plane[at(x, y)] = sum;
+                sum += weights[static_cast<std::size_t>(k + radius)] * acrossAt(x, std::clamp(y + k, 0, picHeight - 1));
+            blurred.plane[pixel(x, y)] = sum;
         }
-    }
     blurred.repeatLastColumnAndRow();
     return blurred;
 }
