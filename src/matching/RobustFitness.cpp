@@ -87,6 +87,9 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
         const double mean = sum / static_cast<double>(templValues.size());
         for (double &v : templValues)
             v -= mean;
+        // Summed as correlation sums the values of the points inside.
+        for (double v : templValues)
+            templValuesSum += v;
     }
     samples.resize(templValues.size());
     sampledTemplate.resize(templValues.size());
@@ -164,18 +167,7 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     const double *pic = plane.data();
-
-    // Samples first, then centred sums: two passes keep the correlation
-    // exact enough that a * v + b changes it only in the last bits.
-    std::size_t inside = 0;
-    double sampleSum = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double c = templColumns[i];
-        const double r = templRows[i];
-        const double qx = originX + c * uX - r * uY;
-        const double qy = originY + c * uY + r * uX;
-        if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
-            continue;
+    const auto sampleAt = [pic, stride](double qx, double qy) {
         const std::size_t ix = static_cast<std::size_t>(qx);
         const std::size_t iy = static_cast<std::size_t>(qy);
         const double fx = qx - static_cast<double>(ix);
@@ -183,75 +175,123 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
         const double *p = pic + iy * stride + ix;
         const double top = p[0] + fx * (p[1] - p[0]);
         const double bottom = p[stride] + fx * (p[stride + 1] - p[stride]);
-        const double v = top + fy * (bottom - top);
-        samples[inside] = v;
-        sampledTemplate[inside] = templValues[i];
-        if (!templCorners.empty())
-            sampledCorners[inside] = templCorners[i];
-        sampleSum += v;
-        ++inside;
+        return top + fy * (bottom - top);
+    };
+
+    // Samples first, then centred sums: two passes keep the correlation
+    // exact enough that a * v + b changes it only in the last bits.
+    std::size_t inside = 0;
+    double sampleSum = 0.0;
+    // The template's values and corners at the points inside, in their order.
+    const double *values = templValues.data();
+    const unsigned char *corners = templCorners.data();
+    double templateSum = templValuesSum;
+    if (footprintInside(originX, originY, uX, uY)) {
+        // Every point lands inside: no point to test or to leave out.
+        for (std::size_t i = 0; i < count; ++i) {
+            const double v = sampleAt(originX + templColumns[i] * uX - templRows[i] * uY,
+                                      originY + templColumns[i] * uY + templRows[i] * uX);
+            samples[i] = v;
+            sampleSum += v;
+        }
+        inside = count;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double c = templColumns[i];
+            const double r = templRows[i];
+            const double qx = originX + c * uX - r * uY;
+            const double qy = originY + c * uY + r * uX;
+            if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
+                continue;
+            const double v = sampleAt(qx, qy);
+            samples[inside] = v;
+            sampledTemplate[inside] = templValues[i];
+            if (!templCorners.empty())
+                sampledCorners[inside] = templCorners[i];
+            sampleSum += v;
+            ++inside;
+        }
+        if (inside == 0)
+            return 0.0;
+        values = sampledTemplate.data();
+        corners = sampledCorners.data();
+        templateSum = 0.0;
+        for (std::size_t i = 0; i < inside; ++i)
+            templateSum += sampledTemplate[i];
     }
-    if (inside == 0)
-        return 0.0;
     const double n = static_cast<double>(inside);
     const double sampleMean = sampleSum / n;
-    double templateSum = 0.0;
-    for (std::size_t i = 0; i < inside; ++i)
-        templateSum += sampledTemplate[i];
     // The template's mean over the points inside; 0 when all are inside.
     const double templateMean = templateSum / n;
-    double cross = 0.0;
-    double sampleSquares = 0.0;
-    double templateSquares = 0.0;
-    for (std::size_t i = 0; i < inside; ++i) {
-        const double s = samples[i] - sampleMean;
-        const double t = sampledTemplate[i] - templateMean;
-        cross += s * t;
-        sampleSquares += s * s;
-        templateSquares += t * t;
-    }
+    CentredSums all;
+    std::array<CornerSums, 4> cornerSums{};
+    if (templCorners.empty())
+        addCentredSums<false>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
+    else
+        addCentredSums<true>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
     // A flat side has no shape to correlate with; the tiny floor also keeps
     // rounding noise of a flat area from passing as a shape.
     const double floor = 1e-9 * n;
-    if (sampleSquares <= floor || templateSquares <= floor)
+    if (all.sampleSquares <= floor || all.templateSquares <= floor)
         return 0.0;
-    double ncc = cross / std::sqrt(sampleSquares * templateSquares);
+    double ncc = all.cross / std::sqrt(all.sampleSquares * all.templateSquares);
     if (!templCorners.empty())
-        ncc = std::max(ncc, bestWithoutACorner(inside, sampleMean, templateMean,
-                                               {sampleSquares, templateSquares, cross})
-                                - OccludedCornerPenalty);
+        ncc = std::max(ncc, bestWithoutACorner(inside, all, cornerSums) - OccludedCornerPenalty);
     return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
 }
 
-double InvariantFitness::bestWithoutACorner(std::size_t inside, double sampleMean, double templateMean,
-                                            const CentredSums &all) const
+bool InvariantFitness::footprintInside(double originX, double originY, double uX, double uY) const
 {
-    // Each corner's own sums; the rest's follow from the whole's, whose
-    // centred sums of s and of t are zero.
-    struct CornerSums {
-        double count = 0.0;
-        double sampleSum = 0.0;
-        double templateSum = 0.0;
-        CentredSums squares;
-    };
-    std::array<CornerSums, 4> corners{};
-    for (std::size_t i = 0; i < inside; ++i) {
-        const double s = samples[i] - sampleMean;
-        const double t = sampledTemplate[i] - templateMean;
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-            if (!(sampledCorners[i] & (1U << k)))
-                continue;
-            CornerSums &corner = corners[k];
-            corner.count += 1.0;
-            corner.sampleSum += s;
-            corner.templateSum += t;
-            corner.squares.sampleSquares += s * s;
-            corner.squares.templateSquares += t * t;
-            corner.squares.cross += s * t;
+    // The points land inside the parallelogram of the four extreme ones; a
+    // margin far above the rounding keeps every point inside the picture.
+    constexpr double Margin = 1e-6;
+    const double lastColumn = templWidth - 1;
+    const double lastRow = templHeight - 1;
+    for (const double c : {0.0, lastColumn}) {
+        for (const double r : {0.0, lastRow}) {
+            const double qx = originX + c * uX - r * uY;
+            const double qy = originY + c * uY + r * uX;
+            if (!(qx >= Margin && qx <= picWidth - 1 - Margin && qy >= Margin && qy <= picHeight - 1 - Margin))
+                return false;
         }
     }
+    return true;
+}
+
+template <bool WithCorners>
+void InvariantFitness::addCentredSums(std::size_t inside, double sampleMean, const double *values,
+                                      double templateMean, const unsigned char *corners, CentredSums &all,
+                                      std::array<CornerSums, 4> &cornerSums) const
+{
+    for (std::size_t i = 0; i < inside; ++i) {
+        const double s = samples[i] - sampleMean;
+        const double t = values[i] - templateMean;
+        all.cross += s * t;
+        all.sampleSquares += s * s;
+        all.templateSquares += t * t;
+        if constexpr (WithCorners) {
+            for (std::size_t k = 0; k < cornerSums.size(); ++k) {
+                if (!(corners[i] & (1U << k)))
+                    continue;
+                CornerSums &corner = cornerSums[k];
+                corner.count += 1.0;
+                corner.sampleSum += s;
+                corner.templateSum += t;
+                corner.squares.sampleSquares += s * s;
+                corner.squares.templateSquares += t * t;
+                corner.squares.cross += s * t;
+            }
+        }
+    }
+}
+
+double InvariantFitness::bestWithoutACorner(std::size_t inside, const CentredSums &all,
+                                            const std::array<CornerSums, 4> &cornerSums)
+{
+    // The rest's sums follow from the whole's and the corner's own, as the
+    // whole's centred sums of s and of t are zero.
     double best = -1.0;
-    for (const CornerSums &corner : corners) {
+    for (const CornerSums &corner : cornerSums) {
         const double rest = static_cast<double>(inside) - corner.count;
         if (rest < 1.0)
             continue;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <array>
 #include <vector>
 
 // A template pixel whose alpha is below this is masked.
@@ -109,6 +110,9 @@ private:
     std::vector<double> sampledTemplate;
     std::vector<unsigned char> sampledCorners;
 
+    // The sum of templValues, in their order.
+    double templValuesSum = 0.0;
+
     // Sums over all samples inside of the centred picture samples s and
     // template levels t: s * s, t * t and s * t.
     struct CentredSums {
@@ -116,9 +120,24 @@ private:
         double templateSquares = 0.0;
         double cross = 0.0;
     };
+    // The same sums over the samples inside one corner square, with the
+    // count and the sums of s and of t there.
+    struct CornerSums {
+        double count = 0.0;
+        double sampleSum = 0.0;
+        double templateSum = 0.0;
+        CentredSums squares;
+    };
+    // Whether every template point lands inside the picture.
+    bool footprintInside(double originX, double originY, double uX, double uY) const;
+    // Adds the centred sums over the first `inside` samples and the template
+    // `values` at their points, and with corners each corner's sums.
+    template <bool WithCorners>
+    void addCentredSums(std::size_t inside, double sampleMean, const double *values, double templateMean,
+                        const unsigned char *corners, CentredSums &all, std::array<CornerSums, 4> &cornerSums) const;
     // The best correlation over the samples inside that lie outside one corner square.
-    double bestWithoutACorner(std::size_t inside, double sampleMean, double templateMean,
-                              const CentredSums &all) const;
+    static double bestWithoutACorner(std::size_t inside, const CentredSums &all,
+                                     const std::array<CornerSums, 4> &cornerSums);
 };
 
 struct RefineOptions {

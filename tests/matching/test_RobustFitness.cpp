@@ -188,6 +188,84 @@ TEST(InvariantFitness, ToleratingCornerOcclusionTakesTheBestOfTheWholeAndEachCor
         }
 }
 
+// The correlation read straight from its definition: every unmasked template
+// point placed, sampled bilinearly where it lands inside the picture.
+double referenceCorrelation(const QImage &picture, const QImage &templ, const ContinuousPlacement &p)
+{
+    const double a = p.angleDeg * std::numbers::pi / 180.0;
+    const double cx = templ.width() / 2.0;
+    const double cy = templ.height() / 2.0;
+    const auto gray = [&](int x, int y) {
+        return static_cast<double>(GrayLevelOf(picture.pixel(std::min(x, picture.width() - 1),
+                                                             std::min(y, picture.height() - 1))));
+    };
+    std::vector<double> s;
+    std::vector<double> t;
+    int count = 0;
+    for (int r = 0; r < templ.height(); ++r)
+        for (int c = 0; c < templ.width(); ++c) {
+            if (qAlpha(templ.pixel(c, r)) < MaskAlphaThreshold)
+                continue;
+            ++count;
+            const double qx = cx + p.scale * (std::cos(a) * (c - cx) - std::sin(a) * (r - cy)) + p.x;
+            const double qy = cy + p.scale * (std::sin(a) * (c - cx) + std::cos(a) * (r - cy)) + p.y;
+            if (qx < 0 || qy < 0 || qx > picture.width() - 1 || qy > picture.height() - 1)
+                continue;
+            const int ix = static_cast<int>(qx);
+            const int iy = static_cast<int>(qy);
+            const double fx = qx - ix;
+            const double fy = qy - iy;
+            s.push_back((1 - fy) * ((1 - fx) * gray(ix, iy) + fx * gray(ix + 1, iy))
+                        + fy * ((1 - fx) * gray(ix, iy + 1) + fx * gray(ix + 1, iy + 1)));
+            t.push_back(GrayLevelOf(templ.pixel(c, r)));
+        }
+    if (s.empty())
+        return 0.0;
+    const double n = static_cast<double>(s.size());
+    double meanS = 0.0;
+    double meanT = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        meanS += s[i] / n;
+        meanT += t[i] / n;
+    }
+    double st = 0.0;
+    double ss = 0.0;
+    double tt = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        st += (s[i] - meanS) * (t[i] - meanT);
+        ss += (s[i] - meanS) * (s[i] - meanS);
+        tt += (t[i] - meanT) * (t[i] - meanT);
+    }
+    return st / std::sqrt(ss * tt) * (n / count);
+}
+
+// Placements wholly inside, touching an edge and partly outside each edge
+// give the correlation of its definition, masked pixels left out.
+TEST(InvariantFitness, AgreesWithItsDefinitionInsideAtAndAcrossEveryEdge)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    const QImage templ = placedTemplate(Side, Truth, smoothPattern);
+    const Occluded occluded = occludedTemplate(templ, 3);
+    for (const QImage &tested : {templ, occluded.masked}) {
+        InvariantFitness fitness(picture, tested);
+        for (const double scale : {1.0, 1.37}) {
+            for (const double angle : {0.0, -11.0, 6.5}) {
+                // Across the left and right edges, then across the top and
+                // bottom ones; off the whole and half pixels, so that no point
+                // lands on an edge, where the two ways of rounding may differ.
+                for (double x = -20.13; x <= PictureWidth - 4; x += 0.5) {
+                    const ContinuousPlacement p{x, 50.25, scale, angle};
+                    EXPECT_NEAR(fitness.correlation(p), referenceCorrelation(picture, tested, p), 1e-9) << x;
+                }
+                for (double y = -20.13; y <= PictureHeight - 4; y += 0.5) {
+                    const ContinuousPlacement p{70.75, y, scale, angle};
+                    EXPECT_NEAR(fitness.correlation(p), referenceCorrelation(picture, tested, p), 1e-9) << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(InvariantFitness, NothingToCorrelateGivesZero)
 {
     const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
