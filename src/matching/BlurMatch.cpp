@@ -9,6 +9,10 @@ namespace {
 // and still read a blurred picture.
 constexpr double RefineReachInSides = 1.0;
 
+// Short steps from the sharp picture's best: enough to tell the blurs apart
+// at a fraction of a whole refinement's work.
+constexpr RefineOptions NearbyRefinement{0.25, 0.005, 0.25, 3, 60};
+
 // The picture pixels a refinement from `start` reads: every turn and scale
 // of the template about a centre within reach of the start's centre.
 struct Window {
@@ -30,13 +34,25 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start)
 {
-    BlurMatch best{refinePlacement(sharp, start), 0.0};
+    const RefineResult onSharp = refinePlacement(sharp, start);
     const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight());
+    // A short refinement near the sharp picture's best tells which blur
+    // fits; only that one gets a whole refinement.
+    double bestSigma = 0.0;
+    double bestNearby = onSharp.correlation;
     for (double sigma : MatchedBlurSigmas) {
         InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
-        const RefineResult result = refinePlacement(blurred, start);
-        if (result.correlation > best.refined.correlation)
-            best = {result, sigma};
+        const double nearby = refinePlacement(blurred, onSharp.placement, NearbyRefinement).correlation;
+        if (nearby > bestNearby) {
+            bestSigma = sigma;
+            bestNearby = nearby;
+        }
     }
-    return best;
+    if (bestSigma == 0.0)
+        return {onSharp, 0.0};
+    InvariantFitness blurred = sharp.withPictureBlurred(bestSigma, window.columns, window.rows);
+    const RefineResult result = refinePlacement(blurred, start);
+    if (result.correlation > onSharp.correlation)
+        return {result, bestSigma};
+    return {onSharp, 0.0};
 }
