@@ -19,6 +19,7 @@ struct BlurMatch {
 };
 
 // `start` refined on `sharp`'s picture as it is, and on that picture blurred
-// by each of MatchedBlurSigmas. The highest correlation wins; the sharp
+// by the one of MatchedBlurSigmas that a short refinement near the sharp
+// picture's best finds fitting best. The higher correlation wins; the sharp
 // picture wins ties, so the result is never worse than refining alone.
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start);
