@@ -485,12 +485,11 @@ std::string conflicts(const CliOptions &options)
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
     const bool invariant = options.invariantFitness.value_or(options.robust);
-    if (options.pyramid && !invariant)
-        return "--pyramid: needs the correlation (--fitness ncc or --robust)";
-    if (options.occlusion && !invariant)
-        return "--occlusion: needs the correlation (--fitness ncc or --robust)";
-    if (options.matchBlur && !invariant)
-        return "--match-blur: needs the correlation (--fitness ncc or --robust)";
+    const std::pair<bool, const char *> needCorrelation[] = {
+        {options.pyramid, "--pyramid"}, {options.occlusion, "--occlusion"}, {options.matchBlur, "--match-blur"}};
+    for (const auto &[given, option] : needCorrelation)
+        if (given && !invariant)
+            return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
     if (options.candidates && !options.pyramid && !options.robust)
         return "--candidates: needs --pyramid or --robust";
     if (options.isBatch()) {

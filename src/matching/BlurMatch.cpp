@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -38,21 +40,22 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
     const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight());
     // A short refinement near the sharp picture's best tells which blur
     // fits; only that one gets a whole refinement.
-    double bestSigma = 0.0;
+    BlurMatch best{onSharp, 0.0};
+    std::optional<InvariantFitness> bestBlurred;
     double bestNearby = onSharp.correlation;
     for (double sigma : MatchedBlurSigmas) {
         InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
         const double nearby = refinePlacement(blurred, onSharp.placement, NearbyRefinement).correlation;
         if (nearby > bestNearby) {
-            bestSigma = sigma;
+            best.sigma = sigma;
             bestNearby = nearby;
+            bestBlurred = std::move(blurred);
         }
     }
-    if (bestSigma == 0.0)
-        return {onSharp, 0.0};
-    InvariantFitness blurred = sharp.withPictureBlurred(bestSigma, window.columns, window.rows);
-    const RefineResult result = refinePlacement(blurred, start);
+    if (!bestBlurred)
+        return best;
+    const RefineResult result = refinePlacement(*bestBlurred, start);
     if (result.correlation > onSharp.correlation)
-        return {result, bestSigma};
+        return {result, best.sigma};
     return {onSharp, 0.0};
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 int GrayLevelOf(QRgb colour)
 {
@@ -167,6 +168,9 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     const double *pic = plane.data();
+    const auto landing = [&](double c, double r) {
+        return std::pair{originX + c * uX - r * uY, originY + c * uY + r * uX};
+    };
     const auto sampleAt = [pic, stride](double qx, double qy) {
         const std::size_t ix = static_cast<std::size_t>(qx);
         const std::size_t iy = static_cast<std::size_t>(qy);
@@ -186,21 +190,28 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     const double *values = templValues.data();
     const unsigned char *corners = templCorners.data();
     double templateSum = templValuesSum;
-    if (footprintInside(originX, originY, uX, uY)) {
+    // The points land inside the parallelogram of the four extreme ones; a
+    // margin far above the rounding keeps every point inside the picture.
+    constexpr double Margin = 1e-6;
+    bool footprintInside = true;
+    for (const double c : {0.0, templWidth - 1.0})
+        for (const double r : {0.0, templHeight - 1.0}) {
+            const auto [qx, qy] = landing(c, r);
+            footprintInside = footprintInside && qx >= Margin && qx <= maxX - Margin && qy >= Margin
+                              && qy <= maxY - Margin;
+        }
+    if (footprintInside) {
         // Every point lands inside: no point to test or to leave out.
         for (std::size_t i = 0; i < count; ++i) {
-            const double v = sampleAt(originX + templColumns[i] * uX - templRows[i] * uY,
-                                      originY + templColumns[i] * uY + templRows[i] * uX);
+            const auto [qx, qy] = landing(templColumns[i], templRows[i]);
+            const double v = sampleAt(qx, qy);
             samples[i] = v;
             sampleSum += v;
         }
         inside = count;
     } else {
         for (std::size_t i = 0; i < count; ++i) {
-            const double c = templColumns[i];
-            const double r = templRows[i];
-            const double qx = originX + c * uX - r * uY;
-            const double qy = originY + c * uY + r * uX;
+            const auto [qx, qy] = landing(templColumns[i], templRows[i]);
             if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
                 continue;
             const double v = sampleAt(qx, qy);
@@ -238,24 +249,6 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     if (!templCorners.empty())
         ncc = std::max(ncc, bestWithoutACorner(inside, all, cornerSums) - OccludedCornerPenalty);
     return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
-}
-
-bool InvariantFitness::footprintInside(double originX, double originY, double uX, double uY) const
-{
-    // The points land inside the parallelogram of the four extreme ones; a
-    // margin far above the rounding keeps every point inside the picture.
-    constexpr double Margin = 1e-6;
-    const double lastColumn = templWidth - 1;
-    const double lastRow = templHeight - 1;
-    for (const double c : {0.0, lastColumn}) {
-        for (const double r : {0.0, lastRow}) {
-            const double qx = originX + c * uX - r * uY;
-            const double qy = originY + c * uY + r * uX;
-            if (!(qx >= Margin && qx <= picWidth - 1 - Margin && qy >= Margin && qy <= picHeight - 1 - Margin))
-                return false;
-        }
-    }
-    return true;
 }
 
 template <bool WithCorners>

@@ -128,8 +128,6 @@ private:
         double templateSum = 0.0;
         CentredSums squares;
     };
-    // Whether every template point lands inside the picture.
-    bool footprintInside(double originX, double originY, double uX, double uY) const;
     // Adds the centred sums over the first `inside` samples and the template
     // `values` at their points, and with corners each corner's sums.
     template <bool WithCorners>
