@@ -128,8 +128,8 @@ double floorFitness(const TEvalFitness &eval, const std::vector<TPointEx> &point
 // Restores the vector path when a benchmark that forced the scalar one ends.
 class ScalarSwitch {
 public:
-    explicit ScalarSwitch(bool scalar) { EvalFitness->FKernel.setScalarForced(scalar); }
-    ~ScalarSwitch() { EvalFitness->FKernel.setScalarForced(false); }
+    explicit ScalarSwitch(bool scalar) { EvalFitness->kernel_.setScalarForced(scalar); }
+    ~ScalarSwitch() { EvalFitness->kernel_.setScalarForced(false); }
     ScalarSwitch(const ScalarSwitch &) = delete;
     ScalarSwitch &operator=(const ScalarSwitch &) = delete;
 };
@@ -145,7 +145,7 @@ void BM_CalcFitness(benchmark::State &state)
 {
     StoredMatch &match = StoredMatch::instance();
     ScalarSwitch scalar(state.range(0) == 0);
-    EvalFitness->FKernel.resetCounts();
+    EvalFitness->kernel_.resetCounts();
     int i = 0;
     for (auto _ : state) {
         const Placement &p = match.placements[static_cast<std::size_t>(i)];
@@ -153,7 +153,7 @@ void BM_CalcFitness(benchmark::State &state)
         i = (i + 1) % PlacementCount;
     }
     if (state.range(0) == 1)
-        state.counters["fallback_share"] = fallbackShare(EvalFitness->FKernel.counts());
+        state.counters["fallback_share"] = fallbackShare(EvalFitness->kernel_.counts());
 }
 BENCHMARK(BM_CalcFitness)->ArgName("vector")->Arg(0)->Arg(1);
 
@@ -278,7 +278,7 @@ void BM_FallbackShareReachable(benchmark::State &state)
     constexpr int Placements = 20000;
     std::mt19937 bytes(20240612u);
     TGenoTypeMatch genome;
-    EvalFitness->FKernel.resetCounts();
+    EvalFitness->kernel_.resetCounts();
     for (auto _ : state) {
         for (int i = 0; i < Placements; ++i) {
             genome.FRawX = static_cast<int>(bytes() & 0xFF);
@@ -290,7 +290,7 @@ void BM_FallbackShareReachable(benchmark::State &state)
                 EvalFitness->CalcFitness(0, genome.FPosX, genome.FPosY, genome.FAngle, genome.FScale));
         }
     }
-    state.counters["fallback_share"] = fallbackShare(EvalFitness->FKernel.counts());
+    state.counters["fallback_share"] = fallbackShare(EvalFitness->kernel_.counts());
 }
 BENCHMARK(BM_FallbackShareReachable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -310,7 +310,7 @@ void BM_DefaultRun(benchmark::State &state)
     double elite = 0.0;
     FitnessKernel::Counts runCounts;
     for (auto _ : state) {
-        EvalFitness->FKernel.resetCounts();
+        EvalFitness->kernel_.resetCounts();
         ReseedWithClockKey(18, 0);
         TPopulation population{createGenoType<TGenoTypeMatch>};
         population.Initialize(PopulationSize, 32);
@@ -321,10 +321,10 @@ void BM_DefaultRun(benchmark::State &state)
             ++generationsRun;
         } while (population.Elite().Fitness() < StopFitness && generationsRun < Generations);
         elite = population.Elite().Fitness();
-        runCounts = EvalFitness->FKernel.counts();
+        runCounts = EvalFitness->kernel_.counts();
 
         state.PauseTiming();
-        EvalFitness->FKernel.resetCounts();
+        EvalFitness->kernel_.resetCounts();
         for (int i = 0; i < PopulationSize; ++i) {
             const auto &genome = static_cast<const TGenoTypeMatch &>(population.Items(i));
             EvalFitness->CalcFitness(0, genome.FPosX, genome.FPosY, genome.FAngle, genome.FScale);
@@ -335,7 +335,7 @@ void BM_DefaultRun(benchmark::State &state)
     state.counters["elite_fitness"] = elite;
     if (vector) {
         state.counters["fallback_share_run"] = fallbackShare(runCounts);
-        state.counters["fallback_share_converged"] = fallbackShare(EvalFitness->FKernel.counts());
+        state.counters["fallback_share_converged"] = fallbackShare(EvalFitness->kernel_.counts());
     }
 }
 BENCHMARK(BM_DefaultRun)->ArgName("vector")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

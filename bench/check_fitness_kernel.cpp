@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         const int w = eval.FTemplateWidth;
         const int h = eval.FTemplateHeight;
         const long long count = total * s.share / 100;
-        eval.FKernel.resetCounts();
+        eval.kernel_.resetCounts();
         long long scenarioDifferences = 0;
         std::string difference;
         for (long long i = 0; i < count; ++i) {
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         }
         placements += count;
         differences += scenarioDifferences;
-        const FitnessKernel::Counts counts = eval.FKernel.counts();
+        const FitnessKernel::Counts counts = eval.kernel_.counts();
         pixels += counts.pixels;
         fallbacks += counts.fallbacks;
         std::printf("%-44s %10lld placements, %lld differences, fallback share %.3g\n", s.name, count,

@@ -26,7 +26,7 @@ std::string traceHeaderFor(const SearchComponents &components);
 // The line of one generation, without its newline: reals in "%.17g", the mean
 // summed over Items(0 .. Count - 1) in index order. The placement is the
 // genome's as it stands: whole pixels and the angle in [345, 360) or (0, 15]
-// for TGenoTypeMatch, real pixels and a signed angle for TGenoTypeFine.
+// for TGenoTypeMatch, real pixels and a signed angle for FinePlacementGenome.
 std::string traceLine(int generation, const TPopulation &population);
 
 class TraceWriter {

@@ -7,26 +7,26 @@
 #include <ctime>
 #include <utility>
 
-constinit TGaContext DefaultGa{DefaultRandom};
+constinit GaContext DefaultGa{DefaultRandom};
 
-int TGaContext::SetPopulationSize(int value)
+int GaContext::SetPopulationSize(int value)
 {
     if (value >= 0 && value <= MaxPopulationSize)
-        FPopulationSize = value;
-    return FPopulationSize;
+        populationSize_ = value;
+    return populationSize_;
 }
 
-int TGaContext::SetGeneLength(int value)
+int GaContext::SetGeneLength(int value)
 {
     if (value >= 0 && value <= MaxGeneLength)
-        FGeneLength = value;
-    return FGeneLength;
+        geneLength_ = value;
+    return geneLength_;
 }
 
-void TGaContext::ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
+void GaContext::ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber)
 {
-    FClockKey = {tickCount, dayNumber, tickCount, dayNumber};
-    FRandom->init_by_array(FClockKey.data(), static_cast<int>(FClockKey.size()));
+    clockKey_ = {tickCount, dayNumber, tickCount, dayNumber};
+    random_->init_by_array(clockKey_.data(), static_cast<int>(clockKey_.size()));
 }
 
 int SetPopulationSize(int value)
@@ -89,10 +89,10 @@ void SimpleGaCoreStart()
     ReseedWithClockKey(TickCount(), localDayNumber());
 }
 
-TGenoType::TGenoType(TGaContext &context)
-    : FContext(&context)
+TGenoType::TGenoType(GaContext &context)
+    : context_(&context)
 {
-    for (int i = 0; i < context.FGeneLength; ++i)
+    for (int i = 0; i < context.geneLength_; ++i)
         FGenes[i] = static_cast<std::uint8_t>(context.RandomBit());
 }
 
@@ -139,7 +139,7 @@ void OnePointCrossover(TGenoType &a, TGenoType &b)
 void TwoPointCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
-    TGaContext &context = a.Context();
+    GaContext &context = a.Context();
     int p = static_cast<int>(context.RandomBelow(static_cast<std::uint32_t>(length)));
     int q;
     do
@@ -154,7 +154,7 @@ void TwoPointCrossover(TGenoType &a, TGenoType &b)
 void UniformCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
-    TGaContext &context = a.Context();
+    GaContext &context = a.Context();
     for (int k = 0; k < length; ++k) {
         if (context.RandomBit() == 1)
             std::swap(a.FGenes[k], b.FGenes[k]);
@@ -164,7 +164,7 @@ void UniformCrossover(TGenoType &a, TGenoType &b)
 void BitFlipMutation(TGenoType &g, double rate)
 {
     const int length = g.GetGeneLength();
-    TGaContext &context = g.Context();
+    GaContext &context = g.Context();
     for (int k = 0; k < length; ++k) {
         const double r = context.RandomReal();
         if (r <= rate)
@@ -172,9 +172,9 @@ void BitFlipMutation(TGenoType &g, double rate)
     }
 }
 
-TPopulation::TPopulation(TGenoTypeClass genoTypeClass, TGaContext &context)
+TPopulation::TPopulation(TGenoTypeClass genoTypeClass, GaContext &context)
     : FGenoTypeClass(std::move(genoTypeClass))
-    , FContext(&context)
+    , context_(&context)
     , FElite(createIndividual())
 {
     FItems.reserve(MaxPopulationSize);
@@ -190,8 +190,8 @@ void TPopulation::Clear()
 void TPopulation::Initialize(int aPopulationSize, int aGeneLength)
 {
     Clear();
-    FContext->SetPopulationSize(aPopulationSize);
-    FContext->SetGeneLength(aGeneLength);
+    context_->SetPopulationSize(aPopulationSize);
+    context_->SetGeneLength(aGeneLength);
     for (int i = 0; i < Count(); ++i)
         FItems.push_back(createIndividual());
 }
@@ -220,7 +220,7 @@ void TPopulation::SelectRoulette()
     // later choice of it appends a copy.
     TGenoType *firstChoice[MaxPopulationSize] = {};
     for (int draw = 0; draw < p; ++draw) {
-        const double r = FContext->RandomReal();
+        const double r = context_->RandomReal();
         int idx = p - 1; // no entry exceeds r: take the last, never read past the table
         for (int i = 0; i < p; ++i) {
             if (cumulative[i] > r) {
@@ -250,8 +250,8 @@ void TPopulation::Crossover(TCrossoverKind kind, double rate)
         perm[i] = i;
     for (int pass = 0; pass < 10; ++pass) {
         for (int n = 0; n < p; ++n) {
-            const std::uint32_t a = FContext->RandomBelow(static_cast<std::uint32_t>(p));
-            const std::uint32_t b = FContext->RandomBelow(static_cast<std::uint32_t>(p));
+            const std::uint32_t a = context_->RandomBelow(static_cast<std::uint32_t>(p));
+            const std::uint32_t b = context_->RandomBelow(static_cast<std::uint32_t>(p));
             std::swap(perm[a], perm[b]);
         }
     }
@@ -259,7 +259,7 @@ void TPopulation::Crossover(TCrossoverKind kind, double rate)
         TGenoType &first = Items(perm[2 * k]);
         TGenoType &second = Items(perm[2 * k + 1]);
         // Drawn for every pair whatever the kind, so the sequence does not depend on it.
-        const double r = FContext->RandomReal();
+        const double r = context_->RandomReal();
         if (r > rate)
             continue;
         switch (kind) {

@@ -3,7 +3,7 @@
 // the crossover and mutation operators, and the population with its
 // generation cycle.
 //
-// Every genotype and population belongs to one TGaContext, which holds the
+// Every genotype and population belongs to one GaContext, which holds the
 // two settings and the generator it draws from, so searches with contexts of
 // their own can run on several threads. The module-level settings and
 // operations are those of the process-wide context, DefaultGa.
@@ -21,14 +21,14 @@
 inline constexpr int MaxPopulationSize = 200;
 inline constexpr int MaxGeneLength = 50;
 
-class TGaContext {
+class GaContext {
 public:
-    explicit constexpr TGaContext(TMersenneTwister &random)
-        : FRandom(&random)
+    explicit constexpr GaContext(MersenneTwister &random)
+        : random_(&random)
     {
     }
-    TGaContext(const TGaContext &) = delete;
-    TGaContext &operator=(const TGaContext &) = delete;
+    GaContext(const GaContext &) = delete;
+    GaContext &operator=(const GaContext &) = delete;
 
     // Accept 0..MaxPopulationSize (resp. 0..MaxGeneLength); other values are
     // ignored. Both return the setting in force afterwards.
@@ -36,33 +36,33 @@ public:
     int SetGeneLength(int value);
 
     // The next 32-bit output modulo n, both unsigned; n must be at least 1.
-    std::uint32_t RandomBelow(std::uint32_t n) { return FRandom->genrand_int32() % n; }
+    std::uint32_t RandomBelow(std::uint32_t n) { return random_->genrand_int32() % n; }
     // 1 when the next 32-bit output has its top bit clear, else 0.
-    int RandomBit() { return FRandom->genrand_int32() <= 0x7FFFFFFFu ? 1 : 0; }
+    int RandomBit() { return random_->genrand_int32() <= 0x7FFFFFFFu ? 1 : 0; }
     // The next output in [0, 1), for probability tests and roulette draws.
-    double RandomReal() { return FRandom->genrand_real2(); }
+    double RandomReal() { return random_->genrand_real2(); }
 
-    // Fills FClockKey with {tickCount, dayNumber, tickCount, dayNumber} and
+    // Fills clockKey_ with {tickCount, dayNumber, tickCount, dayNumber} and
     // reseeds the generator with it. A seeded run passes {S, 0}.
     void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber);
 
     // Read freely; changed only by the setters and the reseeding.
-    int FPopulationSize = 200;
-    int FGeneLength = 50;
-    std::array<std::uint32_t, 4> FClockKey{};
+    int populationSize_ = 200;
+    int geneLength_ = 50;
+    std::array<std::uint32_t, 4> clockKey_{};
 
 private:
-    TMersenneTwister *FRandom;
+    MersenneTwister *random_;
 };
 
 // The process-wide context on DefaultRandom: the window's search uses it.
-extern TGaContext DefaultGa;
+extern GaContext DefaultGa;
 
 // Read-only views of DefaultGa's settings.
-inline const int &PopulationSize = DefaultGa.FPopulationSize;
-inline const int &GeneLength = DefaultGa.FGeneLength;
+inline const int &PopulationSize = DefaultGa.populationSize_;
+inline const int &GeneLength = DefaultGa.geneLength_;
 // The key of DefaultGa's last clock reseeding: {tick count, day, tick count, day}.
-inline const std::array<std::uint32_t, 4> &ClockKey = DefaultGa.FClockKey;
+inline const std::array<std::uint32_t, 4> &ClockKey = DefaultGa.clockKey_;
 
 // The operations of DefaultGa.
 int SetPopulationSize(int value);
@@ -82,7 +82,7 @@ class TGenoType {
 public:
     // Draws the context's RandomBit for genes 0 .. its gene length - 1 in
     // order; all else zero.
-    explicit TGenoType(TGaContext &context = DefaultGa);
+    explicit TGenoType(GaContext &context = DefaultGa);
     virtual ~TGenoType() = default;
     TGenoType(const TGenoType &) = delete;
     TGenoType &operator=(const TGenoType &) = delete;
@@ -95,8 +95,8 @@ public:
     virtual double Evaluate() = 0;
 
     double Fitness() const { return FFitness; }
-    int GetGeneLength() const { return FContext->FGeneLength; }
-    TGaContext &Context() const { return *FContext; }
+    int GetGeneLength() const { return context_->geneLength_; }
+    GaContext &Context() const { return *context_; }
     // Copies the genes into FDecoded and Gray-decodes `groups` groups of
     // `bitsPerGroup` bits, most significant first. groups * bitsPerGroup <= 50.
     void DecodeGray(int groups, int bitsPerGroup);
@@ -106,14 +106,14 @@ public:
     std::array<std::uint8_t, MaxGeneLength> FDecoded{};
 
 private:
-    TGaContext *FContext;
+    GaContext *context_;
 };
 
 // Creates a genotype of one class in a context through the base construction.
-using TGenoTypeClass = std::function<std::unique_ptr<TGenoType>(TGaContext &)>;
+using TGenoTypeClass = std::function<std::unique_ptr<TGenoType>(GaContext &)>;
 
 template <class GenoType>
-std::unique_ptr<TGenoType> createGenoType(TGaContext &context)
+std::unique_ptr<TGenoType> createGenoType(GaContext &context)
 {
     return std::make_unique<GenoType>(context);
 }
@@ -132,7 +132,7 @@ class TPopulation {
 public:
     // Creates the elite at once, drawing the gene length's bits as any new
     // genotype does. Every individual is made in `context`.
-    explicit TPopulation(TGenoTypeClass genoTypeClass, TGaContext &context = DefaultGa);
+    explicit TPopulation(TGenoTypeClass genoTypeClass, GaContext &context = DefaultGa);
     TPopulation(const TPopulation &) = delete;
     TPopulation &operator=(const TPopulation &) = delete;
 
@@ -157,16 +157,16 @@ public:
     // Throws std::out_of_range outside the list.
     TGenoType &Items(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
     // The context's population size setting, not the number of individuals held.
-    int Count() const { return FContext->FPopulationSize; }
+    int Count() const { return context_->populationSize_; }
     const TGenoType &Elite() const { return *FElite; }
-    TGaContext &Context() const { return *FContext; }
+    GaContext &Context() const { return *context_; }
 
 private:
-    std::unique_ptr<TGenoType> createIndividual() const { return FGenoTypeClass(*FContext); }
+    std::unique_ptr<TGenoType> createIndividual() const { return FGenoTypeClass(*context_); }
     TGenoType &previousItem(int index) const { return *FPrevItems.at(static_cast<std::size_t>(index)); }
 
     TGenoTypeClass FGenoTypeClass;
-    TGaContext *FContext;
+    GaContext *context_;
     std::vector<std::unique_ptr<TGenoType>> FItems;
     // Holds the previous generation during SelectRoulette only.
     std::vector<std::unique_ptr<TGenoType>> FPrevItems;

@@ -11,50 +11,50 @@ ContinuousPlacement FinePlacementSpace::placementOf(const double raw[4]) const
             -15.0 + 30.0 * raw[3] / steps};
 }
 
-TGenoTypeFine::TGenoTypeFine(TGaContext &context, const FinePlacementSpace &space)
+FinePlacementGenome::FinePlacementGenome(GaContext &context, const FinePlacementSpace &space)
     : TGenoType(context)
-    , FSpace(&space)
+    , space_(&space)
 {
 }
 
-TGenoType &TGenoTypeFine::CopyFrom(const TGenoType &source)
+TGenoType &FinePlacementGenome::CopyFrom(const TGenoType &source)
 {
     TGenoType::CopyFrom(source);
-    FPlacement = static_cast<const TGenoTypeFine &>(source).FPlacement;
+    placement_ = static_cast<const FinePlacementGenome &>(source).placement_;
     return *this;
 }
 
-std::string TGenoTypeFine::ToText() const
+std::string FinePlacementGenome::ToText() const
 {
     char text[160];
-    std::snprintf(text, sizeof text, "[XYSA]:%.2f,%.2f,%.4f,%.2f; [FT]:%.4f;", FPlacement.x, FPlacement.y,
-                  FPlacement.scale, FPlacement.angleDeg, Fitness());
+    std::snprintf(text, sizeof text, "[XYSA]:%.2f,%.2f,%.4f,%.2f; [FT]:%.4f;", placement_.x, placement_.y,
+                  placement_.scale, placement_.angleDeg, Fitness());
     return text;
 }
 
-double TGenoTypeFine::Evaluate()
+double FinePlacementGenome::Evaluate()
 {
-    const int bits = FSpace->bitsPerCoordinate;
+    const int bits = space_->bitsPerCoordinate;
     DecodeGray(4, bits);
     double raw[4] = {0.0, 0.0, 0.0, 0.0};
     for (int group = 0; group < 4; ++group) {
         for (int i = 0; i < bits; ++i)
             raw[group] = raw[group] * 2.0 + FDecoded[static_cast<std::size_t>(group * bits + i)];
     }
-    FPlacement = FSpace->placementOf(raw);
-    FFitness = FSpace->score(FPlacement);
+    placement_ = space_->placementOf(raw);
+    FFitness = space_->score(placement_);
     return FFitness;
 }
 
 TGenoTypeClass FineGenoTypeClass(const FinePlacementSpace &space)
 {
-    return [&space](TGaContext &context) { return std::make_unique<TGenoTypeFine>(context, space); };
+    return [&space](GaContext &context) { return std::make_unique<FinePlacementGenome>(context, space); };
 }
 
 ContinuousPlacement PlacementOf(const TGenoType &genoType)
 {
-    if (const auto *fine = dynamic_cast<const TGenoTypeFine *>(&genoType))
-        return fine->FPlacement;
+    if (const auto *fine = dynamic_cast<const FinePlacementGenome *>(&genoType))
+        return fine->placement_;
     const auto &match = static_cast<const TGenoTypeMatch &>(genoType);
     // Angles of the 8-bit genome are held in [345, 360) or (0, 15].
     const double signedAngle = match.FAngle > 180.0 ? match.FAngle - 360.0 : match.FAngle;

@@ -30,10 +30,10 @@ struct FinePlacementSpace {
     ContinuousPlacement placementOf(const double raw[4]) const;
 };
 
-class TGenoTypeFine : public TGenoType {
+class FinePlacementGenome : public TGenoType {
 public:
     // `space` must outlive the genotype.
-    TGenoTypeFine(TGaContext &context, const FinePlacementSpace &space);
+    FinePlacementGenome(GaContext &context, const FinePlacementSpace &space);
 
     // Copies genes, fitness and the placement; FDecoded stays.
     TGenoType &CopyFrom(const TGenoType &source) override;
@@ -42,10 +42,10 @@ public:
     // Decodes, places and scores the genes.
     double Evaluate() override;
 
-    ContinuousPlacement FPlacement;
+    ContinuousPlacement placement_;
 
 private:
-    const FinePlacementSpace *FSpace;
+    const FinePlacementSpace *space_;
 };
 
 // Creates fine genotypes in `space`, which must outlive them.

@@ -105,8 +105,8 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
         FSample.fill(0);
     if (w <= 0 || h <= 0)
         return 0.0;
-    if (!FKernel.scalarForced())
-        return FKernel.evaluate(FGrayPicture, templ, FOutline, FSample);
+    if (!kernel_.scalarForced())
+        return kernel_.evaluate(FGrayPicture, templ, FOutline, FSample);
 
     const int pw = FPictureWidth;
     const int ph = FPictureHeight;
@@ -128,12 +128,12 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
     const Extended sine = sinl(Extended(FOutline.Angle));
     const Extended cosine = cosl(Extended(FOutline.Angle));
     const Extended factor = scale;
-    FPlacedX.resize(static_cast<std::size_t>(w));
-    FPlacedY.resize(static_cast<std::size_t>(w));
-    FColumnTerms.resize(2 * static_cast<std::size_t>(w));
-    double *placedX = FPlacedX.data();
-    double *placedY = FPlacedY.data();
-    Extended *cosineDx = FColumnTerms.data();
+    placedX_.resize(static_cast<std::size_t>(w));
+    placedY_.resize(static_cast<std::size_t>(w));
+    columnTerms_.resize(2 * static_cast<std::size_t>(w));
+    double *placedX = placedX_.data();
+    double *placedY = placedY_.data();
+    Extended *cosineDx = columnTerms_.data();
     Extended *sineDx = cosineDx + w;
     for (int c = 0; c < w; ++c) {
         const double dx = static_cast<double>(Extended(c) - Extended(center.X));

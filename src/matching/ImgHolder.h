@@ -73,15 +73,15 @@ public:
     QImage FSample = CreateGrayImage(0, 0);
     // The vector path, bit-identical to the scalar steps below; it can be
     // forced off (GAMATCH_SCALAR_FITNESS=1) to compare or measure.
-    FitnessKernel FKernel;
+    FitnessKernel kernel_;
 
 private:
     // Work space of CalcFitness, kept so that an evaluation allocates nothing
     // once the template size is known: the placed points of one template row,
     // and cosine * dx and sine * dx of every column.
-    std::vector<double> FPlacedX;
-    std::vector<double> FPlacedY;
-    std::vector<long double> FColumnTerms;
+    std::vector<double> placedX_;
+    std::vector<double> placedY_;
+    std::vector<long double> columnTerms_;
 };
 
 // The one evaluator, alive between ImgHolderStart and ImgHolderFinish.

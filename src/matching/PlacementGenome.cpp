@@ -10,15 +10,15 @@ using Extended = long double;
 
 } // namespace
 
-TGenoTypeMatch::TGenoTypeMatch(TGaContext &context, TEvalFitness *evaluator)
+TGenoTypeMatch::TGenoTypeMatch(GaContext &context, TEvalFitness *evaluator)
     : TGenoType(context)
-    , FEvaluator(evaluator)
+    , evaluator_(evaluator)
 {
 }
 
 TGenoTypeClass PlacementGenoTypeClass(TEvalFitness &evaluator)
 {
-    return [&evaluator](TGaContext &context) { return std::make_unique<TGenoTypeMatch>(context, &evaluator); };
+    return [&evaluator](GaContext &context) { return std::make_unique<TGenoTypeMatch>(context, &evaluator); };
 }
 
 TGenoType &TGenoTypeMatch::CopyFrom(const TGenoType &source)

@@ -20,7 +20,7 @@ inline constexpr double StopFitness = 0.99;
 class TGenoTypeMatch : public TGenoType {
 public:
     // Evaluated by `evaluator`; by EvalFitness, as it is at each evaluation, when none is given.
-    explicit TGenoTypeMatch(TGaContext &context = DefaultGa, TEvalFitness *evaluator = nullptr);
+    explicit TGenoTypeMatch(GaContext &context = DefaultGa, TEvalFitness *evaluator = nullptr);
 
     // Copies genes, fitness and the eight placement fields; FDecoded stays.
     TGenoType &CopyFrom(const TGenoType &source) override;
@@ -45,9 +45,9 @@ public:
     double FAngle = 0.0;
 
 private:
-    TEvalFitness &evaluator() const { return FEvaluator != nullptr ? *FEvaluator : *EvalFitness; }
+    TEvalFitness &evaluator() const { return evaluator_ != nullptr ? *evaluator_ : *EvalFitness; }
 
-    TEvalFitness *FEvaluator;
+    TEvalFitness *evaluator_;
 };
 
 // Creates placement genotypes evaluated by `evaluator`, which must outlive them.

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int N = TMersenneTwister::N;
+constexpr int N = MersenneTwister::N;
 constexpr int M = 397;
 constexpr std::uint32_t MatrixA = 0x9908B0DFu;
 constexpr std::uint32_t UpperMask = 0x80000000u;
@@ -20,9 +20,9 @@ std::uint32_t twist(std::uint32_t upper, std::uint32_t lower, std::uint32_t ahea
 } // namespace
 
 // Constant-initialised, so it is ready before any code of the program runs.
-constinit TMersenneTwister DefaultRandom;
+constinit MersenneTwister DefaultRandom;
 
-void TMersenneTwister::regenerate()
+void MersenneTwister::regenerate()
 {
     // Two loops so that no index wraps inside a loop, as the reference does.
     int kk = 0;
@@ -34,14 +34,14 @@ void TMersenneTwister::regenerate()
     mti = 0;
 }
 
-void TMersenneTwister::init_genrand(std::uint32_t s)
+void MersenneTwister::init_genrand(std::uint32_t s)
 {
     mt[0] = s;
     for (mti = 1; mti < N; ++mti)
         mt[mti] = 1812433253u * (mt[mti - 1] ^ (mt[mti - 1] >> 30)) + mti;
 }
 
-void TMersenneTwister::init_by_array(const std::uint32_t key[], int length)
+void MersenneTwister::init_by_array(const std::uint32_t key[], int length)
 {
     init_genrand(19650218u);
     std::uint32_t i = 1;
@@ -69,7 +69,7 @@ void TMersenneTwister::init_by_array(const std::uint32_t key[], int length)
     mt[0] = 0x80000000u;
 }
 
-std::uint32_t TMersenneTwister::genrand_int32()
+std::uint32_t MersenneTwister::genrand_int32()
 {
     if (mti >= N) {
         if (mti == N + 1)
@@ -84,7 +84,7 @@ std::uint32_t TMersenneTwister::genrand_int32()
     return y;
 }
 
-double TMersenneTwister::genrand_real2()
+double MersenneTwister::genrand_real2()
 {
     // 2^-32 is a power of two, so the product is exact.
     constexpr float twoToMinus32 = 1.0f / 4294967296.0f;

@@ -10,11 +10,11 @@
 // Fixed key of the start-up seeding.
 inline constexpr std::array<std::uint32_t, 4> DefaultKey{0x123, 0x234, 0x345, 0x456};
 
-class TMersenneTwister {
+class MersenneTwister {
 public:
     static constexpr int N = 624;
 
-    constexpr TMersenneTwister() = default;
+    constexpr MersenneTwister() = default;
 
     // Replaces the whole state by the seeding with s; the next output regenerates the block.
     void init_genrand(std::uint32_t s);
@@ -34,7 +34,7 @@ private:
 };
 
 // The process-wide generator: seeded at start-up, drawn from by the window's search.
-extern TMersenneTwister DefaultRandom;
+extern MersenneTwister DefaultRandom;
 
 // The four operations on DefaultRandom.
 void init_genrand(std::uint32_t s);

@@ -16,8 +16,8 @@ constexpr double SameSpotAngleDeg = 4.0;
 } // namespace
 
 struct SearchEngine::OwnParts {
-    TMersenneTwister random;
-    TGaContext ga{random};
+    MersenneTwister random;
+    GaContext ga{random};
     TEvalFitness evaluator;
     std::unique_ptr<TPopulation> population;
 };
@@ -178,7 +178,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             // found and search again from a new random one.
             --restartsLeft;
             noteRestart();
-            startPopulation(parts.ga.FPopulationSize);
+            startPopulation(parts.ga.populationSize_);
             bestSoFar = population().Elite().Fitness();
             generationsWithoutBetter = 0;
         }

@@ -25,7 +25,7 @@
 // What a search works on, borrowed: the generator and settings, the
 // evaluator with the pictures, and the variable that holds the population.
 struct SearchParts {
-    TGaContext &ga;
+    GaContext &ga;
     TEvalFitness &evaluator;
     std::unique_ptr<TPopulation> &population;
 };
@@ -76,7 +76,7 @@ public:
     // Frees the population, makes a new one of placement genotypes
     // (populationSize individuals; a size out of range keeps the previous
     // setting) and evaluates it. The exact components make TGenoTypeMatch
-    // with gene length 32, others TGenoTypeFine.
+    // with gene length 32, others FinePlacementGenome.
     void start(int populationSize);
     // One generation: uniform crossover, elitism, both rates as given.
     void step(double crossRate, double mutationRate);

@@ -23,7 +23,7 @@ using Genes = std::array<std::uint8_t, MaxGeneLength>;
 // sum of a population of these is always positive.
 class CountedGenoType : public TGenoType {
 public:
-    explicit CountedGenoType(TGaContext &context = DefaultGa)
+    explicit CountedGenoType(GaContext &context = DefaultGa)
         : TGenoType(context)
     {
         ++live;

@@ -32,20 +32,20 @@ TEST_P(FineDecoding, GroupsMapToTheirRanges)
         scored = p;
         return 0.25;
     };
-    TGaContext context(DefaultRandom);
+    GaContext context(DefaultRandom);
     context.SetGeneLength(space.geneLength());
-    TGenoTypeFine genoType(context, space);
+    FinePlacementGenome genoType(context, space);
     for (int group = 0; group < 4; ++group)
         for (int i = 0; i < d.bits; ++i)
             genoType.FGenes[static_cast<std::size_t>(group * d.bits + i)] = static_cast<std::uint8_t>(d.groupGenes[i]);
 
     EXPECT_EQ(genoType.Evaluate(), 0.25);
     EXPECT_EQ(genoType.Fitness(), 0.25);
-    EXPECT_DOUBLE_EQ(genoType.FPlacement.x, 1000.0 * d.fraction);
-    EXPECT_DOUBLE_EQ(genoType.FPlacement.y, 500.0 * d.fraction);
-    EXPECT_DOUBLE_EQ(genoType.FPlacement.scale, 1.0 + d.fraction);
-    EXPECT_DOUBLE_EQ(genoType.FPlacement.angleDeg, -15.0 + 30.0 * d.fraction);
-    EXPECT_EQ(scored.x, genoType.FPlacement.x);
+    EXPECT_DOUBLE_EQ(genoType.placement_.x, 1000.0 * d.fraction);
+    EXPECT_DOUBLE_EQ(genoType.placement_.y, 500.0 * d.fraction);
+    EXPECT_DOUBLE_EQ(genoType.placement_.scale, 1.0 + d.fraction);
+    EXPECT_DOUBLE_EQ(genoType.placement_.angleDeg, -15.0 + 30.0 * d.fraction);
+    EXPECT_EQ(scored.x, genoType.placement_.x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,16 +63,16 @@ TEST(FineGenoType, CopyTakesGenesFitnessAndPlacement)
     space.score = [](const ContinuousPlacement &p) { return p.scale - 1.0; };
     space.pictureWidth = 300.0;
     space.pictureHeight = 200.0;
-    TGaContext context(DefaultRandom);
+    GaContext context(DefaultRandom);
     context.SetGeneLength(space.geneLength());
-    TGenoTypeFine source(context, space);
-    TGenoTypeFine target(context, space);
+    FinePlacementGenome source(context, space);
+    FinePlacementGenome target(context, space);
     source.Evaluate();
     EXPECT_EQ(&target.CopyFrom(source), &target);
     EXPECT_EQ(target.FGenes, source.FGenes);
     EXPECT_EQ(target.Fitness(), source.Fitness());
-    EXPECT_EQ(target.FPlacement.x, source.FPlacement.x);
-    EXPECT_EQ(target.FPlacement.angleDeg, source.FPlacement.angleDeg);
+    EXPECT_EQ(target.placement_.x, source.placement_.x);
+    EXPECT_EQ(target.placement_.angleDeg, source.placement_.angleDeg);
 }
 
 TEST(PlacementOfAGenoType, SignsTheEightBitGenomesAngle)

@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         FitnessKernel::restrictTargets(0);
-        EvalFitness->FKernel.setScalarForced(false);
+        EvalFitness->kernel_.setScalarForced(false);
         ImgHolderFinish();
     }
 };
@@ -69,7 +69,7 @@ TEST_P(FitnessKernelTest, VectorPathMatchesScalarPathBitForBitOnEveryTarget)
     const std::vector<std::int64_t> targets = FitnessKernel::availableTargets();
     ASSERT_FALSE(targets.empty());
     ScalarComparison::Comparer comparer(eval);
-    eval.FKernel.resetCounts();
+    eval.kernel_.resetCounts();
     std::string difference;
     for (int i = 0; i < c.placements; ++i) {
         const Placement p = c.kind == Kind::Reachable
@@ -80,7 +80,7 @@ TEST_P(FitnessKernelTest, VectorPathMatchesScalarPathBitForBitOnEveryTarget)
     // A bound too wide for its purpose would still give the right bytes, by
     // falling back everywhere.
     if (c.kind == Kind::Reachable) {
-        EXPECT_LT(eval.FKernel.counts().fallbacks * 100, eval.FKernel.counts().pixels);
+        EXPECT_LT(eval.kernel_.counts().fallbacks * 100, eval.kernel_.counts().pixels);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(FitnessKernelFallbackTest, HalfwayValuesTakeTheExactStepsAndRoundHalfToEven
     eval.SetPicture(picture);
     eval.AddTemplate(CreateGrayImage(4, 1));
     eval.CalcFitness(0, 0.5, 0.0, 0.0, 1.0);
-    EXPECT_EQ(eval.FKernel.counts().fallbacks, 4u);
+    EXPECT_EQ(eval.kernel_.counts().fallbacks, 4u);
     const std::uint8_t *sample = eval.FSample.constScanLine(0);
     EXPECT_EQ((std::vector<int>(sample, sample + 4)), (std::vector<int>{10, 12, 12, 14}));
 }

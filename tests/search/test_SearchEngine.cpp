@@ -255,7 +255,7 @@ TEST(SearchEngineComponents, RefinementEndsNoWorseThanTheElite)
     const double elite = search.population().Elite().Fitness();
     EXPECT_GT(elite, 0.0);
     EXPECT_GE(search.bestFitness(), elite);
-    EXPECT_NE(dynamic_cast<const TGenoTypeFine *>(&search.population().Elite()), nullptr);
+    EXPECT_NE(dynamic_cast<const FinePlacementGenome *>(&search.population().Elite()), nullptr);
 }
 
 TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulations)

@@ -30,7 +30,7 @@ long peakResidentKilobytes()
 
 class CountedMatch : public TGenoTypeMatch {
 public:
-    explicit CountedMatch(TGaContext &context = DefaultGa)
+    explicit CountedMatch(GaContext &context = DefaultGa)
         : TGenoTypeMatch(context)
     {
         ++live;

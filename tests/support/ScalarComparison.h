@@ -154,7 +154,7 @@ public:
 
     bool matches(const Placement &p, const std::vector<std::int64_t> &targets, std::string &difference)
     {
-        eval.FKernel.setScalarForced(true);
+        eval.kernel_.setScalarForced(true);
         const double expected = eval.CalcFitness(0, p.x, p.y, p.angleDeg, p.scale);
         const int w = eval.FSample.width();
         const int h = eval.FSample.height();
@@ -162,7 +162,7 @@ public:
         for (int r = 0; r < h; ++r)
             std::memcpy(expectedBytes.data() + static_cast<std::size_t>(r) * w, eval.FSample.constScanLine(r),
                         static_cast<std::size_t>(w));
-        eval.FKernel.setScalarForced(false);
+        eval.kernel_.setScalarForced(false);
         for (const std::int64_t target : targets) {
             FitnessKernel::restrictTargets(target);
             const double fitness = eval.CalcFitness(0, p.x, p.y, p.angleDeg, p.scale);

@@ -284,7 +284,7 @@ TEST_F(Shell, StepMakesOneGenerationAndShowsItAsARunWould)
 TEST_F(Shell, RobustModeSearchesWithTheFineGenomeUntilItIsTurnedOff)
 {
     const auto isFine = [this] {
-        return dynamic_cast<const TGenoTypeFine *>(&form().searchEngine().population().Elite()) != nullptr;
+        return dynamic_cast<const FinePlacementGenome *>(&form().searchEngine().population().Elite()) != nullptr;
     };
     window->robustAction->trigger();
     ASSERT_TRUE(window->robustAction->isChecked());
