@@ -84,7 +84,9 @@ void runOnPhotograph(benchmark::State &state, bool robust)
 {
     const QImage picture(QStringLiteral(GAMATCH_BENCHMARK_DIR "/pictures/rocket.png"));
     const QImage templ(QStringLiteral(GAMATCH_BENCHMARK_DIR "/templates/rocket_bright.png"));
-    const SearchSettings settings = robust ? RobustSearchSettings() : DefaultSearchSettings;
+    const SearchConfiguration configuration =
+        robust ? RobustSearch(picture.width(), picture.height()) : ExactSearch;
+    const SearchSettings &settings = configuration.run;
     class Quiet : public SearchObserver {
         bool afterGeneration(int, bool, const TPopulation &) override { return true; }
     } quiet;
@@ -92,8 +94,7 @@ void runOnPhotograph(benchmark::State &state, bool robust)
     for (auto _ : state) {
         SearchEngine search;
         search.setPictures(picture, templ);
-        if (robust)
-            search.setComponents(RobustSearchComponents(picture.width(), picture.height()));
+        search.configure(configuration);
         search.seed(++seed);
         search.start(settings.populationSize);
         benchmark::DoNotOptimize(search.run(settings, quiet));

@@ -6,7 +6,6 @@
 // The raw values are the four decoded gene groups, each 0..255.
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
-#include "ProgramModules.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -68,7 +67,6 @@ bool isPlain24BitBmp(const QByteArray &bytes)
 
 int main(int argc, char *argv[])
 {
-    ProgramModules modules;
     if (argc != 7) {
         std::fprintf(stderr, "usage: make_template PICTURE RAW_X RAW_Y RAW_SCALE RAW_ANGLE OUTPUT.bmp\n");
         return 2;
@@ -88,21 +86,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    EvalFitness->SetPicture(picture);
-    EvalFitness->ClearTemplates();
+    TEvalFitness evaluator;
+    evaluator.SetPicture(picture);
+    evaluator.ClearTemplates();
     QImage dummy(TemplateSide, TemplateSide, QImage::Format_RGB888);
     dummy.fill(Qt::white);
-    EvalFitness->AddTemplate(dummy);
-    EvalFitness->PrepareTemplates();
+    evaluator.AddTemplate(dummy);
+    evaluator.PrepareTemplates();
 
-    TGenoTypeMatch placement;
+    // The genes are set by hand; the generator is never drawn from.
+    MersenneTwister random;
+    GaContext ga(random);
+    TGenoTypeMatch placement(ga, &evaluator);
     placement.FRawX = raw[0];
     placement.FRawY = raw[1];
     placement.FRawScale = raw[2];
     placement.FRawAngle = raw[3];
     placement.MapToPlacement();
-    EvalFitness->CalcFitness(0, placement.FPosX, placement.FPosY, placement.FAngle, placement.FScale);
-    const QImage templ = grayColourImage(EvalFitness->FSample);
+    evaluator.CalcFitness(0, placement.FPosX, placement.FPosY, placement.FAngle, placement.FScale);
+    const QImage templ = grayColourImage(evaluator.FSample);
 
     // Encode in memory first so a failed or wrongly formatted write is caught
     // before anything reaches the output file.
@@ -123,10 +125,10 @@ int main(int argc, char *argv[])
     output.close();
 
     // The written template must match its own placement exactly.
-    EvalFitness->ClearTemplates();
-    EvalFitness->AddTemplate(QImage(QString::fromLocal8Bit(argv[6])));
+    evaluator.ClearTemplates();
+    evaluator.AddTemplate(QImage(QString::fromLocal8Bit(argv[6])));
     const double fitness =
-        EvalFitness->CalcFitness(0, placement.FPosX, placement.FPosY, placement.FAngle, placement.FScale);
+        evaluator.CalcFitness(0, placement.FPosX, placement.FPosY, placement.FAngle, placement.FScale);
     std::printf("raw %d %d %d %d -> FPosX %d FPosY %d FScale %.17g FAngle %.17g, fitness %.17g\n", raw[0], raw[1],
                 raw[2], raw[3], placement.FPosX, placement.FPosY, placement.FScale, placement.FAngle, fitness);
     return fitness == 1.0 ? 0 : 1;

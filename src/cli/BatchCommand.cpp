@@ -180,11 +180,7 @@ int runBatchCommand(const CliOptions &options)
         return ExitFileError;
 
     RunConditions conditions;
-    const SearchSettings settings = options.singleRunSettings();
-    conditions.generations = settings.generations;
-    conditions.stopFitness = settings.stopFitness;
-    conditions.stallGenerations = settings.stallGenerations;
-    conditions.components = options.components(picture.width(), picture.height());
+    conditions.configuration = options.configuration(picture.width(), picture.height());
     conditions.truth = options.truth;
     conditions.tolerance = options.tolerance;
     BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));

@@ -484,14 +484,9 @@ std::string conflicts(const CliOptions &options)
         return "--seeds: give either --seeds or --seed";
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
-    const bool invariant = options.invariantFitness.value_or(options.robust);
-    const std::pair<bool, const char *> needCorrelation[] = {
-        {options.pyramid, "--pyramid"}, {options.occlusion, "--occlusion"}, {options.matchBlur, "--match-blur"}};
-    for (const auto &[given, option] : needCorrelation)
-        if (given && !invariant)
-            return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
-    if (options.candidates && !options.pyramid && !options.robust)
-        return "--candidates: needs --pyramid or --robust";
+    // Whether a combination makes sense does not depend on the picture's size.
+    if (std::string clash = resolveSearch(options.searchRequest(), 1, 1).error; !clash.empty())
+        return clash;
     if (options.isBatch()) {
         if (options.tracePath)
             return "--trace: writes the trace of a single run, not of a batch";
@@ -526,36 +521,36 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
     return seeds;
 }
 
-SearchSettings CliOptions::singleRunSettings() const
+SearchRequest CliOptions::searchRequest() const
 {
-    const SearchSettings preset = robust ? RobustSearchSettings() : DefaultSearchSettings;
-    SearchSettings settings;
-    settings.populationSize = populationSizes.front();
-    settings.generations = generationsGiven ? generations : preset.generations;
-    settings.crossRate = crossRates.front();
-    settings.mutationRate = mutationRates.front();
-    settings.stopFitness = stopFitnessGiven ? stopFitness : preset.stopFitness;
-    settings.stallGenerations = stallGiven ? stallGenerations : preset.stallGenerations;
-    return settings;
+    SearchRequest request;
+    request.robust = robust;
+    request.bitsPerCoordinate = bits;
+    if (invariantFitness)
+        request.measure = *invariantFitness ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
+    request.mask = mask;
+    request.refine = refine;
+    request.restarts = restarts;
+    request.pyramid = pyramid;
+    request.candidates = candidates;
+    request.cornerOcclusion = occlusion;
+    request.matchBlur = matchBlur;
+    if (generationsGiven)
+        request.generations = generations;
+    if (stallGiven)
+        request.stallGenerations = stallGenerations;
+    if (stopFitnessGiven)
+        request.stopFitness = stopFitness;
+    return request;
 }
 
-SearchComponents CliOptions::components(int pictureWidth, int pictureHeight) const
+SearchConfiguration CliOptions::configuration(int pictureWidth, int pictureHeight) const
 {
-    SearchComponents chosen = robust ? RobustSearchComponents(pictureWidth, pictureHeight) : ExactSearchComponents;
-    if (bits)
-        chosen.bitsPerCoordinate = *bits;
-    if (invariantFitness)
-        chosen.invariantFitness = *invariantFitness;
-    chosen.mask = chosen.mask || mask;
-    chosen.refine = chosen.refine || refine;
-    if (restarts)
-        chosen.restarts = *restarts;
-    chosen.pyramid = chosen.pyramid || pyramid;
-    if (candidates)
-        chosen.candidates = *candidates;
-    chosen.cornerOcclusion = chosen.cornerOcclusion || occlusion;
-    chosen.matchBlur = chosen.matchBlur || matchBlur;
-    return chosen;
+    SearchConfiguration configuration = resolveSearch(searchRequest(), pictureWidth, pictureHeight).configuration;
+    configuration.run.populationSize = populationSizes.front();
+    configuration.run.crossRate = crossRates.front();
+    configuration.run.mutationRate = mutationRates.front();
+    return configuration;
 }
 
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments)

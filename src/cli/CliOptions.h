@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Placement.h"
-#include "SearchSettings.h"
+#include "SearchConfiguration.h"
 
 #include <cstdint>
 #include <optional>
@@ -80,11 +80,12 @@ struct CliOptions {
     // The seeds of a batch in the order given: --seeds, or S .. S + runs - 1
     // with S from --seed or 1.
     std::vector<std::uint32_t> batchSeeds() const;
-    // With --robust, a generation limit and a stall limit not given are the preset's.
-    SearchSettings singleRunSettings() const;
-    // The components for a picture of this size: the exact search unless
-    // --robust or a component option says otherwise.
-    SearchComponents components(int pictureWidth, int pictureHeight) const;
+    // What the search options ask for; parseCliOptions has refused a request
+    // that resolveSearch refuses.
+    SearchRequest searchRequest() const;
+    // That request resolved for a picture of this size, with the first of
+    // each list of population sizes and rates: a single run's configuration.
+    SearchConfiguration configuration(int pictureWidth, int pictureHeight) const;
 };
 
 struct CliParseResult {

@@ -3,7 +3,6 @@
 #include "BatchRunner.h"
 #include "ImageFile.h"
 #include "ImgHolder.h"
-#include "Legend.h"
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
@@ -22,7 +21,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -33,22 +31,19 @@ std::string fileLabel(const char *option, const std::string &path)
     return std::string(option) + " " + quotedText(path);
 }
 
-// Shows each generation on the progress line, writes it to the trace and
-// follows it for the summary; ends the run when the trace fails or a stop
-// signal came.
+// Shows each generation on the progress line and writes it to the trace;
+// ends the run when the trace fails or a stop signal came.
 class TracedRun : public SearchObserver {
 public:
-    TracedRun(ProgressLine &progress, TraceWriter *trace, RunTracker &tracker)
+    TracedRun(ProgressLine &progress, TraceWriter *trace)
         : progress(progress)
         , trace(trace)
-        , tracker(tracker)
     {
     }
 
     bool afterGeneration(int generation, bool, const TPopulation &population) override
     {
         progress.update(generation, population.Elite().Fitness());
-        tracker.observe(generation, population);
         if (trace != nullptr && !trace->writeGeneration(generation, population))
             return false;
         // Also read here: a signal that came just before run() began is forgotten by it.
@@ -58,7 +53,6 @@ public:
 private:
     ProgressLine &progress;
     TraceWriter *trace;
-    RunTracker &tracker;
 };
 
 void stopSearch(void *search)
@@ -88,7 +82,7 @@ int CliRunner::exec()
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
-        if (!trace->writeHeader(traceHeaderFor(search.components())))
+        if (!trace->writeHeader(traceHeaderFor(search.configuration())))
             return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
@@ -99,44 +93,36 @@ int CliRunner::exec()
     // gave is shown only to a person at a terminal.
     if (!options.seed || (onTerminal && !options.quiet))
         std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
-    search.seed(seed);
 
-    const SearchSettings settings = options.singleRunSettings();
+    const SearchSettings &settings = search.configuration().run;
     ProgressLine progress(!options.quiet && onTerminal, settings.generations);
-    const double cpuStarted = threadCpuSeconds();
-    const auto started = std::chrono::steady_clock::now();
-    search.start(settings.populationSize);
     RunConditions conditions;
+    conditions.configuration = search.configuration();
     conditions.truth = options.truth;
     conditions.tolerance = options.tolerance;
-    RunTracker tracker(search.evaluator(), conditions);
-    TracedRun traced(progress, trace.get(), tracker);
+    TracedRun traced(progress, trace.get());
     StopSignals::setTarget(stopSearch, &search);
-    SearchOutcome outcome;
-    if (traced.afterGeneration(0, search.goalReached(settings.stopFitness), search.population()))
-        outcome = search.run(settings, traced);
-    else
-        outcome.stopped = true;
+    bool stopped = false;
+    const RunRecord record =
+        runSeed(search, {{settings.populationSize, settings.crossRate, settings.mutationRate}, seed}, conditions,
+                &traced, nullptr, &stopped);
     StopSignals::setTarget(nullptr, nullptr);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    const double cpuSeconds = threadCpuSeconds() - cpuStarted;
     progress.finish();
 
+    const std::optional<SearchAnswer> &answer = search.finishedAnswer();
+    if (trace && answer)
+        trace->writeAnswer(*answer);
     if (trace && !trace->finish())
         return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
     const bool interrupted = StopSignals::received() != 0;
-    if (outcome.stopped && !interrupted)
+    if (stopped && !interrupted)
         return fail("the run stopped early");
-    if (!options.annotatePath.empty() && !writeAnnotation(search.population()))
+    if (!options.annotatePath.empty() && !writeAnnotation())
         return ExitFileError;
 
-    RunRecord record = tracker.finish({settings.populationSize, settings.crossRate, settings.mutationRate}, seed,
-                                      outcome, search);
-    record.cpuSeconds = cpuSeconds;
-    record.wallSeconds = elapsed.count();
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, record, outcome, settings);
+    printSummary(summaryOut, record, stopped, settings);
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
     return interrupted ? StopSignals::exitCode() : ExitSuccess;
@@ -172,21 +158,17 @@ bool CliRunner::loadPictures()
     if (!loadInputs(picture, templ))
         return false;
     search.setPictures(picture, templ);
-    search.setComponents(options.components(picture.width(), picture.height()));
+    search.configure(options.configuration(picture.width(), picture.height()));
     return true;
 }
 
-bool CliRunner::writeAnnotation(const TPopulation &population)
+bool CliRunner::writeAnnotation()
 {
     const std::string label = fileLabel("--annotate", options.annotatePath);
-    const TEvalFitness &evaluator = search.evaluator();
-    const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
-    // A refined placement is better than any the population holds: it is the one drawn in blue.
-    std::optional<ContinuousPlacement> best;
-    if (search.components().refine)
-        best = search.bestPlacement();
-    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, best);
-    AddLegend(annotated);
+    std::optional<ContinuousPlacement> answer;
+    if (search.finishedAnswer())
+        answer = search.finishedAnswer()->placement;
+    const QImage annotated = AnnotatedSearchResult(search.evaluator(), search.population(), answer);
 
     // Encoded in memory and written in one piece, so that a failed write is
     // seen: an image writer reports only its own errors, not the file's.
@@ -218,11 +200,11 @@ bool CliRunner::writeAnnotation(const TPopulation &population)
     return true;
 }
 
-void CliRunner::printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome,
+void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
                              const SearchSettings &settings) const
 {
     const Placement &p = record.placement;
-    const bool interrupted = StopSignals::received() != 0 && outcome.stopped;
+    const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         QJsonObject summary{{"seed", static_cast<double>(record.seed)},
                             {"population", record.setting.populationSize},

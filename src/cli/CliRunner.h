@@ -37,9 +37,8 @@ private:
     // Replaces `image` by the file at `path` unless the path is empty; on a
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
-    bool writeAnnotation(const TPopulation &population);
-    void printSummary(std::FILE *out, const RunRecord &record, const SearchOutcome &outcome,
-                      const SearchSettings &settings) const;
+    bool writeAnnotation();
+    void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

@@ -1,18 +1,18 @@
 #include "TraceWriter.h"
 
-#include "FinePlacementGenome.h"
-#include "PlacementGenome.h"
+#include "PlacedGenoType.h"
 #include "SimpleGaCore.h"
 
 #include <cerrno>
 #include <cstring>
 
-std::string traceHeaderFor(const SearchComponents &components)
+std::string traceHeaderFor(const SearchConfiguration &configuration)
 {
-    if (components.isExact())
+    if (configuration.isExact())
         return TraceHeader;
-    if (!components.invariantFitness)
+    if (configuration.measure != FitnessMeasure::Correlation)
         return SadTraceHeader;
+    const CorrelationComponents &components = configuration.correlation;
     const std::string measure = std::string(components.pyramid ? "shrunk_" : "") + "half_"
         + (components.cornerOcclusion ? "corner_tolerant_" : "") + "ncc_plus_half";
     return "generation,best_fitness_" + measure + ",mean_fitness_" + measure
@@ -25,15 +25,20 @@ std::string traceLine(int generation, const TPopulation &population)
     for (int i = 0; i < population.Count(); ++i)
         sum += population.Items(i).Fitness();
     const double mean = sum / population.Count();
+    // Whole pixels print as integers in "%.17g".
+    const ContinuousPlacement p = static_cast<const PlacedGenoType &>(population.Elite()).heldPlacement();
     char line[256];
-    if (const auto *elite = dynamic_cast<const TGenoTypeMatch *>(&population.Elite())) {
-        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%d,%d,%.17g,%.17g", generation, elite->Fitness(), mean,
-                      elite->FPosX, elite->FPosY, elite->FScale, elite->FAngle);
-    } else {
-        const ContinuousPlacement p = PlacementOf(population.Elite());
-        std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", generation,
-                      population.Elite().Fitness(), mean, p.x, p.y, p.scale, p.angleDeg);
-    }
+    std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", generation,
+                  population.Elite().Fitness(), mean, p.x, p.y, p.scale, p.angleDeg);
+    return line;
+}
+
+std::string answerTraceLine(const SearchAnswer &answer)
+{
+    const ContinuousPlacement &p = answer.placement;
+    char line[256];
+    std::snprintf(line, sizeof line, "answer,%.17g,,%.17g,%.17g,%.17g,%.17g", answer.fitness, p.x, p.y, p.scale,
+                  p.angleDeg);
     return line;
 }
 
@@ -65,6 +70,11 @@ bool TraceWriter::writeHeader(const std::string &header)
 bool TraceWriter::writeGeneration(int generation, const TPopulation &population)
 {
     return writeLine(traceLine(generation, population));
+}
+
+bool TraceWriter::writeAnswer(const SearchAnswer &answer)
+{
+    return writeLine(answerTraceLine(answer));
 }
 
 bool TraceWriter::writeLine(const std::string &line)

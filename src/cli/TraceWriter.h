@@ -2,7 +2,8 @@
 // with the elite's fitness and placement and the population's mean fitness.
 #pragma once
 
-#include "SearchSettings.h"
+#include "SearchAnswer.h"
+#include "SearchConfiguration.h"
 
 #include <cstdio>
 #include <string>
@@ -21,13 +22,17 @@ inline constexpr const char *SadTraceHeader =
 // before ncc when it allows for corner occlusion, and with "shrunk_" before
 // it all when the pyramid takes it on the shrunk pictures (the placement
 // stays in the picture's own pixels).
-std::string traceHeaderFor(const SearchComponents &components);
+std::string traceHeaderFor(const SearchConfiguration &configuration);
 
 // The line of one generation, without its newline: reals in "%.17g", the mean
 // summed over Items(0 .. Count - 1) in index order. The placement is the
 // genome's as it stands: whole pixels and the angle in [345, 360) or (0, 15]
 // for TGenoTypeMatch, real pixels and a signed angle for FinePlacementGenome.
 std::string traceLine(int generation, const TPopulation &population);
+// The last line of a search whose answer was finished from all its
+// populations (SearchEngine::finishedAnswer): "answer" in place of the
+// generation, the answer's fitness, no mean, and its placement.
+std::string answerTraceLine(const SearchAnswer &answer);
 
 class TraceWriter {
 public:
@@ -43,6 +48,8 @@ public:
     // and a reader can follow a long run. False once anything was lost.
     bool writeHeader(const std::string &header = TraceHeader);
     bool writeGeneration(int generation, const TPopulation &population);
+    // The answer's line, after the last generation (answerTraceLine).
+    bool writeAnswer(const SearchAnswer &answer);
     // Flushes and closes (standard output is flushed only). False when any
     // line was lost; then error() says why.
     bool finish();

@@ -23,45 +23,55 @@ namespace {
 
 class TrackedRun : public SearchObserver {
 public:
-    TrackedRun(RunTracker &tracker, const std::atomic<bool> *stop)
+    TrackedRun(RunTracker &tracker, SearchObserver *watcher, const std::atomic<bool> *stop)
         : tracker(tracker)
+        , watcher(watcher)
         , stop(stop)
     {
     }
 
-    bool afterGeneration(int generation, bool, const TPopulation &population) override
+    void beforeGeneration(SearchSettings &settings) override
+    {
+        if (watcher != nullptr)
+            watcher->beforeGeneration(settings);
+    }
+
+    bool afterGeneration(int generation, bool goalReached, const TPopulation &population) override
     {
         tracker.observe(generation, population);
+        if (watcher != nullptr && !watcher->afterGeneration(generation, goalReached, population))
+            return false;
         // Also read here: a request made just before run() began is forgotten by it.
         return stop == nullptr || !stop->load();
     }
 
 private:
     RunTracker &tracker;
+    SearchObserver *watcher;
     const std::atomic<bool> *stop;
 };
 
 } // namespace
 
 RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditions &conditions,
-                  const std::atomic<bool> *stop, bool *stopped)
+                  SearchObserver *watcher, const std::atomic<bool> *stop, bool *stopped)
 {
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
+    SearchSettings settings = conditions.configuration.run;
+    settings.populationSize = run.setting.populationSize;
+    settings.crossRate = run.setting.crossRate;
+    settings.mutationRate = run.setting.mutationRate;
     // As a new engine would: the run of a seed is the same wherever the engine ran before.
     engine.reseedAsNew(run.seed);
     engine.start(run.setting.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
-    tracker.observe(0, engine.population());
-    SearchSettings settings;
-    settings.populationSize = run.setting.populationSize;
-    settings.generations = conditions.generations;
-    settings.crossRate = run.setting.crossRate;
-    settings.mutationRate = run.setting.mutationRate;
-    settings.stopFitness = conditions.stopFitness;
-    settings.stallGenerations = conditions.stallGenerations;
-    TrackedRun observer(tracker, stop);
-    const SearchOutcome outcome = engine.run(settings, observer);
+    TrackedRun observer(tracker, watcher, stop);
+    SearchOutcome outcome;
+    if (observer.afterGeneration(0, engine.goalReached(settings.stopFitness), engine.population()))
+        outcome = engine.run(settings, observer);
+    else
+        outcome.stopped = true;
     RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine);
     record.cpuSeconds = threadCpuSeconds() - cpuStart;
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -82,7 +92,7 @@ BatchRunner::BatchRunner(const QImage &picture, const QImage &templ, const RunCo
         // Deep copies: QImage shares its pixels between copies, and its
         // reference count is no place for several threads to meet.
         workers.back()->engine.setPictures(picture.copy(), templ.copy());
-        workers.back()->engine.setComponents(conditions.components);
+        workers.back()->engine.configure(conditions.configuration);
     }
 }
 
@@ -111,7 +121,7 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
             if (index >= total || stop)
                 break;
             bool stopped = false;
-            RunRecord record = runSeed(worker.engine, plan[static_cast<std::size_t>(index)], conditions, &stop,
+            RunRecord record = runSeed(worker.engine, plan[static_cast<std::size_t>(index)], conditions, nullptr, &stop,
                                        &stopped);
             std::lock_guard lock(mutex);
             if (!stopped)

@@ -15,13 +15,17 @@
 #include <vector>
 
 class SearchEngine;
+class SearchObserver;
 
-// One run on `engine`, whose pictures are set: seeds it, starts it and runs
-// it to its end. `stop`, when set during the run, ends it after the current
-// generation; the record then has generations < its natural end, so callers
-// drop it.
+// One run on `engine`, whose pictures and configuration are set: seeds it as
+// new, starts it and runs it to its end. `watcher`, when given, is told of
+// generation 0 and of every generation after the record has followed it;
+// its false ends the run. `stop`, when set during the run, ends it after the
+// current generation. `*stopped` says whether either ended it early; callers
+// of a batch drop such a record.
 RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditions &conditions,
-                  const std::atomic<bool> *stop = nullptr, bool *stopped = nullptr);
+                  SearchObserver *watcher = nullptr, const std::atomic<bool> *stop = nullptr,
+                  bool *stopped = nullptr);
 
 class BatchRunner {
 public:

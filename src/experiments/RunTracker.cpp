@@ -50,8 +50,9 @@ RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, cons
     record.generations = outcome.generationsRun;
     record.goalReached = outcome.goalReached;
     record.stalled = outcome.stalled;
-    record.fitness = engine.bestFitness();
-    record.placement = placementOf(engine.bestPlacement(), templateWidth, templateHeight);
+    const SearchAnswer answer = engine.answer();
+    record.fitness = answer.fitness;
+    record.placement = placementOf(answer.placement, templateWidth, templateHeight);
     record.error = error(record.placement);
     record.foundGeneration = foundSince;
     record.bestFitnessSteps = steps;

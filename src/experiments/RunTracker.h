@@ -3,7 +3,7 @@
 #pragma once
 
 #include "RunRecord.h"
-#include "SearchSettings.h"
+#include "SearchConfiguration.h"
 
 #include <optional>
 
@@ -14,13 +14,11 @@ struct SearchOutcome;
 
 // What every run of a batch shares besides its setting and seed.
 struct RunConditions {
-    int generations = 300;
-    double stopFitness = 0.99;
-    int stallGenerations = 0; // 0: off
+    // Its run settings' population size and rates are each run's setting's.
+    SearchConfiguration configuration;
     // The true placement as shift, scale and signed angle (centre unused).
     std::optional<Placement> truth;
     Tolerance tolerance;
-    SearchComponents components;
 };
 
 class RunTracker {
@@ -31,8 +29,8 @@ public:
     // After generation 0 (the first evaluation) and after each generation.
     void observe(int generation, const TPopulation &population);
 
-    // The record of the run of `engine` that ended with `outcome`: its best
-    // placement and fitness (the elite's, or the refined best of its restarts).
+    // The record of the run of `engine` that ended with `outcome`: its
+    // answer's placement and fitness.
     RunRecord finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
                      const SearchEngine &engine) const;
 

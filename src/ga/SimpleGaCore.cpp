@@ -63,9 +63,7 @@ std::uint32_t TickCount()
                                       + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-namespace {
-
-std::uint32_t localDayNumber()
+std::uint32_t LocalDayNumber()
 {
     // Day numbers count from 30 December 1899; 1 January 1970 is day 25569.
     constexpr std::int64_t unixEpochDay = 25569;
@@ -77,6 +75,8 @@ std::uint32_t localDayNumber()
     return static_cast<std::uint32_t>(days + unixEpochDay);
 }
 
+namespace {
+
 bool gaStarted = false;
 
 } // namespace
@@ -86,7 +86,7 @@ void SimpleGaCoreStart()
     if (gaStarted)
         return;
     gaStarted = true;
-    ReseedWithClockKey(TickCount(), localDayNumber());
+    ReseedWithClockKey(TickCount(), LocalDayNumber());
 }
 
 TGenoType::TGenoType(GaContext &context)

@@ -73,6 +73,8 @@ void ReseedWithClockKey(std::uint32_t tickCount, std::uint32_t dayNumber);
 
 // Milliseconds since the system started, as a 32-bit count that wraps.
 std::uint32_t TickCount();
+// The local day number counted from 30 December 1899, as the clock key takes it.
+std::uint32_t LocalDayNumber();
 
 // Start step: reseeds from the milliseconds since boot and the local day
 // number counted from 30 December 1899. Runs once; later calls do nothing.

@@ -7,12 +7,14 @@
 ContinuousPlacement FinePlacementSpace::placementOf(const double raw[4]) const
 {
     const double steps = static_cast<double>((1 << bitsPerCoordinate) - 1);
-    return {raw[0] / steps * pictureWidth, raw[1] / steps * pictureHeight, 1.0 + raw[2] / steps,
-            -15.0 + 30.0 * raw[3] / steps};
+    const PoseRange &poses = SearchedPoses;
+    return {raw[0] / steps * pictureWidth, raw[1] / steps * pictureHeight,
+            poses.scaleMin + (poses.scaleMax - poses.scaleMin) * raw[2] / steps,
+            poses.angleMinDeg + (poses.angleMaxDeg - poses.angleMinDeg) * raw[3] / steps};
 }
 
 FinePlacementGenome::FinePlacementGenome(GaContext &context, const FinePlacementSpace &space)
-    : TGenoType(context)
+    : PlacedGenoType(context)
     , space_(&space)
 {
 }
@@ -49,14 +51,4 @@ double FinePlacementGenome::Evaluate()
 TGenoTypeClass FineGenoTypeClass(const FinePlacementSpace &space)
 {
     return [&space](GaContext &context) { return std::make_unique<FinePlacementGenome>(context, space); };
-}
-
-ContinuousPlacement PlacementOf(const TGenoType &genoType)
-{
-    if (const auto *fine = dynamic_cast<const FinePlacementGenome *>(&genoType))
-        return fine->placement_;
-    const auto &match = static_cast<const TGenoTypeMatch &>(genoType);
-    // Angles of the 8-bit genome are held in [345, 360) or (0, 15].
-    const double signedAngle = match.FAngle > 180.0 ? match.FAngle - 360.0 : match.FAngle;
-    return {double(match.FPosX), double(match.FPosY), match.FScale, signedAngle};
 }

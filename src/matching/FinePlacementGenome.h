@@ -5,6 +5,7 @@
 // window's genotype; this one serves the search modes built around it.
 #pragma once
 
+#include "PlacedGenoType.h"
 #include "RobustFitness.h"
 #include "SimpleGaCore.h"
 
@@ -20,7 +21,7 @@ using PlacementScore = std::function<double(const ContinuousPlacement &)>;
 struct FinePlacementSpace {
     int bitsPerCoordinate = 12; // 1..MaxBitsPerCoordinate
     // The top-left shift spans 0..pictureWidth and 0..pictureHeight, as the
-    // 8-bit genome's does; scale 1..2, angle -15..+15 degrees.
+    // 8-bit genome's does; scale and angle span SearchedPoses.
     double pictureWidth = 0.0;
     double pictureHeight = 0.0;
     PlacementScore score;
@@ -30,7 +31,7 @@ struct FinePlacementSpace {
     ContinuousPlacement placementOf(const double raw[4]) const;
 };
 
-class FinePlacementGenome : public TGenoType {
+class FinePlacementGenome : public PlacedGenoType {
 public:
     // `space` must outlive the genotype.
     FinePlacementGenome(GaContext &context, const FinePlacementSpace &space);
@@ -41,6 +42,7 @@ public:
     std::string ToText() const override;
     // Decodes, places and scores the genes.
     double Evaluate() override;
+    ContinuousPlacement heldPlacement() const override { return placement_; }
 
     ContinuousPlacement placement_;
 
@@ -50,6 +52,3 @@ private:
 
 // Creates fine genotypes in `space`, which must outlive them.
 TGenoTypeClass FineGenoTypeClass(const FinePlacementSpace &space);
-
-// The continuous placement of a placement genotype of either kind.
-ContinuousPlacement PlacementOf(const TGenoType &genoType);

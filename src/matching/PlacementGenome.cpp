@@ -11,9 +11,14 @@ using Extended = long double;
 } // namespace
 
 TGenoTypeMatch::TGenoTypeMatch(GaContext &context, TEvalFitness *evaluator)
-    : TGenoType(context)
+    : PlacedGenoType(context)
     , evaluator_(evaluator)
 {
+}
+
+ContinuousPlacement TGenoTypeMatch::heldPlacement() const
+{
+    return {double(FPosX), double(FPosY), FScale, FAngle};
 }
 
 TGenoTypeClass PlacementGenoTypeClass(TEvalFitness &evaluator)

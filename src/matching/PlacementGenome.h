@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ImgHolder.h"
+#include "PlacedGenoType.h"
+#include "SearchSpace.h"
 #include "SimpleGaCore.h"
 
 #include <string>
@@ -11,13 +13,10 @@
 // Four Gray-coded bytes: x, y, scale, angle.
 inline constexpr int PlacementGeneLength = 32;
 
-inline constexpr double ScaleMin = 1.0;
-inline constexpr double ScaleMax = 2.0;
-inline constexpr int AngleRange = 30;
 // The elite fitness at which a run stops.
 inline constexpr double StopFitness = 0.99;
 
-class TGenoTypeMatch : public TGenoType {
+class TGenoTypeMatch : public PlacedGenoType {
 public:
     // Evaluated by `evaluator`; by EvalFitness, as it is at each evaluation, when none is given.
     explicit TGenoTypeMatch(GaContext &context = DefaultGa, TEvalFitness *evaluator = nullptr);
@@ -28,6 +27,9 @@ public:
     std::string ToText() const override;
     // Decodes, maps, takes the fitness of template 0 from the evaluator and stores it.
     double Evaluate() override;
+
+    // The shift, scale and angle fields as they stand (the angle in [345, 360) or (0, 15]).
+    ContinuousPlacement heldPlacement() const override;
 
     // Fills the four raw fields from genes 0..31.
     void DecodeGenes();

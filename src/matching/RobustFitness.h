@@ -12,6 +12,8 @@
 // lands on (x + W/2, y + H/2).
 #pragma once
 
+#include "SearchSpace.h"
+
 #include <QImage>
 #include <QRgb>
 
@@ -31,14 +33,6 @@ inline constexpr double OccludedCornerSide = 0.6;
 // What leaving a corner out costs: a template that fits whole wins over one
 // that fits only without a corner, unless the corner spoils the whole fit.
 inline constexpr double OccludedCornerPenalty = 0.03;
-
-struct ContinuousPlacement {
-    double x = 0.0;
-    double y = 0.0;
-    double scale = 1.0;
-    // Signed degrees, not wrapped into [0, 360).
-    double angleDeg = 0.0;
-};
 
 class InvariantFitness {
 public:
@@ -147,10 +141,10 @@ struct RefineOptions {
     int halvings = 7;
     int maxEvaluations = 600;
     // The scale and angle stay within these bounds; x and y are free.
-    double scaleMin = 1.0;
-    double scaleMax = 2.0;
-    double angleMinDeg = -15.0;
-    double angleMaxDeg = 15.0;
+    double scaleMin = SearchedPoses.scaleMin;
+    double scaleMax = SearchedPoses.scaleMax;
+    double angleMinDeg = SearchedPoses.angleMinDeg;
+    double angleMaxDeg = SearchedPoses.angleMaxDeg;
 };
 
 struct RefineResult {

@@ -1,7 +1,8 @@
 #include "ResultDisplay.h"
 
-#include "FinePlacementGenome.h"
-#include "PlacementGenome.h"
+#include "ImgHolder.h"
+#include "Legend.h"
+#include "PlacedGenoType.h"
 #include "SimpleGaCore.h"
 
 #include <QPainter>
@@ -32,17 +33,9 @@ void placeOutline(TRotatePoints &outline, const ContinuousPlacement &placement)
 
 void placeOutline(TRotatePoints &outline, const TGenoType &individual)
 {
-    // The 8-bit genome's fields as they stand (its angle in [345, 360) turns
-    // the outline to the very pixels the window has always drawn).
-    if (const auto *match = dynamic_cast<const TGenoTypeMatch *>(&individual)) {
-        outline.ShiftX = match->FPosX;
-        outline.ShiftY = match->FPosY;
-        outline.Angle = DegToRad(match->FAngle);
-        outline.Scale = match->FScale;
-        outline.Transform();
-        return;
-    }
-    placeOutline(outline, PlacementOf(individual));
+    // As held: the 8-bit genome's angle in [345, 360) turns the outline to
+    // the very pixels the window has always drawn.
+    placeOutline(outline, static_cast<const PlacedGenoType &>(individual).heldPlacement());
 }
 
 } // namespace
@@ -69,7 +62,7 @@ bool ShowsIndividuals(double eliteFitness)
 }
 
 void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
-                      const TRect &templateRect, const std::optional<ContinuousPlacement> &best)
+                      const TRect &templateRect, const std::optional<ContinuousPlacement> &answer)
 {
     const QRect surface(0, 0, canvas.device()->width(), canvas.device()->height());
     canvas.drawImage(surface.topLeft(), picture, surface);
@@ -81,7 +74,7 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     outline.UpdateCenter();
     QPen pen(Qt::black, 1);
     const TGenoType &elite = population.Elite();
-    if (ShowsIndividuals(elite.Fitness())) {
+    if (!answer && ShowsIndividuals(elite.Fitness())) {
         for (int index = 0; index < population.Count(); ++index) {
             const TGenoType &individual = population.Items(index);
             const std::optional<QColor> colour = PenColourFor(individual.Fitness());
@@ -96,8 +89,8 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     pen.setWidth(2);
     pen.setColor(EliteColour());
     canvas.setPen(pen);
-    if (best)
-        placeOutline(outline, *best);
+    if (answer)
+        placeOutline(outline, *answer);
     else
         placeOutline(outline, elite);
     outline.Draw(canvas, false);
@@ -106,10 +99,19 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
 }
 
 QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect,
-                          const std::optional<ContinuousPlacement> &best)
+                          const std::optional<ContinuousPlacement> &answer)
 {
     QImage result(picture.size(), QImage::Format_RGB32);
     QPainter canvas(&result);
-    DrawSearchResult(canvas, picture, population, templateRect, best);
+    DrawSearchResult(canvas, picture, population, templateRect, answer);
     return result;
+}
+
+QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const TPopulation &population,
+                             const std::optional<ContinuousPlacement> &answer)
+{
+    const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
+    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, answer);
+    AddLegend(annotated);
+    return annotated;
 }

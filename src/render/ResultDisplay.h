@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Affine.h"
-#include "RobustFitness.h"
+#include "SearchSpace.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,6 +11,7 @@
 #include <optional>
 
 class QPainter;
+class TEvalFitness;
 class TPopulation;
 
 // Pen colours by fitness; the thresholds are the exact decimals 0.95, 0.85 and
@@ -24,13 +25,19 @@ QColor EliteColour();
 
 // Copies `picture` to the painter's device at (0, 0), then draws the outlines
 // of the individuals of `population` that reach 0.75 in their colour (while
-// the elite is below 0.9999), then the elite in blue with a 2-pixel pen, or
-// in its place `best` when given (a refined placement the population does
-// not hold). templateRect is the template's rectangle, turned about its
+// the elite is below 0.9999), then the elite in blue with a 2-pixel pen.
+// With `answer`, a search's finished answer that the population need not
+// hold, only that is drawn, in blue: the last population is not what the
+// search found. templateRect is the template's rectangle, turned about its
 // centre. Leaves the pen 1 pixel wide and black.
 void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
-                      const TRect &templateRect, const std::optional<ContinuousPlacement> &best = std::nullopt);
+                      const TRect &templateRect, const std::optional<ContinuousPlacement> &answer = std::nullopt);
 
 // The gray picture with the search drawn over it, as a colour image.
 QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect,
-                          const std::optional<ContinuousPlacement> &best = std::nullopt);
+                          const std::optional<ContinuousPlacement> &answer = std::nullopt);
+
+// The picture a search is saved as, by the window and the command line
+// alike: RenderSearchResult on the evaluator's gray picture, with the legend.
+QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const TPopulation &population,
+                             const std::optional<ContinuousPlacement> &answer);

@@ -27,7 +27,8 @@ void FitnessHistory::record(int generation, const TPopulation &population)
     entries.push_back({generation, population.Elite().Fitness(), mean, traceLine(generation, population)});
 }
 
-bool FitnessHistory::saveTrace(const QString &path, QString &error) const
+bool FitnessHistory::saveTrace(const QString &path, const std::string &header, const std::string &lastLine,
+                              QString &error) const
 {
     // Written to a temporary file and renamed over the target at the end.
     QSaveFile file(path);
@@ -35,9 +36,11 @@ bool FitnessHistory::saveTrace(const QString &path, QString &error) const
         error = file.errorString();
         return false;
     }
-    std::string text = std::string(TraceHeader) + '\n';
+    std::string text = header + '\n';
     for (const GenerationRecord &entry : entries)
         text += entry.traceLine + '\n';
+    if (!lastLine.empty())
+        text += lastLine + '\n';
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
         || !file.commit()) {
         error = file.errorString();

@@ -26,9 +26,11 @@ public:
     const std::vector<GenerationRecord> &records() const { return entries; }
     bool empty() const { return entries.empty(); }
 
-    // The CSV trace: its header and one line per record. False with `error`
-    // set when the file cannot be written whole; an old file is then kept.
-    bool saveTrace(const QString &path, QString &error) const;
+    // The CSV trace: `header`, one line per record, then `lastLine` unless it
+    // is empty. False with `error` set when the file cannot be written whole;
+    // an old file is then kept.
+    bool saveTrace(const QString &path, const std::string &header, const std::string &lastLine,
+                   QString &error) const;
 
 private:
     void record(int generation, const TPopulation &population);

@@ -11,6 +11,7 @@
 #include "SeedDialog.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
+#include "TraceWriter.h"
 #include "Unit1.h"
 
 #include <QFile>
@@ -66,16 +67,17 @@ QString placementText(const ContinuousPlacement &best, const QImage &templ)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     : QMainWindow(parent)
     , picture(StoredPicture())
     , templ(StoredTemplate())
 {
-    form = new TForm1(this);
+    form = new TForm1(this, seed);
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     // The key the form's first population was drawn with.
-    currentSeed = ClockSeed{ClockKey[0], ClockKey[1]};
+    const std::array<std::uint32_t, 4> &key = form->searchEngine().clockKey();
+    currentSeed = ClockSeed{key[0], key[1]};
     fitness.restart(form->searchEngine().population());
 
     chart = new FitnessChart(fitness, this);
@@ -146,11 +148,11 @@ void MainWindow::buildMenus()
     quitAction = add(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
-    executeAction = add(search, QStringLiteral("&Execute"), QKeySequence(Qt::Key_F5), [this] { form->Button1->click(); });
+    executeAction = add(search, QStringLiteral("&Execute"), QKeySequence(Qt::Key_F5), [this] { form->Execute(); });
     stepAction = add(search, QStringLiteral("S&tep One Generation"), QKeySequence(Qt::Key_F10),
                      [this] { form->StepOneGeneration(); });
     stopAction = add(search, QStringLiteral("St&op"), QKeySequence(Qt::Key_Escape), [this] { form->RequestStop(); });
-    resetAction = add(search, QStringLiteral("&Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { form->Button2->click(); });
+    resetAction = add(search, QStringLiteral("&Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { form->ResetPopulation(); });
     search->addSeparator();
     seedAction = add(search, QStringLiteral("See&d\u2026"), QKeySequence(), [this] { chooseSeed(); });
     robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) {
@@ -226,11 +228,11 @@ void MainWindow::setRunning(bool running)
 void MainWindow::showStatus()
 {
     seedStatus->setText(QStringLiteral("Seed %1").arg(seedText(currentSeed)));
-    generationStatus->setText(QStringLiteral("Generation %1").arg(form->LblGeneration->Tag));
+    generationStatus->setText(QStringLiteral("Generation %1").arg(form->generationCount()));
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));
-    placementStatus->setText(placementText(form->searchEngine().bestPlacement(), templ));
+    placementStatus->setText(placementText(form->searchEngine().answer().placement, templ));
 }
 
 bool MainWindow::openPicture(const QString &path)
@@ -276,10 +278,11 @@ bool MainWindow::usePictures(const QImage &newPicture, const QImage &newTemplate
 
 bool MainWindow::saveAnnotatedImage(const QString &path)
 {
-    const TEvalFitness &evaluator = form->searchEngine().evaluator();
-    const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
-    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, form->searchEngine().population(), templateRect);
-    AddLegend(annotated);
+    const SearchEngine &search = form->searchEngine();
+    std::optional<ContinuousPlacement> answer;
+    if (search.finishedAnswer())
+        answer = search.finishedAnswer()->placement;
+    const QImage annotated = AnnotatedSearchResult(search.evaluator(), search.population(), answer);
 
     QSaveFile file(path);
     QImageWriter writer(&file, QFileInfo(path).suffix().isEmpty() ? QByteArray("png") : QFileInfo(path).suffix().toLatin1());
@@ -294,7 +297,10 @@ bool MainWindow::saveAnnotatedImage(const QString &path)
 bool MainWindow::saveTrace(const QString &path)
 {
     QString error;
-    if (!fitness.saveTrace(path, error)) {
+    const SearchEngine &search = form->searchEngine();
+    const std::optional<SearchAnswer> &answer = search.finishedAnswer();
+    const std::string header = traceHeaderFor(search.configuration());
+    if (!fitness.saveTrace(path, header, answer ? answerTraceLine(*answer) : std::string(), error)) {
         showProblem(QStringLiteral("Cannot save the trace %1:\n%2").arg(fileName(path), error));
         return false;
     }
@@ -305,7 +311,7 @@ void MainWindow::useSeed(ClockSeed seed)
 {
     currentSeed = seed;
     form->Reseed(seed.tickCount, seed.dayNumber);
-    form->Button2Click();
+    form->ResetPopulation();
 }
 
 void MainWindow::chooseSeed()

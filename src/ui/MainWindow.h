@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class FitnessChart;
 class LegendOverlay;
@@ -22,8 +23,9 @@ class TForm1;
 
 class MainWindow : public QMainWindow {
 public:
-    // The form is made inside; ProgramModules must exist, and a QApplication.
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The form is made inside, its search seeded as TForm1 says; a
+    // QApplication must exist.
+    explicit MainWindow(QWidget *parent = nullptr, std::optional<ClockSeed> seed = std::nullopt);
     ~MainWindow() override;
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;

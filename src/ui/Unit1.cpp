@@ -66,13 +66,8 @@ public:
 
     void beforeGeneration(SearchSettings &settings) override
     {
+        // The fields set these; the configuration keeps its goal and stall.
         settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
-        // The robust mode keeps its preset's stall and goal; the fields set the rest.
-        if (!form.search->components().isExact()) {
-            const SearchSettings robust = RobustSearchSettings();
-            settings.stallGenerations = robust.stallGenerations;
-            settings.stopFitness = robust.stopFitness;
-        }
         settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
         settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
     }
@@ -99,8 +94,9 @@ private:
     int fixedLimit;
 };
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
     : QWidget(parent)
+    , firstSeed(seed)
 {
     setWindowTitle(QStringLiteral("gamatch \u2014 template search by genetic algorithm"));
     QFont font(QStringLiteral("Arial"));
@@ -190,7 +186,11 @@ void TForm1::FormCreate()
     PaintBox1->setOpaque(true);
     PaintBox1->setGeometry(Image1->geometry());
 
-    search = std::make_unique<SearchEngine>(SearchParts{DefaultGa, *EvalFitness, Population});
+    search = std::make_unique<SearchEngine>();
+    if (firstSeed)
+        search->reseedWithClockKey(firstSeed->tickCount, firstSeed->dayNumber);
+    else
+        search->seedFromClock();
     search->setPictures(Image1->picture(), Image2->picture());
     Image1->setPicture(search->evaluator().FGrayPicture);
     Image2->setPicture(search->evaluator().Templates(0));
@@ -199,7 +199,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    Population.reset();
+    search.reset();
 }
 
 void TForm1::Button1Click()
@@ -216,7 +216,7 @@ void TForm1::runGenerations(int fixedLimit)
 {
     beginRun();
     WindowRun run(*this, fixedLimit);
-    search->run(DefaultSearchSettings, run);
+    search->run(search->configuration().run, run);
     // Not repainted here: it shows with the window's next paint.
     LblGeneration->setCaption(generationText(LblGeneration->Tag));
     PaintBox1->repaint();
@@ -240,22 +240,38 @@ void TForm1::RequestStop()
 
 void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
 {
-    ReseedWithClockKey(tickCount, dayNumber);
+    search->reseedWithClockKey(tickCount, dayNumber);
 }
 
-void TForm1::SetRobust(bool robust)
+void TForm1::configureSearch()
 {
     const QSize picture = search->evaluator().FGrayPicture.size();
-    search->setComponents(robust ? RobustSearchComponents(picture.width(), picture.height())
-                                 : ExactSearchComponents);
+    search->configure(robust ? RobustSearch(picture.width(), picture.height()) : ExactSearch);
+}
+
+void TForm1::SetRobust(bool on)
+{
+    robust = on;
+    configureSearch();
     Button2Click();
+}
+
+void TForm1::Execute()
+{
+    if (!running)
+        Button1Click();
+}
+
+void TForm1::ResetPopulation()
+{
+    if (!running)
+        Button2Click();
 }
 
 void TForm1::SetPictures(const QImage &picture, const QImage &templ)
 {
     search->setPictures(picture, templ);
-    if (!search->components().isExact())
-        search->setComponents(RobustSearchComponents(picture.width(), picture.height()));
+    configureSearch();
     Image1->setPictureInBox(search->evaluator().FGrayPicture, PaintBox1->size());
     Image2->setPictureInBox(search->evaluator().Templates(0), DesignedTemplateBox);
     Button2Click();
@@ -263,18 +279,23 @@ void TForm1::SetPictures(const QImage &picture, const QImage &templ)
 
 void TForm1::PaintBox1Paint(QPainter &canvas)
 {
-    assert(Population);
-    LblFitness->setCaption(fitnessText(Population->Elite().Fitness(), 5));
+    assert(search);
+    // A finished answer (Robust Mode) is shown instead of the last population's elite.
+    const SearchAnswer answer = search->answer();
+    LblFitness->setCaption(fitnessText(answer.fitness, 5));
+    const std::optional<ContinuousPlacement> finished =
+        search->finishedAnswer() ? std::optional(answer.placement) : std::nullopt;
     const QImage &picture = Image1->picture();
     const TRect templateRect{0, 0, Image2->picture().width(), Image2->picture().height()};
+    const TPopulation &population = search->population();
     if (picture.size() == PaintBox1->size()) {
-        DrawSearchResult(canvas, picture, *Population, templateRect);
+        DrawSearchResult(canvas, picture, population, templateRect, finished);
         return;
     }
     // A picture opened by the user is shown whole, shrunk when larger.
     canvas.fillRect(PaintBox1->rect(), palette().window());
     canvas.drawImage(fittedRect(picture.size(), PaintBox1->size()),
-                     RenderSearchResult(picture, *Population, templateRect));
+                     RenderSearchResult(picture, population, templateRect, finished));
 }
 
 void TForm1::beginRun()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FormControls.h"
+#include "SeedText.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QPainter;
@@ -22,23 +24,25 @@ class TPopulation;
 class TForm1 : public QWidget {
 public:
     // Builds every control with its designed settings and pictures, then runs
-    // FormCreate. ProgramModules must exist (EvalFitness) and a QApplication.
-    // The window's search works on DefaultGa, EvalFitness and Population.
-    explicit TForm1(QWidget *parent = nullptr);
+    // FormCreate. A QApplication must exist. The window's search is its own;
+    // it is seeded as the program starts (the fixed key, then the clock), or
+    // with `seed` as the clock key {tick count, day number}.
+    explicit TForm1(QWidget *parent = nullptr, std::optional<ClockSeed> seed = std::nullopt);
     // Runs FormDestroy while every control still exists.
     ~TForm1() override;
     TForm1(const TForm1 &) = delete;
     TForm1 &operator=(const TForm1 &) = delete;
 
-    // Hands the stored pictures to EvalFitness, shows their gray versions and
-    // makes the first Population: 50 placement genotypes, evaluated.
+    // Makes the window's search, hands it the stored pictures, shows their
+    // gray versions and makes the first population: 50 placement genotypes,
+    // evaluated.
     void FormCreate();
-    // Frees Population.
+    // Frees the search and its population.
     void FormDestroy();
     // A run: generations until EditLoopSize's working value are counted or
     // the elite reaches StopFitness, each shown before the next starts.
     void Button1Click();
-    // A new random Population of EditPopSize's working value (a size the
+    // A new random population of EditPopSize's working value (a size the
     // population rejects keeps the previous size); the counter goes to 0.
     void Button2Click();
     // The gray picture, the outlines of the good individuals and the elite's.
@@ -58,6 +62,11 @@ public:
     void StepOneGeneration();
     // Ends the current run after its current generation; nothing when idle.
     void RequestStop();
+    // What the two buttons do; nothing during a run, as the buttons are disabled then.
+    void Execute();
+    void ResetPopulation();
+    // The generations counted since the last reset.
+    int generationCount() const { return LblGeneration->Tag; }
     // Reseeds the generator the search draws from with the clock key
     // {tickCount, dayNumber, tickCount, dayNumber}; the next reset starts from it.
     void Reseed(std::uint32_t tickCount, std::uint32_t dayNumber);
@@ -65,9 +74,11 @@ public:
     // designed boxes (shrunk when larger), then a reset.
     // The robust search for photographs, or back to the exact one; either
     // way a new population, as a reset makes it.
-    void SetRobust(bool robust);
+    void SetRobust(bool on);
+    bool isRobust() const { return robust; }
     void SetPictures(const QImage &picture, const QImage &templ);
     const SearchEngine &searchEngine() const { return *search; }
+    SearchEngine &searchEngine() { return *search; }
 
     // Told at the start of each run, after every generation cycle of a run
     // (before the window serves its events), at the end of each run, and
@@ -114,7 +125,12 @@ private:
     // Buttons on, the focus back, and a close held back during the run.
     void endRun();
 
+    // The search of the chosen mode on the pictures shown.
+    void configureSearch();
+
+    std::optional<ClockSeed> firstSeed;
     std::unique_ptr<SearchEngine> search;
+    bool robust = false;
     bool running = false;
     bool closeRequested = false;
     QPointer<QWidget> focusBeforeRun;

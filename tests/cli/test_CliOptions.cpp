@@ -233,7 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--robust=yes"}, "--robust: takes no value"},
         BadArgumentsCase{{"--pyramid"}, "--pyramid: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--robust", "--fitness", "sad", "--pyramid"},
-                         "--pyramid: needs the correlation (--fitness ncc or --robust)"},
+                         "--fitness sad: contradicts --robust, which searches by the correlation"},
+        BadArgumentsCase{{"--robust", "--fitness", "sad"},
+                         "--fitness sad: contradicts --robust, which searches by the correlation"},
+        BadArgumentsCase{{"--robust", "--fitness", "ncc"}, ""},
+        BadArgumentsCase{{"--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--fitness", "sad", "--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--refine"}, "--refine: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--bits", "12", "--refine"}, "--refine: needs the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
+        BadArgumentsCase{{"--restarts", "4"},
+                         "--restarts: needs --stall, the generations without progress after which a run restarts"},
+        BadArgumentsCase{{"--fitness", "ncc", "--restarts", "4", "--stall", "0"},
+                         "--restarts: needs --stall, the generations without progress after which a run restarts"},
+        BadArgumentsCase{{"--restarts", "0"}, ""},
+        BadArgumentsCase{{"--restarts", "4", "--stall", "10"}, ""},
+        BadArgumentsCase{{"--robust", "--restarts", "4"}, ""},
+        BadArgumentsCase{{"--robust", "--stall", "0"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--pyramid"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
         BadArgumentsCase{{"--occlusion"}, "--occlusion: needs the correlation (--fitness ncc or --robust)"},
@@ -245,50 +261,61 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChangedAlone)
 {
     const CliOptions plain = parseCliOptions({}).options;
-    EXPECT_TRUE(plain.components(721, 175).isExact());
-    EXPECT_EQ(plain.singleRunSettings().stallGenerations, 0);
+    EXPECT_TRUE(plain.configuration(721, 175).isExact());
+    EXPECT_TRUE(plain.configuration(721, 175).answerIsElite());
+    EXPECT_EQ(plain.configuration(721, 175).run.stallGenerations, 0);
 
     const CliOptions robust = parseCliOptions({"--robust"}).options;
-    const SearchComponents preset = robust.components(1000, 800);
+    const SearchConfiguration preset = robust.configuration(1000, 800);
     EXPECT_EQ(preset.bitsPerCoordinate, 12);
-    EXPECT_TRUE(preset.invariantFitness && preset.mask && preset.refine && preset.pyramid && preset.cornerOcclusion
-                && preset.matchBlur);
-    EXPECT_EQ(preset.candidates, RobustCandidates);
+    EXPECT_EQ(preset.measure, FitnessMeasure::Correlation);
+    const CorrelationComponents &parts = preset.correlation;
+    EXPECT_TRUE(parts.mask && parts.refine && parts.pyramid && parts.cornerOcclusion && parts.matchBlur);
+    EXPECT_EQ(parts.candidates, 12);
     // A photograph often holds a wrong placement above 0.99: only restarts end the run.
-    EXPECT_EQ(robust.singleRunSettings().stopFitness, RobustStopFitness);
-    EXPECT_EQ(parseCliOptions({"--robust", "--stop-fitness", "0.9"}).options.singleRunSettings().stopFitness, 0.9);
+    EXPECT_EQ(preset.run.stopFitness, 1.0);
+    EXPECT_EQ(parseCliOptions({"--robust", "--stop-fitness", "0.9"}).options.configuration(1, 1).run.stopFitness, 0.9);
     // Restarts grow with the picture's area, within bounds.
-    EXPECT_EQ(robust.components(721, 175).restarts, 25);
-    EXPECT_EQ(robust.components(100, 100).restarts, 8);
-    EXPECT_EQ(robust.components(4000, 4000).restarts, 200);
-    EXPECT_EQ(robust.singleRunSettings().stallGenerations, RobustStall);
-    EXPECT_EQ(robust.singleRunSettings().generations, RobustGenerations);
+    EXPECT_EQ(robust.configuration(721, 175).restarts, 25);
+    EXPECT_EQ(robust.configuration(100, 100).restarts, 8);
+    EXPECT_EQ(robust.configuration(4000, 4000).restarts, 200);
+    EXPECT_EQ(preset.run.stallGenerations, 15);
+    EXPECT_EQ(preset.run.generations, 100000);
+    // Every face reads the same preset.
+    EXPECT_EQ(preset.correlation.candidates, RobustSearch(1000, 800).correlation.candidates);
+    EXPECT_EQ(preset.restarts, RobustSearch(1000, 800).restarts);
 
-    const CliOptions changed =
-        parseCliOptions({"--robust", "--bits", "10", "--fitness", "sad", "--restarts", "2", "--stall", "9",
-                         "--generations", "500"})
-            .options;
-    const SearchComponents mixed = changed.components(1000, 800);
+    const CliOptions changed = parseCliOptions({"--robust", "--bits", "10", "--restarts", "2", "--stall", "9",
+                                                "--generations", "500", "--population", "30"})
+                                   .options;
+    const SearchConfiguration mixed = changed.configuration(1000, 800);
     EXPECT_EQ(mixed.bitsPerCoordinate, 10);
-    EXPECT_FALSE(mixed.invariantFitness);
     EXPECT_EQ(mixed.restarts, 2);
-    EXPECT_EQ(changed.singleRunSettings().stallGenerations, 9);
-    EXPECT_EQ(changed.singleRunSettings().generations, 500);
+    EXPECT_EQ(mixed.run.stallGenerations, 9);
+    EXPECT_EQ(mixed.run.generations, 500);
+    EXPECT_EQ(mixed.run.populationSize, 30);
 
-    const SearchComponents alone = parseCliOptions({"--fitness", "ncc", "--refine"}).options.components(721, 175);
+    const SearchConfiguration alone =
+        parseCliOptions({"--fitness", "ncc", "--refine"}).options.configuration(721, 175);
     EXPECT_EQ(alone.bitsPerCoordinate, 8);
-    EXPECT_TRUE(alone.invariantFitness && alone.refine);
-    EXPECT_FALSE(alone.mask || alone.pyramid);
+    EXPECT_FALSE(alone.isExact());
+    EXPECT_TRUE(alone.correlation.refine);
+    EXPECT_FALSE(alone.correlation.mask || alone.correlation.pyramid);
     EXPECT_EQ(alone.restarts, 0);
-    EXPECT_EQ(alone.candidates, 1);
+    EXPECT_EQ(alone.correlation.candidates, 1);
 
-    const SearchComponents coarse =
-        parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.components(721, 175);
-    EXPECT_TRUE(coarse.pyramid);
-    EXPECT_EQ(coarse.candidates, 5);
-    EXPECT_FALSE(coarse.cornerOcclusion || coarse.matchBlur);
-    EXPECT_TRUE(parseCliOptions({"--fitness", "ncc", "--occlusion"}).options.components(721, 175).cornerOcclusion);
-    EXPECT_TRUE(parseCliOptions({"--fitness", "ncc", "--match-blur"}).options.components(721, 175).matchBlur);
+    const SearchConfiguration coarse =
+        parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.configuration(721, 175);
+    EXPECT_TRUE(coarse.correlation.pyramid);
+    EXPECT_EQ(coarse.correlation.candidates, 5);
+    EXPECT_FALSE(coarse.correlation.cornerOcclusion || coarse.correlation.matchBlur);
+
+    const SearchConfiguration finer =
+        parseCliOptions({"--bits", "10", "--restarts", "3", "--stall", "20"}).options.configuration(721, 175);
+    EXPECT_EQ(finer.measure, FitnessMeasure::AbsoluteDifference);
+    EXPECT_FALSE(finer.isExact());
+    // Restarts of the exact genome answer with the best population, not the last.
+    EXPECT_FALSE(parseCliOptions({"--restarts", "3", "--stall", "20"}).options.configuration(1, 1).answerIsElite());
 }
 
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)

@@ -2,7 +2,6 @@
 // the picture's own sample at its recorded placement, which a genome reaches.
 #include "ImgHolder.h"
 #include "PlacementGenome.h"
-#include "ProgramModules.h"
 #include "StoredPictures.h"
 
 #include <QByteArray>
@@ -68,18 +67,18 @@ class StoredTemplateTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        EvalFitness->SetPicture(StoredPicture());
-        EvalFitness->ClearTemplates();
-        EvalFitness->AddTemplate(StoredTemplate());
-        EvalFitness->PrepareTemplates();
+        evaluator.SetPicture(StoredPicture());
+        evaluator.ClearTemplates();
+        evaluator.AddTemplate(StoredTemplate());
+        evaluator.PrepareTemplates();
     }
 
-    ProgramModules modules;
+    TEvalFitness evaluator;
 };
 
 TEST_F(StoredTemplateTest, RawValuesMapToTheRecordedPlacement)
 {
-    TGenoTypeMatch placement;
+    TGenoTypeMatch placement(DefaultGa, &evaluator);
     placement.FRawX = RawX;
     placement.FRawY = RawY;
     placement.FRawScale = RawScale;
@@ -93,13 +92,13 @@ TEST_F(StoredTemplateTest, RawValuesMapToTheRecordedPlacement)
 
 TEST_F(StoredTemplateTest, FitnessIsExactlyOneAtTheRecordedPlacement)
 {
-    EXPECT_EQ(EvalFitness->CalcFitness(0, PosX, PosY, Angle, Scale), 1.0);
+    EXPECT_EQ(evaluator.CalcFitness(0, PosX, PosY, Angle, Scale), 1.0);
 }
 
 TEST_F(StoredTemplateTest, GenomeOfTheRawValuesEvaluatesToExactlyOne)
 {
     // Each raw value Gray-coded, most significant bit first, as DecodeGenes reads it.
-    TGenoTypeMatch genome;
+    TGenoTypeMatch genome(DefaultGa, &evaluator);
     const int raw[4] = {RawX, RawY, RawScale, RawAngle};
     for (int group = 0; group < 4; ++group) {
         const int gray = raw[group] ^ (raw[group] >> 1);
@@ -124,7 +123,7 @@ TEST_F(StoredTemplateTest, NeighbouringPlacementsDoNotMatchExactly)
     const Step steps[] = {{3, 0, Scale, Angle}, {0, 1, Scale, Angle}, {0, 0, 1.2392156862745098, Angle},
                           {0, 0, Scale, 8.6470588235294112}};
     for (const Step &s : steps)
-        EXPECT_LT(EvalFitness->CalcFitness(0, PosX + s.dx, PosY + s.dy, s.angle, s.scale), 1.0)
+        EXPECT_LT(evaluator.CalcFitness(0, PosX + s.dx, PosY + s.dy, s.angle, s.scale), 1.0)
             << s.dx << " " << s.dy << " " << s.scale << " " << s.angle;
 }
 

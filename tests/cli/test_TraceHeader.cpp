@@ -8,25 +8,25 @@ namespace {
 
 struct HeaderCase {
     const char *name;
-    SearchComponents components;
+    SearchConfiguration configuration;
     const char *header;
 };
 
-SearchComponents correlation(bool pyramid, bool cornerOcclusion)
+SearchConfiguration correlation(bool pyramid, bool cornerOcclusion)
 {
-    SearchComponents components;
-    components.bitsPerCoordinate = 12;
-    components.invariantFitness = true;
-    components.pyramid = pyramid;
-    components.cornerOcclusion = cornerOcclusion;
-    return components;
+    SearchConfiguration configuration;
+    configuration.bitsPerCoordinate = 12;
+    configuration.measure = FitnessMeasure::Correlation;
+    configuration.correlation.pyramid = pyramid;
+    configuration.correlation.cornerOcclusion = cornerOcclusion;
+    return configuration;
 }
 
-SearchComponents finerDifferences()
+SearchConfiguration finerDifferences()
 {
-    SearchComponents components;
-    components.bitsPerCoordinate = 10;
-    return components;
+    SearchConfiguration configuration;
+    configuration.bitsPerCoordinate = 10;
+    return configuration;
 }
 
 class TraceHeaderFor : public testing::TestWithParam<HeaderCase> {};
@@ -34,13 +34,13 @@ class TraceHeaderFor : public testing::TestWithParam<HeaderCase> {};
 // Traces written before a measure was added keep their headers byte for byte.
 TEST_P(TraceHeaderFor, NamesWhatTheColumnsHold)
 {
-    EXPECT_EQ(traceHeaderFor(GetParam().components), GetParam().header);
+    EXPECT_EQ(traceHeaderFor(GetParam().configuration), GetParam().header);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Measures, TraceHeaderFor,
     testing::Values(
-        HeaderCase{"Exact", ExactSearchComponents, "generation,best_fitness,mean_fitness,x,y,scale,angle"},
+        HeaderCase{"Exact", ExactSearch, "generation,best_fitness,mean_fitness,x,y,scale,angle"},
         HeaderCase{"FinerDifferences", finerDifferences(),
                    "generation,best_fitness_sad,mean_fitness_sad,shift_x_px,shift_y_px,scale,angle_signed_deg"},
         HeaderCase{"Correlation", correlation(false, false),

@@ -27,7 +27,7 @@ std::string withoutTiming(const RunRecord &record)
 RunConditions shortRuns()
 {
     RunConditions conditions;
-    conditions.generations = 40;
+    conditions.configuration.run.generations = 40;
     // The placement seed 18 ends at on the stored pictures, so some runs find it.
     conditions.truth = truthPlacement(393, 49, 1.2588235294117647, 9.117647058823529, 0, 0);
     return conditions;
@@ -58,10 +58,10 @@ TEST(BatchRunnerThreads, SameRecordsForAnyNumberOfThreadsEachAsItsSeedRunAlone)
 TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
 {
     RunConditions conditions;
-    conditions.generations = 100000;
+    conditions.configuration.run.generations = 100000;
     // Above any fitness: only the stop ends these runs (the stored template
     // has fitness exactly 1 at its placement).
-    conditions.stopFitness = 2.0;
+    conditions.configuration.run.stopFitness = 2.0;
     const std::vector<PlannedRun> plan = planBatch({50}, {0.8}, {0.01}, {1, 2, 3, 4, 5, 6});
     BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, 2);
     std::thread stopper([&] {

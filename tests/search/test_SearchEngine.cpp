@@ -1,9 +1,12 @@
 // The search engine: its one run loop ends where a run must end, an engine
-// with parts of its own searches exactly as the window's process-wide parts
-// do, and engines on several threads give what they give one at a time.
+// searches exactly as the process-wide module interfaces do, the matching
+// strategies finish the answer their configuration asks for, and engines on
+// several threads give what they give one at a time.
 #include "SearchEngine.h"
 
 #include "ImgHolder.h"
+#include "PlacedGenoType.h"
+#include "PlacementGenome.h"
 #include "PlacedPattern.h"
 #include "PopulationState.h"
 #include "StoredPictures.h"
@@ -52,6 +55,18 @@ public:
         return goOn(generation);
     }
 };
+
+// The correlation with the fine genome, optionally refined and restarted.
+SearchConfiguration correlationSearch(int bits, bool refine, int restarts = 0)
+{
+    SearchConfiguration configuration;
+    configuration.bitsPerCoordinate = bits;
+    configuration.measure = FitnessMeasure::Correlation;
+    configuration.correlation.mask = refine;
+    configuration.correlation.refine = refine;
+    configuration.restarts = restarts;
+    return configuration;
+}
 
 void startStoredSearch(SearchEngine &search, std::uint32_t seed, int populationSize = 50)
 {
@@ -219,26 +234,32 @@ TEST(SearchEngineRun, EndsAfterTheGivenGenerationsWithoutABetterElite)
     }
 }
 
-// The window's engine on the process-wide parts and an engine with parts of
-// its own, seeded alike, make the same populations bit for bit.
-TEST(SearchEngineParts, OwnPartsSearchAsTheProcessWideOnesDo)
+// The module-level interfaces (DefaultGa, EvalFitness, a population of
+// default placement genotypes) and an engine, seeded alike, make the same
+// populations bit for bit.
+TEST(SearchEngineParts, AnEngineSearchesAsTheModuleInterfacesDo)
 {
     ImgHolderStart();
     {
         SetGeneLength(MaxGeneLength);
-        std::unique_ptr<TPopulation> population;
-        SearchEngine shared(SearchParts{DefaultGa, *EvalFitness, population});
-        SearchEngine own;
-        for (SearchEngine *search : {&shared, &own})
-            startStoredSearch(*search, SlowSeed, 20);
-        EXPECT_EQ(differenceBetween(stateOf(shared.population()), stateOf(own.population())), "");
+        SetPopulationSize(MaxPopulationSize);
+        EvalFitness->SetPicture(StoredPicture());
+        EvalFitness->ClearTemplates();
+        EvalFitness->AddTemplate(StoredTemplate());
+        EvalFitness->PrepareTemplates();
+        ReseedWithClockKey(SlowSeed, 0);
+        TPopulation modules([](GaContext &context) { return std::make_unique<TGenoTypeMatch>(context); });
+        modules.Initialize(20, PlacementGeneLength);
+        modules.EvaluateAndFindBest();
+        SearchEngine engine;
+        startStoredSearch(engine, SlowSeed, 20);
+        EXPECT_EQ(differenceBetween(stateOf(modules), stateOf(engine.population())), "");
         for (int generation = 1; generation <= 25; ++generation) {
-            shared.step(0.8, 0.01);
-            own.step(0.8, 0.01);
-            ASSERT_EQ(differenceBetween(stateOf(shared.population()), stateOf(own.population())), "")
+            modules.NextGeneration(ckUniform, true, 0.8, 0.01);
+            engine.step(0.8, 0.01);
+            ASSERT_EQ(differenceBetween(stateOf(modules), stateOf(engine.population())), "")
                 << "generation " << generation;
         }
-        EXPECT_EQ(&EvalFitness->FGrayPicture, &shared.evaluator().FGrayPicture);
     }
     ImgHolderFinish();
 }
@@ -248,14 +269,19 @@ TEST(SearchEngineParts, OwnPartsSearchAsTheProcessWideOnesDo)
 TEST(SearchEngineComponents, RefinementEndsNoWorseThanTheElite)
 {
     SearchEngine search;
-    search.setComponents({12, true, true, true});
+    search.configure(correlationSearch(12, true));
     startStoredSearch(search, SlowSeed, 30);
     RecordingObserver observer;
     search.run(generations(15), observer);
     const double elite = search.population().Elite().Fitness();
     EXPECT_GT(elite, 0.0);
-    EXPECT_GE(search.bestFitness(), elite);
-    EXPECT_NE(dynamic_cast<const FinePlacementGenome *>(&search.population().Elite()), nullptr);
+    ASSERT_TRUE(search.finishedAnswer());
+    EXPECT_GE(search.answer().fitness, elite);
+    EXPECT_EQ(search.answer().measure, FitnessMeasure::Correlation);
+    // A step forgets the finished answer: the elite is the answer again.
+    search.step(0.8, 0.01);
+    EXPECT_FALSE(search.finishedAnswer());
+    EXPECT_EQ(search.answer().fitness, search.population().Elite().Fitness());
 }
 
 TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulations)
@@ -264,7 +290,7 @@ TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulatio
     constexpr int Restarts = 5;
     constexpr int Stall = 3;
     SearchEngine search;
-    search.setComponents({10, true, false, false, Restarts});
+    search.configure(correlationSearch(10, false, Restarts));
     startStoredSearch(search, SlowSeed, 6);
     SearchSettings settings = generations(100000);
     settings.stallGenerations = Stall;
@@ -285,33 +311,35 @@ TEST(SearchEngineComponents, AStalledRunStartsAgainAndKeepsTheBestOfItsPopulatio
     EXPECT_TRUE(outcome.stalled);
     // Every population ran at least until it stalled.
     EXPECT_GE(outcome.generationsRun, (Restarts + 1) * Stall);
+    EXPECT_EQ(outcome.restartsRun, Restarts);
     // An earlier population found the best, and the run keeps it.
     ASSERT_GT(bestElite, lastPopulationsBest);
-    EXPECT_EQ(search.bestFitness(), bestElite);
+    EXPECT_EQ(search.answer().fitness, bestElite);
 }
 
 TEST(SearchEngineComponents, ThePyramidSearchFindsTheTemplateAndAnswersAtFullResolution)
 {
     // The stored template is a part of the stored picture; 32 pixels, so the
     // genotypes are scored on both shrunk by 2.
-    SearchComponents components{12, true, true, true, 8};
-    components.pyramid = true;
-    components.candidates = 4;
+    SearchConfiguration configuration = correlationSearch(12, true, 8);
+    configuration.correlation.pyramid = true;
+    configuration.correlation.candidates = 4;
     SearchSettings settings = generations(100000);
     settings.stallGenerations = 15;
     InvariantFitness fullResolution(StoredPicture(), StoredTemplate());
     for (const double stopFitness : {1.0, 0.95}) {
         SearchEngine search;
-        search.setComponents(components);
+        search.configure(configuration);
         startStoredSearch(search, 1);
         settings.stopFitness = stopFitness;
         RecordingObserver observer;
         const SearchOutcome outcome = search.run(settings, observer);
         EXPECT_EQ(outcome.goalReached, stopFitness < 1.0);
         // Scored at full resolution, not on the shrunk picture.
-        const double correlation = fullResolution.correlation(search.bestPlacement());
-        EXPECT_EQ(search.bestFitness(), InvariantFitness::fitnessOf(correlation));
-        EXPECT_GE(search.bestFitness(), std::min(stopFitness, 0.995)) << "goal " << stopFitness;
+        const SearchAnswer answer = search.answer();
+        const double correlation = fullResolution.correlation(answer.placement);
+        EXPECT_EQ(answer.fitness, InvariantFitness::fitnessOf(correlation));
+        EXPECT_GE(answer.fitness, std::min(stopFitness, 0.995)) << "goal " << stopFitness;
     }
 }
 
@@ -335,8 +363,8 @@ QImage boxBlurred(const QImage &image)
 
 TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
 {
-    SearchComponents components{12, true, true, true, 8};
-    components.pyramid = true;
+    SearchConfiguration configuration = correlationSearch(12, true, 8);
+    configuration.correlation.pyramid = true;
     SearchSettings settings = generations(100000);
     settings.stallGenerations = 15;
     settings.stopFitness = 1.0;
@@ -344,16 +372,16 @@ TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
     std::vector<double> fitnesses;
     std::vector<ContinuousPlacement> placements;
     for (const bool matchBlur : {false, true}) {
-        components.matchBlur = matchBlur;
+        configuration.correlation.matchBlur = matchBlur;
         SearchEngine search;
-        search.setComponents(components);
+        search.configure(configuration);
         search.setPictures(StoredPicture(), blurredTemplate);
         search.seed(1);
         search.start(50);
         RecordingObserver observer;
         search.run(settings, observer);
-        fitnesses.push_back(search.bestFitness());
-        placements.push_back(search.bestPlacement());
+        fitnesses.push_back(search.answer().fitness);
+        placements.push_back(search.answer().placement);
     }
     // The same restarts, then a refinement on a blurred picture that fits better.
     EXPECT_GT(fitnesses[1], fitnesses[0]);
@@ -364,9 +392,9 @@ TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
 {
     SearchEngine switched;
-    switched.setComponents({10, true, true, true});
+    switched.configure(correlationSearch(10, true));
     switched.setPictures(StoredPicture(), StoredTemplate());
-    switched.setComponents(ExactSearchComponents);
+    switched.configure(ExactSearch);
     switched.seed(SlowSeed);
     switched.start(50);
     switched.step(0.8, 0.01);

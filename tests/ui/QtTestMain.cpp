@@ -1,6 +1,4 @@
-// The main of the window tests: the modules start once, as in the program,
-// then one QApplication on the offscreen platform serves every test.
-#include "ProgramModules.h"
+// The main of the window tests: one QApplication on the offscreen platform serves every test.
 #include "QtTestSupport.h"
 
 #include <QApplication>
@@ -28,7 +26,6 @@ int main(int argc, char **argv)
     // Set here, not by the test's environment: test discovery at build time
     // runs this binary without it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ProgramModules modules;
     QApplication app(argc, argv);
     // Tests close windows; that must not end the application.
     app.setQuitOnLastWindowClosed(false);

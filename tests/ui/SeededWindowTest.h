@@ -28,14 +28,18 @@ void StartSeededWindow(std::unique_ptr<Window> &window, std::uint32_t seed)
 {
     window.reset();
     qtWarnings().clear();
-    resetGaSettings();
-    ReseedWithClockKey(seed, 0);
-    window = std::make_unique<Window>();
+    window = std::make_unique<Window>(nullptr, ClockSeed{seed, 0});
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     // Paints still due from showing the window are not the test's.
     QApplication::processEvents();
+}
+
+// The population of the one main window's search.
+inline TPopulation &FormPopulation()
+{
+    return Form1->searchEngine().population();
 }
 
 class SeededWindowTest : public ::testing::Test {

@@ -389,7 +389,7 @@ TEST_F(Shell, SeedDialogSetsTheSeedShownAndTheClockButtonOffersANumber)
     window->seedAction->trigger();
     EXPECT_EQ(window->seed(), (ClockSeed{4000000000u, 45000u}));
     EXPECT_EQ(window->seedStatus->text(), QStringLiteral("Seed 4000000000/45000"));
-    EXPECT_EQ(ClockKey, (std::array<std::uint32_t, 4>{4000000000u, 45000u, 4000000000u, 45000u}));
+    EXPECT_EQ(form().searchEngine().clockKey(), (std::array<std::uint32_t, 4>{4000000000u, 45000u, 4000000000u, 45000u}));
 
     whenDialogOpens<SeedDialog>([](SeedDialog *dialog) { dialog->reject(); });
     window->seedAction->trigger();

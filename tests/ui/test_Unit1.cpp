@@ -32,7 +32,7 @@ constexpr double FitnessDivisor = 261120.0;
 
 TGenoTypeMatch &individual(int index)
 {
-    return static_cast<TGenoTypeMatch &>(Population->Items(index));
+    return static_cast<TGenoTypeMatch &>(FormPopulation().Items(index));
 }
 
 // An upright, unscaled placement: the outline is the template's square
@@ -68,7 +68,7 @@ public:
             const auto *label = qobject_cast<QLabel *>(control);
             entries.push_back({control, label ? label->text() : QString(), form.isRunning(),
                                form.Button1->isEnabled() || form.Button2->isEnabled(), form.LblGeneration->Tag,
-                               Population->Elite().Fitness()});
+                               FormPopulation().Elite().Fitness()});
             if (onPaint)
                 onPaint(entries.back());
         })
@@ -294,7 +294,7 @@ TEST_F(MainWindow, ClickingAButtonLeavesTheFieldBeforeTheClickIsHandled)
     typeInto(form->EditPopSize, "20");
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(form->EditPopSize->Tag, 20);
-    EXPECT_EQ(Population->Count(), 20);
+    EXPECT_EQ(FormPopulation().Count(), 20);
 
     typeInto(form->EditLoopSize, "2");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
@@ -358,7 +358,7 @@ TEST_F(MainWindow, RunShowsEveryCountedGenerationBeforeTheNextStarts)
     EXPECT_FALSE(form->isRunning());
     EXPECT_EQ(form->LblGeneration->text(), "generation003");
     EXPECT_EQ(form->LblGeneration->Tag, 3);
-    EXPECT_EQ(form->LblFitness->text(), QString::number(Population->Elite().Fitness(), 'f', 5));
+    EXPECT_EQ(form->LblFitness->text(), QString::number(FormPopulation().Elite().Fitness(), 'f', 5));
 }
 
 struct CounterCase {
@@ -402,12 +402,12 @@ TEST_F(MainWindow, RunReachingTheGoalDoesNotCountItsLastGenerationAndTheNextRunC
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_EQ(form->LblGeneration->text(), lastCounted);
     EXPECT_EQ(form->LblGeneration->Tag, cycles - 1);
-    EXPECT_EQ(differenceBetween(stateOf(*Population), atGoal), "");
+    EXPECT_EQ(differenceBetween(stateOf(FormPopulation()), atGoal), "");
 
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_EQ(form->LblGeneration->text(), lastCounted);
     EXPECT_EQ(form->LblGeneration->Tag, cycles - 1);
-    EXPECT_EQ(differenceBetween(stateOf(*Population), oneCycleLater), "");
+    EXPECT_EQ(differenceBetween(stateOf(FormPopulation()), oneCycleLater), "");
 }
 
 TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
@@ -416,11 +416,11 @@ TEST_F(MainWindow, RunStartedAtTheGoalMakesOneCycleAndShowsGenerationZero)
         population.Items(7).FFitness = 0.995;
         population.FindBest();
     };
-    reachGoal(*Population);
+    reachGoal(FormPopulation());
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_EQ(form->LblGeneration->text(), "generation000");
     EXPECT_EQ(form->LblGeneration->Tag, 0);
-    const PopulationState afterRun = stateOf(*Population);
+    const PopulationState afterRun = stateOf(FormPopulation());
 
     const auto replay = replayedSearch(SeedSlowSearch);
     reachGoal(replay->population());
@@ -432,7 +432,7 @@ TEST_F(MainWindow, CounterAddsUpOverRunsAndRestartsAfterAResetWhileTheLabelWaits
 {
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
-    ASSERT_LT(Population->Elite().Fitness(), StopFitness) << "the seed now reaches the goal within 600 generations";
+    ASSERT_LT(FormPopulation().Elite().Fitness(), StopFitness) << "the seed now reaches the goal within 600 generations";
     EXPECT_EQ(form->LblGeneration->text(), "generation600");
 
     QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -448,17 +448,17 @@ TEST_F(MainWindow, ResetWithASizeThePopulationRejectsKeepsThePreviousSize)
 {
     typeInto(form->EditPopSize, "30");
     QTest::mouseClick(form->Button2, Qt::LeftButton);
-    ASSERT_EQ(Population->Count(), 30);
+    ASSERT_EQ(FormPopulation().Count(), 30);
 
     typeInto(form->EditPopSize, "500");
-    const PopulationState before = stateOf(*Population);
+    const PopulationState before = stateOf(FormPopulation());
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(form->EditPopSize->Tag, 500);
-    EXPECT_NE(differenceBetween(stateOf(*Population), before), "");
-    EXPECT_EQ(Population->Count(), 30);
-    EXPECT_NO_THROW(Population->Items(29));
-    EXPECT_THROW(Population->Items(30), std::out_of_range);
-    EXPECT_GT(Population->Elite().Fitness(), 0.0);
+    EXPECT_NE(differenceBetween(stateOf(FormPopulation()), before), "");
+    EXPECT_EQ(FormPopulation().Count(), 30);
+    EXPECT_NO_THROW(FormPopulation().Items(29));
+    EXPECT_THROW(FormPopulation().Items(30), std::out_of_range);
+    EXPECT_GT(FormPopulation().Elite().Fitness(), 0.0);
 }
 
 TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
@@ -480,7 +480,7 @@ TEST_F(MainWindow, MutationRateChangedDuringARunAppliesFromTheNextGeneration)
     ASSERT_TRUE(changed);
     EXPECT_EQ(form->EditMutationRate->Tag, 5);
     EXPECT_EQ(form->LblGeneration->text(), "generation006");
-    const PopulationState afterRun = stateOf(*Population);
+    const PopulationState afterRun = stateOf(FormPopulation());
 
     const auto replay = replayedSearch(SeedSlowSearch);
     runGenerations(*replay, 3, 80, 1);
@@ -545,23 +545,23 @@ TEST_F(MainWindow, CloseWhileIdleClosesAtOnce)
 // an upright square at elitePlace with eliteFitness.
 void arrangeSearch(double eliteFitness, QPoint elitePlace)
 {
-    for (int i = 0; i < Population->Count(); ++i)
+    for (int i = 0; i < FormPopulation().Count(); ++i)
         setPlacement(individual(i), 0.5, 600, 20);
     setPlacement(individual(0), eliteFitness, elitePlace.x(), elitePlace.y());
-    Population->FindBest();
+    FormPopulation().FindBest();
     setPlacement(individual(0), 0.5, 600, 20);
 }
 
 TEST_F(MainWindow, StartShowsTheGrayPictureAndTemplateAndTheFirstPopulation)
 {
-    EXPECT_EQ(form->Image1->picture(), EvalFitness->FGrayPicture);
-    EXPECT_EQ(form->Image2->picture(), EvalFitness->Templates(0));
+    EXPECT_EQ(form->Image1->picture(), form->searchEngine().evaluator().FGrayPicture);
+    EXPECT_EQ(form->Image2->picture(), form->searchEngine().evaluator().Templates(0));
     EXPECT_EQ(form->Image2->picture().format(), QImage::Format_Indexed8);
-    EXPECT_EQ(Population->Count(), 50);
-    EXPECT_EQ(GeneLength, 32);
+    EXPECT_EQ(FormPopulation().Count(), 50);
+    EXPECT_EQ(FormPopulation().Context().geneLength_, 32);
     EXPECT_EQ(form->LblGeneration->text(), "LblGeneration");
     QApplication::processEvents();
-    EXPECT_EQ(form->LblFitness->text(), QString::number(Population->Elite().Fitness(), 'f', 5));
+    EXPECT_EQ(form->LblFitness->text(), QString::number(FormPopulation().Elite().Fitness(), 'f', 5));
 }
 
 TEST_F(MainWindow, SurfaceShowsTheGrayPictureWhereNoOutlineIs)
@@ -573,7 +573,7 @@ TEST_F(MainWindow, SurfaceShowsTheGrayPictureWhereNoOutlineIs)
     int differing = 0;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
-            if (!outlineBand.contains(x, y) && shot.pixel(x, y) != EvalFitness->FGrayPicture.pixel(x, y))
+            if (!outlineBand.contains(x, y) && shot.pixel(x, y) != form->searchEngine().evaluator().FGrayPicture.pixel(x, y))
                 ++differing;
         }
     }
@@ -628,7 +628,7 @@ TEST_P(IndividualColour, FollowsTheExactDecimalThresholds)
     if (GetParam().colour.isValid())
         EXPECT_EQ(drawn, GetParam().colour);
     else
-        EXPECT_EQ(drawn.rgb(), EvalFitness->FGrayPicture.pixel(316, 60));
+        EXPECT_EQ(drawn.rgb(), form->searchEngine().evaluator().FGrayPicture.pixel(316, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -180,7 +180,7 @@ TEST_P(DisabledButton, IgnoresTheUsersGesturesDuringARun)
     EXPECT_TRUE(form->Button2->isEnabled());
     const auto undisturbed = replayedSearch(SeedSlowSearch);
     runGenerations(*undisturbed, LoopSize);
-    EXPECT_EQ(differenceBetween(stateOf(*Population), stateOf(*undisturbed)), "");
+    EXPECT_EQ(differenceBetween(stateOf(FormPopulation()), stateOf(*undisturbed)), "");
 
     // The same gesture while idle does act, so the run's gestures were not
     // simply lost on the way.
@@ -260,7 +260,7 @@ TEST_P(CloseDuringARun, IsCarriedOutOnceWhenTheRunReturns)
     EXPECT_EQ(hidesWhileRunning, 0);
     EXPECT_FALSE(form->isRunning());
     // The run neither looked for the request nor stopped early.
-    if (Population->Elite().Fitness() < StopFitness)
+    if (FormPopulation().Elite().Fitness() < StopFitness)
         EXPECT_EQ(form->LblGeneration->Tag, c.loopSize);
     else
         EXPECT_LT(form->LblGeneration->Tag, c.loopSize);
@@ -315,14 +315,14 @@ TEST_F(WindowFaults, TwoHundredResetsKeepOnePopulationOfTheLastAcceptedSizeAndAS
             // Every round draws the same populations and so shows the same
             // fitness texts: Qt keeps caches of laid-out text that grow with
             // every new one.
-            ReseedWithClockKey(static_cast<std::uint32_t>(i), 0);
+            form->Reseed(static_cast<std::uint32_t>(i), 0);
             gestureOn(form->Button2, Gesture::Click);
             ++resets;
-            ASSERT_EQ(Population->Count(), typed.size);
+            ASSERT_EQ(FormPopulation().Count(), typed.size);
             // Exactly Count individuals are held, besides the elite.
-            ASSERT_NO_THROW(Population->Items(typed.size - 1));
-            ASSERT_THROW(Population->Items(typed.size), std::out_of_range);
-            ASSERT_GT(Population->Elite().Fitness(), 0.0);
+            ASSERT_NO_THROW(FormPopulation().Items(typed.size - 1));
+            ASSERT_THROW(FormPopulation().Items(typed.size), std::out_of_range);
+            ASSERT_GT(FormPopulation().Elite().Fitness(), 0.0);
             ASSERT_EQ(form->LblGeneration->Tag, 0);
         }
         // Typing keeps every keystroke in the field's undo history, which
@@ -369,7 +369,7 @@ TEST_P(LoopBoundTypedDuringARun, IsTheBoundFromTheNextCheckOn)
             QTest::keyClick(form->EditLoopSize, Qt::Key_Tab);
     });
     gestureOn(form->Button1, Gesture::Click);
-    ASSERT_LT(Population->Elite().Fitness(), StopFitness);
+    ASSERT_LT(FormPopulation().Elite().Fitness(), StopFitness);
     EXPECT_EQ(form->LblGeneration->Tag, c.generations);
 }
 
@@ -394,7 +394,7 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
     startWindow(SeedLongSearch);
     typeInto(form->EditPopSize, QString::number(LongRunPopulation));
     gestureOn(form->Button2, Gesture::Click);
-    ASSERT_EQ(Population->Count(), LongRunPopulation);
+    ASSERT_EQ(FormPopulation().Count(), LongRunPopulation);
     typeInto(form->EditLoopSize, QString::number(LongRun));
 
     // The edits, each typed after `generation` and left by Tab or by a click
@@ -441,7 +441,7 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
         ticksAtLastGeneration = ticks;
         for (const Edit &edit : edits) {
             if (generation == edit.generation + 1)
-                snapshots[generation] = stateOf(*Population);
+                snapshots[generation] = stateOf(FormPopulation());
         }
         if (generation == SettlingGenerations)
             settledHeap = liveHeapBytes();
@@ -461,7 +461,7 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
     const double seconds = secondsSince(started);
     ticker.stop();
 
-    ASSERT_LT(Population->Elite().Fitness(), StopFitness) << "the seed now reaches the goal within the long run";
+    ASSERT_LT(FormPopulation().Elite().Fitness(), StopFitness) << "the seed now reaches the goal within the long run";
     EXPECT_EQ(form->LblGeneration->Tag, LongRun);
     EXPECT_EQ(form->LblGeneration->text(), "generation9999");
     // Between every two generations, and after the last, the loop was served.
@@ -485,7 +485,7 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
         EXPECT_EQ(differenceBetween(snapshots[done], stateOf(*replay)), "") << "after generation " << done;
     }
     runGenerations(*replay, LongRun - done, crossRate, mutationRate);
-    EXPECT_EQ(differenceBetween(stateOf(*Population), stateOf(*replay)), "");
+    EXPECT_EQ(differenceBetween(stateOf(FormPopulation()), stateOf(*replay)), "");
 
     // A generation frees what it allocates: up to the first edit the heap
     // stays where it was after a hundred generations. What it gains later is

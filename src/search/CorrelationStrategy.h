@@ -1,0 +1,44 @@
+// The correlation for photographs: placements scored on the pyramid's
+// coarsest level (or at full resolution), each population's elite refined
+// when it ends, the best distinct ones followed down to full resolution, and
+// the answer refined against a matched blur, as the components choose.
+#pragma once
+
+#include "CorrelationPyramid.h"
+#include "FinePlacementGenome.h"
+#include "MatchingStrategy.h"
+
+#include <optional>
+#include <vector>
+
+class CorrelationStrategy : public MatchingStrategy {
+public:
+    // `picture` and `templ` are read in colour, with the template's alpha.
+    CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture, const QImage &templ);
+
+    TGenoTypeClass genoTypeClass() override { return FineGenoTypeClass(space); }
+    int geneLength() const override { return space.geneLength(); }
+    bool confirmGoal(const TGenoType &elite, double stopFitness) override;
+    void noteCandidate(const TGenoType &elite) override;
+    SearchAnswer finish() override;
+    void forget() override;
+
+private:
+    // The level placements are scored on: the pyramid's coarsest, else 0.
+    int searchLevel() const { return components.pyramid ? pyramid.coarsest() : 0; }
+    // Populations that put the template in about the same place count once.
+    bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
+    // The best at full resolution of the best distinct candidates, each
+    // refined down from the search level.
+    SearchAnswer bestDown();
+    static SearchAnswer answerOf(const RefineResult &result);
+
+    CorrelationComponents components;
+    int templateSide;
+    CorrelationPyramid pyramid;
+    FinePlacementSpace space;
+    // With the search level's fitness; full-resolution placements.
+    std::vector<SearchAnswer> candidates;
+    // With the pyramid: the elite that reached the goal, refined to full resolution.
+    std::optional<SearchAnswer> goalAtFullResolution;
+};

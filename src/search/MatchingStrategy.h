@@ -1,0 +1,41 @@
+// How placements are scored and how a run's answer is finished: the part of
+// a search that differs between the exact sum of differences and the
+// correlation for photographs. SearchEngine keeps the loop, the restarts and
+// the observers; everything that knows a measure lives behind this.
+#pragma once
+
+#include "SearchAnswer.h"
+#include "SearchConfiguration.h"
+#include "SimpleGaCore.h"
+
+#include <QImage>
+
+#include <memory>
+
+class TEvalFitness;
+
+class MatchingStrategy {
+public:
+    virtual ~MatchingStrategy() = default;
+
+    // The genotypes of a new population and their gene length.
+    virtual TGenoTypeClass genoTypeClass() = 0;
+    virtual int geneLength() const = 0;
+    // Whether an elite that reached `stopFitness` where it is scored also
+    // does at full resolution; a confirmed one is kept for the answer.
+    virtual bool confirmGoal(const TGenoType &elite, double stopFitness) = 0;
+    // A population ends (a restart, or the end of the run): its elite is a
+    // candidate for the answer.
+    virtual void noteCandidate(const TGenoType &elite) = 0;
+    // The answer from what was noted since forget(); at least one candidate.
+    virtual SearchAnswer finish() = 0;
+    // A new run: drops what was noted.
+    virtual void forget() = 0;
+};
+
+// The strategy of `configuration` on the evaluator's pictures; `picture` and
+// `templ` are the colour originals the correlation reads (alpha included).
+// The evaluator must outlive the strategy.
+std::unique_ptr<MatchingStrategy> makeMatchingStrategy(const SearchConfiguration &configuration,
+                                                       TEvalFitness &evaluator, const QImage &picture,
+                                                       const QImage &templ);

@@ -1,0 +1,89 @@
+#include "SearchConfiguration.h"
+
+#include <algorithm>
+
+namespace {
+
+// The preset's run: generations bound the work only loosely, the restarts
+// after each stall of RobustStall generations bound it. A short stall spends
+// the work on more populations: on the benchmark set more of them find a
+// narrow hill of the truth than longer-lived ones do.
+constexpr int RobustGenerations = 100000;
+constexpr int RobustStall = 15;
+// A photograph often holds a wrong placement above the exact search's goal
+// (a correlation of 0.98 on a smooth or repetitive picture), so the preset
+// ends on its restarts alone: only a perfect correlation reaches this.
+constexpr double RobustStopFitness = 1.0;
+constexpr int RobustCandidates = 12;
+constexpr int RobustBits = 12;
+
+// One restart for about 5,000 pixels: more populations for larger pictures.
+int robustRestarts(int pictureWidth, int pictureHeight)
+{
+    constexpr long long PixelsPerRestart = 5000;
+    constexpr long long FewestRestarts = 8;
+    // Bounds the run on very large pictures; the rule holds up to a million pixels.
+    constexpr long long MostRestarts = 200;
+    const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
+    return static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
+}
+
+std::string refusal(const SearchRequest &request, const SearchConfiguration &resolved)
+{
+    const bool correlation = resolved.measure == FitnessMeasure::Correlation;
+    if (request.robust && !correlation)
+        return "--fitness sad: contradicts --robust, which searches by the correlation";
+    const std::pair<bool, const char *> needCorrelation[] = {{request.mask, "--mask"},
+                                                             {request.refine, "--refine"},
+                                                             {request.pyramid, "--pyramid"},
+                                                             {request.cornerOcclusion, "--occlusion"},
+                                                             {request.matchBlur, "--match-blur"}};
+    for (const auto &[given, option] : needCorrelation)
+        if (given && !correlation)
+            return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
+    if (request.candidates && !resolved.correlation.pyramid)
+        return "--candidates: needs --pyramid or --robust";
+    if (request.restarts && *request.restarts > 0 && resolved.run.stallGenerations == 0)
+        return "--restarts: needs --stall, the generations without progress after which a run restarts";
+    return {};
+}
+
+} // namespace
+
+SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
+{
+    SearchConfiguration robust;
+    robust.run.generations = RobustGenerations;
+    robust.run.stallGenerations = RobustStall;
+    robust.run.stopFitness = RobustStopFitness;
+    robust.bitsPerCoordinate = RobustBits;
+    robust.measure = FitnessMeasure::Correlation;
+    robust.restarts = robustRestarts(pictureWidth, pictureHeight);
+    robust.correlation = {.mask = true,
+                          .refine = true,
+                          .pyramid = true,
+                          .candidates = RobustCandidates,
+                          .cornerOcclusion = true,
+                          .matchBlur = true};
+    return robust;
+}
+
+ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight)
+{
+    SearchConfiguration c = request.robust ? RobustSearch(pictureWidth, pictureHeight) : ExactSearch;
+    c.bitsPerCoordinate = request.bitsPerCoordinate.value_or(c.bitsPerCoordinate);
+    c.measure = request.measure.value_or(c.measure);
+    c.restarts = request.restarts.value_or(c.restarts);
+    c.run.generations = request.generations.value_or(c.run.generations);
+    c.run.stallGenerations = request.stallGenerations.value_or(c.run.stallGenerations);
+    c.run.stopFitness = request.stopFitness.value_or(c.run.stopFitness);
+    CorrelationComponents &parts = c.correlation;
+    parts.mask = parts.mask || request.mask;
+    parts.refine = parts.refine || request.refine;
+    parts.pyramid = parts.pyramid || request.pyramid;
+    parts.candidates = request.candidates.value_or(parts.candidates);
+    parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
+    parts.matchBlur = parts.matchBlur || request.matchBlur;
+    ResolvedSearch resolved{c, refusal(request, c)};
+    return resolved;
+}

@@ -1,0 +1,99 @@
+// What a search is, resolved once where it is made: what is searched, how a
+// placement is scored and how the answer is finished. The window, the
+// command line, batches and benchmarks all read the same resolved value.
+#pragma once
+
+#include "SearchSettings.h"
+
+#include <optional>
+#include <string>
+
+enum class FitnessMeasure {
+    // One minus the mean absolute gray difference: the exact search's.
+    AbsoluteDifference,
+    // (1 + r) / 2 of the zero-mean normalised cross-correlation r, blind to
+    // brightness and contrast.
+    Correlation,
+};
+
+// The parts that only mean something with the correlation.
+struct CorrelationComponents {
+    // Template pixels whose alpha is below 128 take no part.
+    bool mask = false;
+    // When a population ends, its elite is refined by a local search of the
+    // correlation, to sub-pixel position and continuous scale and angle.
+    bool refine = false;
+    // Placements are scored on the picture and template shrunk together
+    // (CorrelationPyramid), and the best restarts are refined level by level
+    // down to full resolution.
+    bool pyramid = false;
+    // With the pyramid: how many of the best distinct restarts are followed
+    // down to full resolution; the best there is the answer.
+    int candidates = 1;
+    // Something else may cover one corner of the template.
+    bool cornerOcclusion = false;
+    // The answer is refined once more against the picture blurred to match a
+    // blurrier template (RefineWithMatchedBlur).
+    bool matchBlur = false;
+};
+
+struct SearchConfiguration {
+    // Population, generations, rates, goal and stall.
+    SearchSettings run;
+    // 8 with the absolute difference is the exact 8-bit genome of whole
+    // pixels; anything else reads 4 groups of this many bits as a continuous
+    // placement.
+    int bitsPerCoordinate = 8;
+    FitnessMeasure measure = FitnessMeasure::AbsoluteDifference;
+    // With a stall limit: how many times a stalled run starts again from a
+    // new random population, keeping what the one before found.
+    int restarts = 0;
+    // All off unless the measure is the correlation.
+    CorrelationComponents correlation;
+
+    bool isExact() const { return bitsPerCoordinate == 8 && measure == FitnessMeasure::AbsoluteDifference; }
+    // Whether the answer is simply the last population's elite, as in the
+    // exact search; otherwise it is finished from every population's best.
+    bool answerIsElite() const { return isExact() && restarts == 0; }
+};
+
+// The exact search, bit for bit: the window's and the command line's default.
+inline const SearchConfiguration ExactSearch{};
+
+inline constexpr int MaxRestarts = 1000;
+
+// What a face asks for: the preset for photographs, and each component
+// changed alone. Unset values keep the preset's (or the exact search's).
+struct SearchRequest {
+    bool robust = false;
+    std::optional<int> bitsPerCoordinate;
+    std::optional<FitnessMeasure> measure;
+    bool mask = false;
+    bool refine = false;
+    std::optional<int> restarts;
+    bool pyramid = false;
+    std::optional<int> candidates;
+    bool cornerOcclusion = false;
+    bool matchBlur = false;
+    std::optional<int> generations;
+    std::optional<int> stallGenerations;
+    std::optional<double> stopFitness;
+};
+
+struct ResolvedSearch {
+    SearchConfiguration configuration;
+    // One line naming the clash, in the command line's terms; empty when the
+    // request is sound.
+    std::string error;
+};
+
+// Settles a request for a picture of this size. A component that would do
+// nothing, or contradict another, is refused, never silently dropped: the
+// correlation's parts without the correlation, --candidates without the
+// pyramid, --restarts without a stall to restart on, --robust with the
+// absolute difference.
+ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
+
+// The preset for photographs on a picture of this size, as resolveSearch
+// makes it from a request for nothing but --robust.
+SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight);
