@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +42,9 @@ struct Outcome {
     int exitCode = -1; // 128 + signal when the program was killed
     std::string out;
     std::string err;
-    double seconds = 0.0;     // wall time from start to exit
+    // The processor time the program used, its own and its threads': unlike
+    // the time on the clock, no other load on the machine stretches it.
+    double cpuSeconds = 0.0;
     long maxResidentKb = 0;   // the program's peak resident size
 };
 
@@ -78,7 +79,6 @@ protected:
         const std::string outPath = path("out" + std::to_string(runCount));
         const std::string errPath = path("err" + std::to_string(runCount));
         ++runCount;
-        const auto started = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
             const std::string stdoutPath = setup.stdoutPath.empty() ? outPath : setup.stdoutPath;
@@ -107,7 +107,8 @@ protected:
         rusage usage{};
         if (child < 0 || wait4(child, &status, 0, &usage) != child)
             return outcome;
-        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         outcome.maxResidentKb = usage.ru_maxrss;
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = setup.stdoutPath.empty() ? readFile(outPath) : std::string();
@@ -398,7 +399,7 @@ TEST_P(GamatchCliRefusedTest, OneLineOnStandardErrorAndNoSummary)
     EXPECT_EQ(outcome.err, "gamatch-cli: " + message + "\n");
     EXPECT_EQ(outcome.out, "") << "nothing that looks like a finished run";
     // Cases that would run for hours refuse at once: before the run.
-    EXPECT_LT(outcome.seconds, 2.0);
+    EXPECT_LT(outcome.cpuSeconds, 2.0);
     if (c.neverCreated) {
         EXPECT_NE(access(path(c.neverCreated).c_str(), F_OK), 0) << c.neverCreated << " was left behind";
     }
@@ -559,7 +560,7 @@ TEST_F(GamatchCliTest, AnnotatedPictureInAFolderWithoutWritePermissionIsRefusedB
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "gamatch-cli: --annotate '" + path("readonly/out.png") +
                                "': cannot open for writing (Permission denied)\n");
-    EXPECT_LT(outcome.seconds, 2.0);
+    EXPECT_LT(outcome.cpuSeconds, 2.0);
 }
 
 struct HostileImageCase {
@@ -588,7 +589,7 @@ TEST_P(GamatchCliHostileImageTest, RefusedOrWarnedWithinTheTimeAndMemoryBounds)
     EXPECT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
     EXPECT_EQ(lines(outcome.err).size(), 1u) << outcome.err;
     // The stated bounds: 2 s and 300 MB for any input up to 16 MB.
-    EXPECT_LT(outcome.seconds, 2.0);
+    EXPECT_LT(outcome.cpuSeconds, 2.0);
     EXPECT_LT(outcome.maxResidentKb, 300 * 1024);
     EXPECT_EQ(crc32(readFile(file)), checksum) << "the input was changed";
 }

@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,11 +76,9 @@ protected:
     static std::string path(const std::string &name) { return scratch + "/" + name; }
 
     // Runs the program; with a signal, sends it once the file `waitFor`
-    // exists with at least `waitBytes` bytes (the work is then under way),
-    // and `settle` later.
+    // exists with at least `waitBytes` bytes (the work is then under way).
     static Outcome run(const std::vector<std::string> &arguments, int signalNumber = 0,
-                       const std::string &waitFor = {}, std::size_t waitBytes = 0,
-                       std::chrono::milliseconds settle = {})
+                       const std::string &waitFor = {}, std::size_t waitBytes = 0)
     {
         static int count = 0;
         const std::string outPath = path("out" + std::to_string(count));
@@ -100,7 +101,6 @@ protected:
             while ((access(waitFor.c_str(), F_OK) != 0 || readFile(waitFor).size() < waitBytes)
                    && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::this_thread::sleep_for(settle);
             kill(child, signalNumber);
         }
         Outcome outcome;
@@ -110,6 +110,91 @@ protected:
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = readFile(outPath);
         outcome.err = readFile(errPath);
+        return outcome;
+    }
+
+    // The most runs done that a progress bar in `shown` reports; -1 for none.
+    static int runsDoneShown(const std::string &shown)
+    {
+        int most = -1;
+        for (std::size_t at = shown.find("] "); at != std::string::npos; at = shown.find("] ", at + 1)) {
+            const std::size_t digits = at + 2;
+            const std::size_t slash = shown.find_first_not_of("0123456789", digits);
+            // A count cut off by the end of what has arrived is not read yet.
+            if (slash != std::string::npos && slash > digits && shown[slash] == '/')
+                most = std::max(most, std::stoi(shown.substr(digits, slash - digits)));
+        }
+        return most;
+    }
+
+    // Runs a batch with standard error on a terminal, so that it draws its
+    // progress bar, and sends the signal once the bar shows `runsDone` runs
+    // done: those runs are whole whatever the machine's pace.
+    static Outcome runUntilRunsDone(const std::vector<std::string> &arguments, int signalNumber, int runsDone)
+    {
+        Outcome outcome;
+        const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            return outcome;
+        const std::string secondaryPath = ptsname(terminal);
+        // Held open here too, so that the terminal never reads as hung up
+        // before the program has opened it or after it has closed it.
+        const int secondary = open(secondaryPath.c_str(), O_RDWR | O_NOCTTY);
+        static int count = 0;
+        const std::string outPath = path("terminal-out" + std::to_string(count++));
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || secondary < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(secondary, STDERR_FILENO) < 0)
+                _exit(126);
+            close(out);
+            close(secondary);
+            close(terminal);
+            std::vector<char *> argv{const_cast<char *>(GAMATCH_CLI_PATH)};
+            for (const std::string &argument : arguments)
+                argv.push_back(const_cast<char *>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(GAMATCH_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        auto readWaiting = [&](int waitMs) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, waitMs) <= 0 || (ready.revents & POLLIN) == 0)
+                return false;
+            char buffer[4096];
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            outcome.err.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        };
+        // Only a hang guard: a batch that shows no progress for this long is broken.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        bool sent = false;
+        int status = 0;
+        pid_t ended = 0;
+        while (child > 0 && secondary >= 0 && (ended = waitpid(child, &status, WNOHANG)) == 0) {
+            readWaiting(100);
+            if (!sent && runsDoneShown(outcome.err) >= runsDone) {
+                kill(child, signalNumber);
+                sent = true;
+            } else if (!sent && std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no progress to " << runsDone << " runs done: " << outcome.err;
+                kill(child, SIGKILL);
+                sent = true;
+            }
+        }
+        // What the program wrote last is still in the terminal.
+        while (readWaiting(0)) {
+        }
+        if (secondary >= 0)
+            close(secondary);
+        close(terminal);
+        if (ended != child)
+            return outcome;
+        EXPECT_TRUE(sent) << "the batch ended before its signal: " << outcome.err;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readFile(outPath);
         return outcome;
     }
 
@@ -217,28 +302,50 @@ TEST_P(GamatchCliInterruptThreadsTest, LeavesCompleteFilesASummaryAndTheSignalsE
 
 void InterruptedRun::interruptAndCheck(const InterruptCase &c)
 {
-    // A stop fitness above any fitness: the runs end only when stopped.
     if (c.batch) {
+        // Far more runs than can end in the moment between the progress bar
+        // showing the runs wanted and the signal arriving.
+        const int planned = 20000;
+        const int wanted = 4;
         const std::string results = path(std::string(c.name) + ".csv");
-        const Outcome outcome = run({"--runs", "2000", "--generations", "60", "--jobs", "2", "--stop-fitness", "1",
-                                     "--results", results, "--report", path(std::string(c.name) + ".png")},
-                                    c.signalNumber, results, 0, std::chrono::milliseconds(500));
+        const Outcome outcome = runUntilRunsDone({"--runs", std::to_string(planned), "--generations", "60", "--jobs",
+                                                  "2", "--stop-fitness", "1", "--results", results, "--report",
+                                                  path(std::string(c.name) + ".png")},
+                                                 c.signalNumber, wanted);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         const std::vector<std::string> written = lines(readFile(results));
         ASSERT_FALSE(written.empty());
+        EXPECT_GE(written.size() - 1, static_cast<std::size_t>(wanted)) << "the runs done before the signal are kept";
         for (std::size_t i = 1; i < written.size(); ++i) {
-            ASSERT_EQ(fields(written[i]).size(), ColumnsBeforeTiming + 2u) << written[i];
-            EXPECT_EQ(fields(written[i])[4], "60") << "only whole runs are kept";
+            const std::vector<std::string> line = fields(written[i]);
+            ASSERT_EQ(line.size(), ColumnsBeforeTiming + 2u) << written[i];
+            // Whole: all its generations run, or fewer with the goal reached
+            // (the stored template can be found exactly, fitness 1).
+            const bool allGenerations = line[4] == "60";
+            const bool goalReached = line[5] == "1" && std::stoi(line[4]) <= 60;
+            EXPECT_TRUE(allGenerations || goalReached) << "only whole runs are kept: " << written[i];
         }
-        EXPECT_NE(outcome.out.find("runs: " + std::to_string(written.size() - 1) + " of 2000 planned"),
+        EXPECT_NE(outcome.out.find("runs: " + std::to_string(written.size() - 1) + " of " + std::to_string(planned)
+                                   + " planned"),
                   std::string::npos)
             << outcome.out;
         EXPECT_NE(outcome.err.find("interrupted: "), std::string::npos) << outcome.err;
     } else {
+        // Noise, where no placement matches the template exactly: fitness 1
+        // is out of reach and the run ends only when stopped. (On the stored
+        // picture seed 5 finds the template, fitness 1, within 500 generations.)
+        const std::string noise = path("noise.pgm");
+        {
+            std::minstd_rand pixels(7);
+            std::ofstream file(noise, std::ios::binary);
+            file << "P5\n721 175\n255\n";
+            for (int i = 0; i < 721 * 175; ++i)
+                file.put(static_cast<char>(pixels() % 256));
+        }
         const std::string trace = path(std::string(c.name) + ".csv");
         const std::string annotated = path(std::string(c.name) + ".png");
-        const Outcome outcome = run({"--seed", "5", "--generations", "100000000", "--stop-fitness", "1", "--trace",
-                                     trace, "--annotate", annotated},
+        const Outcome outcome = run({"--picture", noise, "--seed", "5", "--generations", "100000000", "--stop-fitness",
+                                     "1", "--trace", trace, "--annotate", annotated},
                                     c.signalNumber, trace, 2000);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         const std::vector<std::string> traced = lines(readFile(trace));
