@@ -1,0 +1,102 @@
+// The --help page: the option list is made from the option table; the
+// paragraphs around it are written here.
+#include "CliOptionTable.h"
+#include "CliOptions.h"
+
+#include "ImageFile.h"
+#include "ImgHolder.h"
+
+namespace {
+
+constexpr std::string_view Indent = "  ";
+// Where the help column starts; a longer name and value push their first
+// line of help two spaces past it.
+constexpr std::size_t HelpColumn = 24;
+
+std::string optionLines(const CliOptionRow &row)
+{
+    std::string label(Indent);
+    label += row.name;
+    if (row.takesValue()) {
+        label += ' ';
+        label += row.valueName;
+    }
+    const std::size_t gap = label.size() + 2 <= HelpColumn ? HelpColumn - label.size() : 2;
+    std::string lines = label + std::string(gap, ' ');
+    for (std::size_t from = 0;;) {
+        const std::size_t end = row.help.find('\n', from);
+        lines += row.help.substr(from, end - from);
+        lines += '\n';
+        if (end == std::string_view::npos)
+            return lines;
+        lines += std::string(HelpColumn, ' ');
+        from = end + 1;
+    }
+}
+
+std::string optionList()
+{
+    std::string text;
+    for (const CliOptionRow &row : cliOptionRows()) {
+        switch (row.kind) {
+        case CliRowKind::Option:
+            text += optionLines(row);
+            break;
+        case CliRowKind::Heading:
+            text += '\n';
+            text += row.help;
+            text += '\n';
+            break;
+        case CliRowKind::Note:
+            text += Indent;
+            text += row.help;
+            text += '\n';
+            break;
+        }
+    }
+    return text;
+}
+
+std::string imageLimits()
+{
+    return "Images are read from " + std::string(ReadImageFormats) + " files\n" + "of at most "
+        + std::to_string(MaxImageFileBytes / (1024 * 1024)) + " MB; SVG is refused. "
+        + "Before decoding, any size a header declares (a BMP,\nevery GIF frame and screen, every icon) "
+        + "must be at most " + std::to_string(MaxImageSide) + " pixels on a side and "
+        + std::to_string(MaxImagePixels) + " pixels in all, a JPEG may have at most\n"
+        + std::to_string(MaxJpegScans) + " scans and a PNG at most " + std::to_string(MaxPngCompressedTextBytes / 1024)
+        + " KB of compressed text: a file of up to 16 MB then takes\n"
+        + "at most 2 s and 300 MB to read. A template may have at most " + std::to_string(MaxTemplatePixels)
+        + " pixels.\n";
+}
+
+} // namespace
+
+std::string cliHelpText()
+{
+    return "Usage: gamatch-cli [OPTION]...\n"
+           "       gamatch-cli merge FILE.csv... [--results FILE] [--report FILE] [--json] [--quiet]\n"
+           "Searches for the template in the picture with the genetic algorithm, without a window,\n"
+           "and prints a summary: seed, generations run, whether the goal was reached, the best\n"
+           "placement and its fitness, the elapsed time. Many seeds or settings make a batch.\n"
+           "\n"
+        + optionList()
+        + "\n"
+          "Placement: x and y are the shift of the template's top-left corner in the picture, in\n"
+          "pixels, before it turns and scales about its own centre; that centre lands at\n"
+          "(x + W/2, y + H/2) for a W x H template. The angle is in degrees, signed (-15 to 15).\n"
+          "\n"
+          "A run stops after the given generations, after --stall generations without progress, or\n"
+          "as soon as the best fitness reaches the stop fitness (0.99 unless given).\n"
+          "The same seed, pictures and parameters give the same run, bit for bit, on any thread.\n"
+        + imageLimits()
+        + "\n"
+          "Ctrl-C or SIGTERM ends the work after the current generation: files are completed and the\n"
+          "summary of what was done is printed; a second Ctrl-C ends at once.\n"
+          "\n"
+          "Exit status: 0 when the work completed, whether or not a run reached the goal;\n"
+          "1 when a file cannot be read, decoded or written, or an image is empty or too large;\n"
+          "2 for a usage error, or an output that is an input, another output, or the standard\n"
+          "output or error the program writes (outputs are checked before anything is read or run);\n"
+          "130 after Ctrl-C, 143 after SIGTERM.\n";
+}

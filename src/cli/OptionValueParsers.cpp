@@ -1,0 +1,147 @@
+#include "OptionValueParsers.h"
+
+#include <cmath>
+#include <limits>
+
+std::string parseRate(std::string_view option, std::string_view text, double &value)
+{
+    double parsed = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+    if (error == std::errc::result_out_of_range && end == text.data() + text.size())
+        return std::string(option) + ": " + quotedText(text) + " is not between 0 and 1";
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return std::string(option) + ": " + quotedText(text) + " is not a number";
+    if (!(parsed >= 0.0 && parsed <= 1.0))
+        return std::string(option) + ": " + quotedText(text) + " is not between 0 and 1";
+    value = parsed;
+    return {};
+}
+
+std::string parseReal(std::string_view option, std::string_view text, double &value)
+{
+    double parsed = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return std::string(option) + ": " + quotedText(text) + " is not a number";
+    value = parsed;
+    return {};
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+std::string parseSeeds(std::string_view option, std::string_view text, std::vector<std::uint32_t> &seeds)
+{
+    constexpr unsigned long long MaxSeed = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> parsed;
+    for (const std::string_view item : splitAt(text, ',')) {
+        // A '-' after the first character separates a range; a leading one is a sign.
+        const std::size_t dash = item.find('-', 1);
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::string error = parseBoundedWhole(option, item.substr(0, dash), 0, MaxSeed, first);
+        if (error.empty() && dash != std::string_view::npos)
+            error = parseBoundedWhole(option, item.substr(dash + 1), 0, MaxSeed, last);
+        else
+            last = first;
+        if (!error.empty())
+            return error;
+        if (last < first)
+            return std::string(option) + ": the range " + quotedText(item) + " runs backwards";
+        if (last - first >= static_cast<std::uint32_t>(MaxBatchRuns) - parsed.size())
+            return std::string(option) + ": more than " + std::to_string(MaxBatchRuns) + " seeds";
+        for (std::uint64_t seed = first; seed <= last; ++seed)
+            parsed.push_back(static_cast<std::uint32_t>(seed));
+    }
+    seeds = std::move(parsed);
+    return {};
+}
+
+std::string parseReals(std::string_view option, std::string_view text, std::size_t count, const char *form,
+                       std::vector<double> &values)
+{
+    const std::vector<std::string_view> items = splitAt(text, ',');
+    if (items.size() != count)
+        return std::string(option) + ": " + quotedText(text) + " is not " + form;
+    std::vector<double> parsed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::string error = parseReal(option, items[i], parsed[i]); !error.empty())
+            return error;
+    }
+    values = std::move(parsed);
+    return {};
+}
+
+std::string parseTruth(std::string_view option, std::string_view text, std::optional<Placement> &truth)
+{
+    std::vector<double> v;
+    if (std::string error = parseReals(option, text, 4, "X,Y,SCALE,ANGLE", v); !error.empty())
+        return error;
+    if (!(v[2] > 0.0))
+        return std::string(option) + ": the scale " + quotedText(splitAt(text, ',')[2]) + " is not positive";
+    Placement parsed;
+    parsed.x = v[0];
+    parsed.y = v[1];
+    parsed.scale = v[2];
+    parsed.angle = signedAngle(v[3]);
+    truth = parsed;
+    return {};
+}
+
+std::string parseTolerance(std::string_view option, std::string_view text, Tolerance &tolerance)
+{
+    std::vector<double> v;
+    if (std::string error = parseReals(option, text, 3, "PX,SCALE,DEG", v); !error.empty())
+        return error;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] < 0.0)
+            return std::string(option) + ": " + quotedText(splitAt(text, ',')[i]) + " is negative";
+    }
+    tolerance = {v[0], v[1], v[2]};
+    return {};
+}
+
+std::string parseShard(std::string_view option, std::string_view text, std::optional<std::pair<int, int>> &shard)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return std::string(option) + ": " + quotedText(text) + " is not K/N";
+    int part = 0;
+    int parts = 0;
+    // N first, so that K's message names the range it must lie in.
+    std::string error = parseBoundedWhole(option, text.substr(slash + 1), 1, MaxBatchRuns, parts);
+    if (error.empty())
+        error = parseBoundedWhole(option, text.substr(0, slash), 1, parts, part);
+    if (error.empty())
+        shard = std::make_pair(part, parts);
+    return error;
+}
+
+std::string parseFileName(std::string_view option, std::string_view text, std::string &path)
+{
+    if (text.empty())
+        return std::string(option) + ": the file name is empty";
+    path = text;
+    return {};
+}
+
+std::string parseOutputFileName(std::string_view option, std::string_view text, std::string &path)
+{
+    // Only the trace may go to the standard output, which otherwise carries the
+    // summary; "-" would silently become a file of that name.
+    if (text == "-")
+        return std::string(option)
+            + ": cannot write to the standard output ('-'); give a file name (./- for a file named -)";
+    return parseFileName(option, text, path);
+}

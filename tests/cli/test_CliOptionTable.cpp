@@ -1,0 +1,114 @@
+// The option table against the parser and the help page made from it: every
+// declared option is listed once, parsed, and named where "merge" says so.
+#include "CliOptionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<const CliOptionRow *> declaredOptions()
+{
+    std::vector<const CliOptionRow *> options;
+    for (const CliOptionRow &row : cliOptionRows()) {
+        if (row.isOption())
+            options.push_back(&row);
+    }
+    return options;
+}
+
+std::vector<std::string> helpLines()
+{
+    std::vector<std::string> lines;
+    std::istringstream help(cliHelpText());
+    for (std::string line; std::getline(help, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CliOptionTableTest, OptionsAreNamedOnceAndDeclareHowTheyAreRead)
+{
+    std::set<std::string_view> names;
+    for (const CliOptionRow *option : declaredOptions()) {
+        EXPECT_EQ(option->name.substr(0, 2), "--") << option->name;
+        EXPECT_TRUE(names.insert(option->name).second) << option->name << " is declared twice";
+        EXPECT_NE(option->read, nullptr) << option->name;
+        EXPECT_FALSE(option->help.empty()) << option->name;
+        EXPECT_EQ(findCliOption(option->name), option);
+    }
+    EXPECT_EQ(findCliOption("--bogus"), nullptr);
+    EXPECT_EQ(findCliOption(""), nullptr);
+}
+
+TEST(CliOptionTableTest, HelpListsEveryDeclaredOptionExactlyOnce)
+{
+    const std::vector<std::string> lines = helpLines();
+    for (const CliOptionRow *option : declaredOptions()) {
+        std::string start = "  ";
+        start += option->name;
+        start += ' ';
+        const std::string label = option->takesValue() ? start + std::string(option->valueName) + ' ' : start;
+        int entries = 0;
+        for (const std::string &line : lines) {
+            // An entry starts with the name and its value; "--cross-rate," in a note is not one.
+            if (line.rfind(start, 0) == 0) {
+                EXPECT_EQ(line.rfind(label, 0), 0u) << "the value name is missing: " << line;
+                ++entries;
+            }
+        }
+        EXPECT_EQ(entries, 1) << label;
+    }
+}
+
+TEST(CliOptionTableTest, HelpListsNoOptionThatIsNotDeclared)
+{
+    for (const std::string &line : helpLines()) {
+        if (line.rfind("  --", 0) != 0)
+            continue;
+        const std::string name = line.substr(2, line.find_first_of(" ,", 2) - 2);
+        EXPECT_NE(findCliOption(name), nullptr) << line;
+    }
+}
+
+TEST(CliOptionTableTest, MergeUsageNamesExactlyTheOptionsOfMerge)
+{
+    const std::vector<std::string> lines = helpLines();
+    ASSERT_GE(lines.size(), 2u);
+    const std::string &mergeUsage = lines[1];
+    ASSERT_NE(mergeUsage.find("gamatch-cli merge"), std::string::npos);
+    for (const CliOptionRow *option : declaredOptions()) {
+        std::string opening = "[";
+        opening += option->name;
+        const bool named = mergeUsage.find(opening + "]") != std::string::npos
+            || mergeUsage.find(opening + " ") != std::string::npos;
+        EXPECT_EQ(named, option->forMerge) << option->name;
+    }
+}
+
+TEST(CliOptionTableTest, EveryOptionIsCheckedOnceInTheProblemOrder)
+{
+    const std::vector<const CliOptionRow *> ordered = cliOptionsInProblemOrder();
+    const std::vector<const CliOptionRow *> declared = declaredOptions();
+    EXPECT_EQ(ordered.size(), declared.size());
+    EXPECT_EQ(std::set<const CliOptionRow *>(ordered.begin(), ordered.end()),
+              std::set<const CliOptionRow *>(declared.begin(), declared.end()));
+}
+
+TEST(CliOptionTableTest, ParserKnowsEveryDeclaredOption)
+{
+    for (const CliOptionRow *option : declaredOptions()) {
+        std::vector<std::string> arguments{std::string(option->name)};
+        if (option->takesValue())
+            arguments.push_back("1");
+        const std::string error = parseCliOptions(arguments).error;
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << error;
+        EXPECT_EQ(error.find("missing value"), std::string::npos) << error;
+        EXPECT_EQ(error.find("takes no value"), std::string::npos) << error;
+    }
+}
+
+} // namespace
