@@ -205,16 +205,6 @@ const CliOptionRow Rows[] = {
          "(with ncc)"),
 };
 
-// Earlier versions checked the options in this order, not the help page's; it
-// is kept so that a command line with two faults of one kind names the same one.
-constexpr std::string_view ProblemOrder[] = {
-    "--picture", "--template", "--population", "--generations", "--cross-rate", "--mutation-rate",
-    "--stop-fitness", "--stall", "--seed", "--seeds", "--runs", "--jobs", "--truth", "--tolerance", "--trace",
-    "--annotate", "--results", "--report", "--shard", "--robust", "--bits", "--fitness", "--mask", "--refine",
-    "--restarts", "--pyramid", "--candidates", "--occlusion", "--match-blur", "--json", "--quiet", "--help",
-    "--version",
-};
-
 } // namespace
 
 std::span<const CliOptionRow> cliOptionRows()
@@ -229,14 +219,4 @@ const CliOptionRow *findCliOption(std::string_view name)
             return &row;
     }
     return nullptr;
-}
-
-std::vector<const CliOptionRow *> cliOptionsInProblemOrder()
-{
-    std::vector<const CliOptionRow *> ordered;
-    for (const std::string_view name : ProblemOrder) {
-        if (const CliOptionRow *row = findCliOption(name))
-            ordered.push_back(row);
-    }
-    return ordered;
 }

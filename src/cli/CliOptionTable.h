@@ -39,6 +39,3 @@ std::span<const CliOptionRow> cliOptionRows();
 // The option named `name` ("--seed"), or null.
 const CliOptionRow *findCliOption(std::string_view name);
 
-// The options in the order in which problems of one kind are reported; the
-// parser knows only the options listed here.
-std::vector<const CliOptionRow *> cliOptionsInProblemOrder();

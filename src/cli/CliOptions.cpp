@@ -202,8 +202,10 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
     std::vector<std::string> files;
     merge->add_option("files", files);
     std::vector<GivenOption> options;
-    for (const CliOptionRow *row : cliOptionsInProblemOrder())
-        options.push_back({row, addOption(app, *row), row->forMerge ? addOption(*merge, *row) : nullptr});
+    // Problems of one kind are reported in the order of the help page.
+    for (const CliOptionRow &row : cliOptionRows())
+        if (row.kind == CliRowKind::Option)
+            options.push_back({&row, addOption(app, row), row.forMerge ? addOption(*merge, row) : nullptr});
     try {
         // CLI11 wants the arguments last first.
         std::vector<std::string> reversed(joined.rbegin(), joined.rend());

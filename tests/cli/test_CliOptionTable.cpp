@@ -89,15 +89,6 @@ TEST(CliOptionTableTest, MergeUsageNamesExactlyTheOptionsOfMerge)
     }
 }
 
-TEST(CliOptionTableTest, EveryOptionIsCheckedOnceInTheProblemOrder)
-{
-    const std::vector<const CliOptionRow *> ordered = cliOptionsInProblemOrder();
-    const std::vector<const CliOptionRow *> declared = declaredOptions();
-    EXPECT_EQ(ordered.size(), declared.size());
-    EXPECT_EQ(std::set<const CliOptionRow *>(ordered.begin(), ordered.end()),
-              std::set<const CliOptionRow *>(declared.begin(), declared.end()));
-}
-
 TEST(CliOptionTableTest, ParserKnowsEveryDeclaredOption)
 {
     for (const CliOptionRow *option : declaredOptions()) {
