@@ -10,6 +10,8 @@
 #include "SeededWindowTest.h"
 #include "SeedDialog.h"
 #include "SearchEngine.h"
+#include "StoredPictures.h"
+#include "TraceWriter.h"
 #include "Unit1.h"
 
 #include <QAction>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -262,6 +265,59 @@ TEST_F(Shell, SavedImageAndTraceHoldTheSearchAsItStands)
 
     const QString message = messageBoxDuring([&] { window->saveTrace(QStringLiteral("/nonexistent/dir/t.csv")); });
     EXPECT_TRUE(message.contains("t.csv")) << message.toStdString();
+}
+
+// In Robust Mode the answer is finished from every restart: the blue
+// outline, "Max Fitness", the status bar and the saved trace's last line all
+// show that answer, not the last restart's elite.
+TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
+{
+    window->useSeed(ClockSeed{3, 0});
+    window->robustAction->trigger();
+    form().Execute();
+    const SearchEngine &search = form().searchEngine();
+    ASSERT_TRUE(search.finishedAnswer());
+    const SearchAnswer answer = *search.finishedAnswer();
+    EXPECT_EQ(answer.measure, FitnessMeasure::Correlation);
+    // The full-resolution correlation of the answer (the preset's, tolerant
+    // of an occluded corner), not the shrunk picture's; the search's own
+    // correlation keeps its template in another form, so only nearly equal.
+    InvariantFitness fullResolution(StoredPicture(), StoredTemplate(), true);
+    EXPECT_NEAR(answer.fitness, InvariantFitness::fitnessOf(fullResolution.correlation(answer.placement)), 1e-7);
+    EXPECT_EQ(form().LblFitness->text(), QString::number(answer.fitness, 'f', 5));
+
+    const double centreX = answer.placement.x + 16.0;
+    const double centreY = answer.placement.y + 16.0;
+    EXPECT_TRUE(window->placementStatus->text().startsWith(
+        QStringLiteral("Best: centre (%1, %2)").arg(centreX, 0, 'f', 1).arg(centreY, 0, 'f', 1)))
+        << window->placementStatus->text().toStdString();
+
+    const QString tracePath = files.filePath("robust.csv");
+    ASSERT_TRUE(window->saveTrace(tracePath));
+    QFile trace(tracePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = trace.readAll().trimmed().split('\n');
+    EXPECT_TRUE(lines.front().startsWith("generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half"));
+    EXPECT_EQ(lines.back().toStdString(), answerTraceLine(answer));
+
+    // The stored picture fills the drawing surface, pixel for pixel: every
+    // blue pixel lies on the answer's outline, within the template's half
+    // diagonal at its scale (and the 2-pixel pen) of its centre.
+    const QImage surface = form().PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double reach = std::hypot(16.0, 16.0) * answer.placement.scale + 3.0;
+    int blueOnOutline = 0;
+    int blueElsewhere = 0;
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x) {
+            if (surface.pixel(x, y) != qRgb(0, 0, 255))
+                continue;
+            const double distance = std::hypot(x - centreX, y - centreY);
+            const bool onOutline = distance <= reach && distance >= 16.0 * answer.placement.scale - 4.0;
+            (onOutline ? blueOnOutline : blueElsewhere)++;
+            EXPECT_TRUE(onOutline) << x << "," << y << " is " << distance << " from the centre";
+        }
+    EXPECT_GT(blueOnOutline, 4 * 32) << "a 2-pixel outline of a template 32 pixels wide";
+    EXPECT_EQ(blueElsewhere, 0);
 }
 
 // ---------------------------------------------------------------- search actions
