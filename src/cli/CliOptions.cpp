@@ -16,25 +16,6 @@
 #include <set>
 #include <string_view>
 
-std::string quotedText(std::string_view text)
-{
-    std::string result(1, '\'');
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '\n') {
-            result += "\\n";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            result += escaped;
-        } else {
-            result += ch;
-        }
-    }
-    result += '\'';
-    return result;
-}
-
 namespace {
 
 // Whole decimal numbers only: no blanks, no sign other than a leading '-',
