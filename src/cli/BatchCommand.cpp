@@ -12,6 +12,7 @@
 #include "ResultsCsv.h"
 #include "StopSignals.h"
 #include "Statistics.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,10 +47,10 @@ public:
     {
         if (path.empty())
             return;
-        errno = 0;
-        file = std::fopen(path.c_str(), "wb");
+        std::string error;
+        file = openForWriting(path, error);
         if (file == nullptr)
-            problem = label + ": cannot open for writing (" + std::strerror(errno) + ")";
+            problem = label + ": " + error;
     }
     ~OutputFile()
     {
@@ -65,17 +66,11 @@ public:
     // Writes and closes; false with error() set when anything was lost.
     bool write(const std::string &bytes)
     {
-        errno = 0;
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) != EOF;
-        int errorNumber = errno;
-        if (std::fclose(file) == EOF && written) {
-            written = false;
-            errorNumber = errno;
-        }
+        const std::string error = writeAndClose(file, bytes);
         file = nullptr;
-        if (!written)
-            problem = label + ": write failed (" + std::strerror(errorNumber) + ")";
-        return written;
+        if (!error.empty())
+            problem = label + ": " + error;
+        return error.empty();
     }
 
 private:

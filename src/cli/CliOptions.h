@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Placement.h"
+#include "QuotedText.h"
 #include "SearchConfiguration.h"
 
 #include <cstdint>
@@ -99,10 +100,6 @@ struct CliParseResult {
 // taken as a value. Each option may be given once. Unknown options and
 // missing values are reported before bad values.
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments);
-
-// `text` in single quotes with control characters escaped (\n, \x0d), so
-// that a message naming an argument or a file stays on one line.
-std::string quotedText(std::string_view text);
 
 // The text of --help, ending in a newline.
 std::string cliHelpText();

@@ -12,6 +12,7 @@
 #include "StopSignals.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,9 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -179,22 +178,8 @@ bool CliRunner::writeAnnotation()
         fail(label + ": cannot encode the picture as PNG");
         return false;
     }
-    errno = 0;
-    std::FILE *file = std::fopen(options.annotatePath.c_str(), "wb");
-    if (file == nullptr) {
-        fail(label + ": cannot open for writing (" + std::strerror(errno) + ")");
-        return false;
-    }
-    errno = 0;
-    const auto size = static_cast<std::size_t>(png.size());
-    bool written = std::fwrite(png.constData(), 1, size, file) == size && std::fflush(file) != EOF;
-    int errorNumber = errno;
-    if (std::fclose(file) == EOF && written) {
-        written = false;
-        errorNumber = errno;
-    }
-    if (!written) {
-        fail(label + ": write failed (" + std::strerror(errorNumber) + ")");
+    if (const std::string error = writeWholeFile(options.annotatePath, png); !error.empty()) {
+        fail(label + ": " + error);
         return false;
     }
     return true;

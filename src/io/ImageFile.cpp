@@ -1,9 +1,9 @@
 #include "ImageFile.h"
 
-#include "CliOptions.h"
 #include "DecoderMessages.h"
 #include "ImageHeaderScan.h"
 #include "ImgHolder.h"
+#include "QuotedText.h"
 
 #include <QBuffer>
 #include <QIODevice>
