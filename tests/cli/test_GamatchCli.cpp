@@ -2,9 +2,12 @@
 // repeatable traces, and every kind of bad input or failed output with its
 // one-line message and exit code.
 #include "HostileImages.h"
+#include "Legend.h"
 #include "TextFiles.h"
 
 #include <QColor>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -236,16 +239,38 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
     EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
               "generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half,"
               "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg");
-    // The blue outline is the refined placement: around the true centre,
-    // (520.5, 359.4), at scale 1.88 corners lie 43 pixels from it.
+    // The trace ends with the answer the summary gives.
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(found.out)).object();
+    const std::string last = lines(readFile(path("robust.csv"))).back();
+    EXPECT_EQ(last.rfind("answer,", 0), 0u) << last;
+    EXPECT_NE(last.find(QByteArray::number(summary["x"].toDouble(), 'g', 17).toStdString()), std::string::npos)
+        << last << " against x " << summary["x"].toDouble();
+
+    // Only the answer is drawn, in blue, centred where the summary says: the
+    // last restart's population is not what the search found. At scale 1.88
+    // the corners of the 32-pixel template lie 43 pixels from the centre.
     const QImage annotated(QString::fromStdString(path("robust.png")), "PNG");
     ASSERT_FALSE(annotated.isNull());
+    const double centreX = summary["centre_x"].toDouble();
+    const double centreY = summary["centre_y"].toDouble();
+    const double reach = std::hypot(16.0, 16.0) * summary["scale"].toDouble() + 3.0;
+    const QRect legend = LegendRect(annotated.size());
     int blueNear = 0;
-    for (int y = 300; y < annotated.height(); ++y) {
-        for (int x = 450; x < 600; ++x)
-            blueNear += annotated.pixel(x, y) == qRgb(0, 0, 255) && std::hypot(x - 520.5, y - 359.4) < 46.0;
+    int blueFar = 0;
+    int outlinesByFitness = 0;
+    for (int y = 0; y < annotated.height(); ++y) {
+        for (int x = 0; x < annotated.width(); ++x) {
+            if (legend.contains(x, y))
+                continue;
+            const QRgb pixel = annotated.pixel(x, y);
+            if (pixel == qRgb(0, 0, 255))
+                (std::hypot(x - centreX, y - centreY) <= reach ? blueNear : blueFar)++;
+            outlinesByFitness += pixel == qRgb(255, 0, 0) || pixel == qRgb(0, 128, 0) || pixel == qRgb(255, 255, 0);
+        }
     }
     EXPECT_GT(blueNear, 4 * 60) << "a 2-pixel outline of a template 60 pixels wide";
+    EXPECT_EQ(blueFar, 0);
+    EXPECT_EQ(outlinesByFitness, 0);
 
     // The exact search compares gray levels as they are and misses it.
     const Outcome missed = run(photo);
