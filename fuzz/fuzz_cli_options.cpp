@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const CliOptions &options = result.options;
-    bool inRange = options.generations >= 1 && options.stopFitness >= 0.0 && options.stopFitness <= 1.0
-        && options.stallGenerations >= 0 && !options.populationSizes.empty() && !options.crossRates.empty()
+    const SearchSettings run = options.configuration(1, 1).run;
+    bool inRange = run.generations >= 1 && run.stopFitness >= 0.0 && run.stopFitness <= 1.0
+        && run.stallGenerations >= 0 && !options.populationSizes.empty() && !options.crossRates.empty()
         && !options.mutationRates.empty();
     for (const int size : options.populationSizes)
         inRange = inRange && size >= 1 && size <= 200;

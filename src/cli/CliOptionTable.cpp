@@ -29,6 +29,16 @@ std::string readWhole(std::string_view name, std::string_view value, CliOptions 
 }
 
 template <auto Field>
+std::string readRate(std::string_view name, std::string_view value, CliOptions &options)
+{
+    double rate = 0.0;
+    std::string error = parseRate(name, value, rate);
+    if (error.empty())
+        options.*Field = rate;
+    return error;
+}
+
+template <auto Field>
 std::string readRates(std::string_view name, std::string_view value, CliOptions &options)
 {
     return parseList(value, options.*Field,
@@ -86,26 +96,14 @@ const CliOptionRow Rows[] = {
                });
            },
            "individuals, 1 to 200 (default 50)"),
-    option("--generations", "N",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               options.generationsGiven = true;
-               return parseBoundedWhole(name, value, 1, MaxInt, options.generations);
-           },
+    option("--generations", "N", readWhole<&CliOptions::generations, 1, MaxInt>,
            "most generations, at least 1 (default 300)"),
     option("--cross-rate", "R", readRates<&CliOptions::crossRates>, "crossover probability, 0 to 1 (default 0.8)"),
     option("--mutation-rate", "R", readRates<&CliOptions::mutationRates>,
            "mutation probability per gene, 0 to 1 (default 0.01)"),
-    option("--stop-fitness", "F",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               options.stopFitnessGiven = true;
-               return parseRate(name, value, options.stopFitness);
-           },
+    option("--stop-fitness", "F", readRate<&CliOptions::stopFitness>,
            "a run reaches its goal when the best fitness reaches F, 0 to 1 (default 0.99)"),
-    option("--stall", "N",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               options.stallGiven = true;
-               return parseBoundedWhole(name, value, 0, MaxInt, options.stallGenerations);
-           },
+    option("--stall", "N", readWhole<&CliOptions::stallGenerations, 0, MaxInt>,
            "a run also ends after N generations without a better best (default: off)"),
     option("--seed", "S", readWhole<&CliOptions::seed, 0, MaxSeed>,
            "random seed, 0 to 4294967295 (default: from the clock, printed;\n"

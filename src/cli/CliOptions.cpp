@@ -100,12 +100,9 @@ SearchRequest CliOptions::searchRequest() const
     request.candidates = candidates;
     request.cornerOcclusion = occlusion;
     request.matchBlur = matchBlur;
-    if (generationsGiven)
-        request.generations = generations;
-    if (stallGiven)
-        request.stallGenerations = stallGenerations;
-    if (stopFitnessGiven)
-        request.stopFitness = stopFitness;
+    request.generations = generations;
+    request.stallGenerations = stallGenerations;
+    request.stopFitness = stopFitness;
     return request;
 }
 

@@ -38,11 +38,12 @@ struct CliOptions {
     std::string templatePath; // empty: the stored template
     // One value each for a single run; a batch runs every combination.
     std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
-    int generations = DefaultSearchSettings.generations;
+    // Unset: the configuration's (the default search's or the preset's).
+    std::optional<int> generations;
     std::vector<double> crossRates{DefaultSearchSettings.crossRate};
     std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
-    double stopFitness = DefaultSearchSettings.stopFitness;
-    int stallGenerations = DefaultSearchSettings.stallGenerations; // 0: off
+    std::optional<double> stopFitness;
+    std::optional<int> stallGenerations; // 0: off
     std::optional<std::uint32_t> seed; // none: taken from the clock (a batch starts at 1)
     std::optional<int> runs;
     std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
@@ -67,9 +68,6 @@ struct CliOptions {
     std::optional<int> candidates;
     bool occlusion = false;
     bool matchBlur = false;
-    bool generationsGiven = false;
-    bool stallGiven = false;
-    bool stopFitnessGiven = false;
     bool json = false;
     bool quiet = false;
     bool help = false;

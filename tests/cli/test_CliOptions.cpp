@@ -27,11 +27,11 @@ TEST(CliOptionsTest, NoArgumentsGiveTheDefaults)
     EXPECT_EQ(options.picturePath, "");
     EXPECT_EQ(options.templatePath, "");
     EXPECT_EQ(options.populationSizes, std::vector<int>{50});
-    EXPECT_EQ(options.generations, 300);
+    EXPECT_EQ(options.configuration(1, 1).run.generations, 300);
     EXPECT_EQ(options.crossRates, std::vector<double>{0.8});
     EXPECT_EQ(options.mutationRates, std::vector<double>{0.01});
-    EXPECT_EQ(options.stopFitness, 0.99);
-    EXPECT_EQ(options.stallGenerations, 0);
+    EXPECT_EQ(options.configuration(1, 1).run.stopFitness, 0.99);
+    EXPECT_EQ(options.configuration(1, 1).run.stallGenerations, 0);
     EXPECT_FALSE(options.isBatch());
     EXPECT_FALSE(options.json);
     EXPECT_FALSE(options.seed.has_value());
@@ -53,7 +53,7 @@ TEST(CliOptionsTest, EveryOptionIsTaken)
     EXPECT_EQ(options.picturePath, "p.png");
     EXPECT_EQ(options.templatePath, "t.bmp");
     EXPECT_EQ(options.populationSizes, std::vector<int>{200});
-    EXPECT_EQ(options.generations, 1);
+    EXPECT_EQ(options.generations, std::optional(1));
     EXPECT_EQ(options.crossRates, std::vector<double>{1.0});
     EXPECT_EQ(options.mutationRates, std::vector<double>{0.0});
     EXPECT_EQ(options.seed, std::optional<std::uint32_t>(4294967295u));
@@ -87,7 +87,7 @@ TEST_P(CliOptionsGoodValueTest, ValueIsReadExactly)
     const CliParseResult result = parseCliOptions(c.arguments);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.options.populationSizes, std::vector<int>{c.populationSize});
-    EXPECT_EQ(result.options.generations, c.generations);
+    EXPECT_EQ(result.options.configuration(1, 1).run.generations, c.generations);
     EXPECT_EQ(result.options.crossRates, std::vector<double>{c.crossRate});
     EXPECT_EQ(result.options.mutationRates, std::vector<double>{c.mutationRate});
     EXPECT_EQ(result.options.seed, c.seed);
@@ -340,8 +340,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     EXPECT_EQ(options.tolerance.scale, 0.1);
     EXPECT_EQ(options.tolerance.angleDegrees, 1.0);
     EXPECT_EQ(options.shard, std::optional(std::make_pair(2, 5)));
-    EXPECT_EQ(options.stopFitness, 0.95);
-    EXPECT_EQ(options.stallGenerations, 40);
+    EXPECT_EQ(options.stopFitness, std::optional(0.95));
+    EXPECT_EQ(options.stallGenerations, std::optional(40));
     EXPECT_TRUE(options.json);
 
     // --runs counts from --seed, or from 1.
