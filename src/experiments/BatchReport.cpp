@@ -116,6 +116,84 @@ std::vector<int> sampleGenerations(int last)
     return generations;
 }
 
+using RunGroup = std::vector<const RunRecord *>;
+
+// One setting's curves: the shares found and at the goal on the left, the
+// median elite fitness and its quartile band on the right.
+void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &colour,
+                       const std::vector<int> &generations, const Panel &shares, const Panel &fitness,
+                       bool withTruth)
+{
+    const double runs = static_cast<double>(group.size());
+    QPolygonF goal;
+    QPolygonF found;
+    QPolygonF median;
+    QPolygonF upper;
+    QPolygonF lower;
+    for (const int g : generations) {
+        int atGoal = 0;
+        int foundBy = 0;
+        std::vector<double> best;
+        for (const RunRecord *record : group) {
+            atGoal += record->goalReached && record->generations <= g ? 1 : 0;
+            foundBy += record->foundGeneration && *record->foundGeneration <= g ? 1 : 0;
+            best.push_back(record->bestFitnessAt(g));
+        }
+        goal << shares.at(g, atGoal / runs);
+        found << shares.at(g, foundBy / runs);
+        const Quartiles q = quartiles(best);
+        median << fitness.at(g, q.median);
+        upper << fitness.at(g, q.upper);
+        lower << fitness.at(g, q.lower);
+    }
+    QPolygonF band = upper;
+    for (auto point = lower.crbegin(); point != lower.crend(); ++point)
+        band << *point;
+    QColor translucent = colour;
+    translucent.setAlpha(50);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(translucent);
+    painter.drawPolygon(band);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, 2));
+    painter.drawPolyline(median);
+    if (withTruth)
+        painter.drawPolyline(found);
+    painter.setPen(QPen(colour, 2, Qt::DashLine));
+    painter.drawPolyline(goal);
+}
+
+// The legend: one line per setting, then what the line styles mean.
+void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bool withTruth)
+{
+    double y = 480;
+    const double x = 90;
+    for (std::size_t s = 0; s < groups.size(); ++s) {
+        const QColor colour = Palette[s % std::size(Palette)];
+        const double column = x + (s % 2) * 520.0;
+        const double row = y + (s / 2) * 20.0;
+        painter.setPen(QPen(colour, 3));
+        painter.drawLine(QPointF(column, row + 8), QPointF(column + 30, row + 8));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(column + 38, row, 460, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         settingLabel(groups[s].front()->setting) + QString(" (%1 runs)").arg(groups[s].size()));
+    }
+    y += ((groups.size() + 1) / 2) * 20.0 + 8;
+    painter.setPen(QPen(Qt::darkGray, 2));
+    painter.drawLine(QPointF(x, y + 8), QPointF(x + 30, y + 8));
+    painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+    painter.drawLine(QPointF(x + 250, y + 8), QPointF(x + 280, y + 8));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 50));
+    painter.drawRect(QRectF(x + 520, y + 2, 30, 12));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(x + 38, y, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                     withTruth ? "found (left), median (right)" : "median (right)");
+    painter.drawText(QRectF(x + 288, y, 220, 18), Qt::AlignLeft | Qt::AlignVCenter, "goal reached (left)");
+    painter.drawText(QRectF(x + 558, y, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "quartile band, Q1 to Q3 (right)");
+}
+
 void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -155,75 +233,10 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
              "generation", "share of runs", true);
     drawAxes(painter, fitness, "Elite fitness: median and quartiles", "generation", "elite fitness", false);
 
-    for (std::size_t s = 0; s < groups.size(); ++s) {
-        const QColor colour = Palette[s % std::size(Palette)];
-        const auto &group = groups[s];
-        const double runs = static_cast<double>(group.size());
-        QPolygonF goal;
-        QPolygonF found;
-        QPolygonF median;
-        QPolygonF upper;
-        QPolygonF lower;
-        for (const int g : generations) {
-            int atGoal = 0;
-            int foundBy = 0;
-            std::vector<double> best;
-            for (const RunRecord *record : group) {
-                atGoal += record->goalReached && record->generations <= g ? 1 : 0;
-                foundBy += record->foundGeneration && *record->foundGeneration <= g ? 1 : 0;
-                best.push_back(record->bestFitnessAt(g));
-            }
-            goal << shares.at(g, atGoal / runs);
-            found << shares.at(g, foundBy / runs);
-            const Quartiles q = quartiles(best);
-            median << fitness.at(g, q.median);
-            upper << fitness.at(g, q.upper);
-            lower << fitness.at(g, q.lower);
-        }
-        QPolygonF band = upper;
-        for (auto point = lower.crbegin(); point != lower.crend(); ++point)
-            band << *point;
-        QColor translucent = colour;
-        translucent.setAlpha(50);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(translucent);
-        painter.drawPolygon(band);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colour, 2));
-        painter.drawPolyline(median);
-        if (withTruth)
-            painter.drawPolyline(found);
-        painter.setPen(QPen(colour, 2, Qt::DashLine));
-        painter.drawPolyline(goal);
-    }
-
-    // The legend: one line per setting, then what the line styles mean.
-    double y = 480;
-    const double x = 90;
-    for (std::size_t s = 0; s < groups.size(); ++s) {
-        const QColor colour = Palette[s % std::size(Palette)];
-        const double column = x + (s % 2) * 520.0;
-        const double row = y + (s / 2) * 20.0;
-        painter.setPen(QPen(colour, 3));
-        painter.drawLine(QPointF(column, row + 8), QPointF(column + 30, row + 8));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(column + 38, row, 460, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         settingLabel(groups[s].front()->setting) + QString(" (%1 runs)").arg(groups[s].size()));
-    }
-    y += ((groups.size() + 1) / 2) * 20.0 + 8;
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.drawLine(QPointF(x, y + 8), QPointF(x + 30, y + 8));
-    painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
-    painter.drawLine(QPointF(x + 250, y + 8), QPointF(x + 280, y + 8));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 50));
-    painter.drawRect(QRectF(x + 520, y + 2, 30, 12));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(x + 38, y, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     withTruth ? "found (left), median (right)" : "median (right)");
-    painter.drawText(QRectF(x + 288, y, 220, 18), Qt::AlignLeft | Qt::AlignVCenter, "goal reached (left)");
-    painter.drawText(QRectF(x + 558, y, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "quartile band, Q1 to Q3 (right)");
+    for (std::size_t s = 0; s < groups.size(); ++s)
+        drawSettingCurves(painter, groups[s], Palette[s % std::size(Palette)], generations, shares, fitness,
+                          withTruth);
+    drawReportLegend(painter, groups, withTruth);
 }
 
 bool endsWith(const std::string &text, const std::string &suffix)
