@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: build.sh DIR [cmake options...]
+# [--target T...]. Compiles through ccache when it is installed, so a second
+# build of the same sources, in any clone on this machine, is quick.
 set -euo pipefail
 dir=$1
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+configure=()
+targets=()
+while [[ $# -gt 0 ]]; do
+  if [[ $1 == --target ]]; then
+    shift
+    targets=("$@")
+    break
+  fi
+  configure+=("$1")
+  shift
+done
+launcher=()
+if command -v ccache >/dev/null; then
+  # Paths below the clone are hashed relative to it, so clones share the cache.
+  export CCACHE_BASEDIR=$root
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${configure[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)" ${targets[@]:+--target "${targets[@]}"}

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-opencv python3-skimage python3-numpy python3-pil
   libhwy-dev
+  ccache
 )
 
 missing=()
