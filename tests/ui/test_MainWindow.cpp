@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -430,6 +431,28 @@ TEST_F(Shell, LostWindowWhileIdleClosesAtOnce)
 }
 
 // ---------------------------------------------------------------- seeds
+
+// Without a given seed the window's search starts as the program always has:
+// from the clock's tick count and today's day number, shown so that the run
+// can be repeated.
+TEST(ShellStart, AWindowWithoutASeedIsSeededFromTheClock)
+{
+    const std::uint32_t ticksBefore = TickCount();
+    MainWindow window;
+    const std::array<std::uint32_t, 4> key = window.form->searchEngine().clockKey();
+    EXPECT_EQ(key[1], LocalDayNumber());
+    EXPECT_LT(key[0] - ticksBefore, 600000u) << "ticks of the window's start";
+    EXPECT_EQ(key[2], key[0]);
+    EXPECT_EQ(key[3], key[1]);
+    EXPECT_EQ(window.seed(), (ClockSeed{key[0], key[1]}));
+
+    // The same key gives the same first population as a search seeded with it.
+    SearchEngine replay;
+    replay.setPictures(StoredPicture(), StoredTemplate());
+    replay.reseedWithClockKey(key[0], key[1]);
+    replay.start(50);
+    EXPECT_EQ(stateOf(window.form->searchEngine()), stateOf(replay));
+}
 
 TEST_F(Shell, SeedDialogSetsTheSeedShownAndTheClockButtonOffersANumber)
 {
