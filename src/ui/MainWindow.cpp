@@ -235,6 +235,30 @@ void MainWindow::showStatus()
     placementStatus->setText(placementText(form->searchEngine().answer().placement, templ));
 }
 
+bool MainWindow::openFiles(const QString &picturePath, const QString &templatePath)
+{
+    QImage newPicture = picture;
+    QImage newTemplate = templ;
+    const auto read = [this](const QString &path, ImageRole role, const QString &what, QImage &image) {
+        if (path.isEmpty())
+            return true;
+        const ImageFileResult file = readImageFile(QFile::encodeName(path).toStdString(), role);
+        if (file.image.isNull()) {
+            showProblem(QStringLiteral("Cannot open the %1 %2:\n%3")
+                            .arg(what, fileName(path), QString::fromStdString(file.error)));
+            return false;
+        }
+        image = file.image;
+        return true;
+    };
+    if (!read(picturePath, ImageRole::Picture, QStringLiteral("picture"), newPicture)
+        || !read(templatePath, ImageRole::Template, QStringLiteral("template"), newTemplate))
+        return false;
+    if (picturePath.isEmpty() && templatePath.isEmpty())
+        return true;
+    return usePictures(newPicture, newTemplate, templatePath.isEmpty() ? picturePath : templatePath);
+}
+
 bool MainWindow::openPicture(const QString &path)
 {
     const ImageFileResult read = readImageFile(QFile::encodeName(path).toStdString(), ImageRole::Picture);

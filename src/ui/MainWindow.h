@@ -33,6 +33,9 @@ public:
     // Each of these either does all it says or, after a message box that
     // names the file and the reason, changes nothing.
     bool openPicture(const QString &path);
+    // Either path may be empty, keeping what is searched now; both are read
+    // before either is used.
+    bool openFiles(const QString &picturePath, const QString &templatePath);
     bool openTemplate(const QString &path);
     bool saveAnnotatedImage(const QString &path);
     bool saveTrace(const QString &path);

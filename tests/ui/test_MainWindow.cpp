@@ -154,6 +154,25 @@ TEST_F(Shell, HoldsTheFormUnchangedWithTheLegendAndChartOutsideIt)
 
 // ---------------------------------------------------------------- files
 
+// What `gamatch PICTURE TEMPLATE` opens: both read before either is used, so
+// a template larger than the stored picture is no problem with its own.
+TEST_F(Shell, FilesFromTheCommandLineAreOpenedTogether)
+{
+    const QImage picture = patterned({900, 700}, 3);
+    const QImage templ = patterned({200, 190}, 9);
+    ASSERT_TRUE(window->openFiles(writeImage("picture.png", picture), writeImage("template.png", templ)));
+    const TEvalFitness &evaluator = form().searchEngine().evaluator();
+    EXPECT_EQ(evaluator.FGrayPicture.size(), picture.size());
+    EXPECT_EQ(evaluator.Templates(0).size(), templ.size());
+
+    // Nothing given keeps what is searched; a file that cannot be read changes nothing.
+    EXPECT_TRUE(window->openFiles({}, {}));
+    const QString message = messageBoxDuring(
+        [&] { EXPECT_FALSE(window->openFiles(files.filePath("missing.png"), writeImage("t2.png", picture))); });
+    EXPECT_TRUE(message.contains("missing.png")) << message.toStdString();
+    EXPECT_EQ(form().searchEngine().evaluator().Templates(0).size(), templ.size());
+}
+
 TEST_F(Shell, OpeningAPictureAndATemplateSearchesThemWithANewPopulation)
 {
     const QImage picture = patterned({300, 120}, 3);
