@@ -59,7 +59,8 @@ bool CliProcess::waitUntilBlockedIn(const std::string &kernelFunction, std::chro
         if (child <= 0 || waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0
             || ended.si_pid != 0)
             return false;
-        if (readFile(wchan) == kernelFunction)
+        // Kernels name the same wait differently: pipe_read, anon_pipe_read.
+        if (readFile(wchan).find(kernelFunction) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

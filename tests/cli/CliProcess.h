@@ -31,8 +31,9 @@ public:
     CliProcess(const CliProcess &) = delete;
     CliProcess &operator=(const CliProcess &) = delete;
 
-    // True once the process sleeps in the named kernel function (its
-    // /proc wchan), such as "wait_for_partner" for an open of a FIFO; false
+    // True once the process sleeps in a kernel function whose name holds
+    // `kernelFunction` (its /proc wchan), such as "wait_for_partner" for an
+    // open of a FIFO or "pipe_read" for a read of an empty one; false
     // when `limit` passes first or the process has ended.
     bool waitUntilBlockedIn(const std::string &kernelFunction, std::chrono::seconds limit) const;
     void signal(int signalNumber) const;

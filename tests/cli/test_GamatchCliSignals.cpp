@@ -131,7 +131,8 @@ TEST_P(GamatchCliClosedPipeTest, ReaderGoneEndsQuietlyWith141)
             file.put(static_cast<char>(pixels() % 256));
     }
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    // Both ends close at exec: the program must not hold the reading end itself.
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     CliSetup setup;
     setup.stdoutDescriptor = ends[1];
     setup.ignoreSigpipe = GetParam().ignoreSigpipe;
