@@ -4,32 +4,76 @@
 #include "CliRunner.h"
 #include "StopSignals.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
-int main(int argc, char *argv[])
-{
-    const CliParseResult parsed = parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "gamatch-cli: %s (try --help)\n", parsed.error.c_str());
-        return ExitUsageError;
-    }
-    const CliOptions &options = parsed.options;
-    if (options.help) {
-        std::fputs(cliHelpText().c_str(), stdout);
-        return ExitSuccess;
-    }
-    if (options.version) {
-        std::printf("gamatch-cli %s\n", GAMATCH_VERSION);
-        return ExitSuccess;
-    }
+#include <fcntl.h>
+#include <unistd.h>
 
-    StopSignals::install();
+namespace {
+
+// A closed descriptor 0, 1 or 2 would be the next file opened, and what the
+// program prints would land in it. Each is opened on /dev/null in the
+// direction it is not used, so that it still fails as a closed one would.
+void occupyClosedStandardDescriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != descriptor) {
+            if (opened >= 0)
+                close(opened);
+            _exit(ExitFileError);
+        }
+    }
+}
+
+// The help and the version: a text nobody received is no success.
+int printed(const std::string &text)
+{
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == EOF || std::ferror(stdout)) {
+        std::fputs("gamatch-cli: cannot write to standard output\n", stderr);
+        return ExitFileError;
+    }
+    return ExitSuccess;
+}
+
+int run(const CliOptions &options)
+{
     if (options.command == CliCommand::Merge)
         return runMergeCommand(options);
     if (options.isBatch())
         return runBatchCommand(options);
     CliRunner runner(options);
     return runner.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    occupyClosedStandardDescriptors();
+    try {
+        const CliParseResult parsed = parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "gamatch-cli: %s (try --help)\n", parsed.error.c_str());
+            return ExitUsageError;
+        }
+        const CliOptions &options = parsed.options;
+        if (options.help)
+            return printed(cliHelpText());
+        if (options.version)
+            return printed(std::string("gamatch-cli ") + GAMATCH_VERSION + "\n");
+        StopSignals::install();
+        return run(options);
+    } catch (const std::bad_alloc &) {
+        // Only on this thread: a batch's worker threads are the runner's own.
+        std::fputs("gamatch-cli: out of memory\n", stderr);
+        return ExitFileError;
+    }
 }

@@ -10,6 +10,7 @@
 #include "ProgressBar.h"
 #include "RedrawnLine.h"
 #include "ResultsCsv.h"
+#include "ResultsFile.h"
 #include "StopSignals.h"
 #include "Statistics.h"
 #include "WholeFile.h"
@@ -19,12 +20,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -207,14 +204,7 @@ int runMergeCommand(const CliOptions &options)
     }
     std::vector<RunRecord> records;
     for (const std::string &path : options.mergeFiles) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            complain("merge: " + quotedText(path) + ": cannot read (" + std::strerror(errno) + ")");
-            return ExitFileError;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        ResultsReadResult read = parseResults(text.str());
+        ResultsReadResult read = readResultsFile(path);
         if (!read.error.empty()) {
             complain("merge: " + quotedText(path) + ": " + read.error);
             return ExitFileError;
@@ -234,5 +224,12 @@ int runMergeCommand(const CliOptions &options)
     OutputFile report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
-    return finishOutputs(options, records, static_cast<int>(records.size()), results, report);
+    // The outputs are written whole even when a signal comes now.
+    StopSignals::beginWork();
+    const int status = finishOutputs(options, records, static_cast<int>(records.size()), results, report);
+    if (status == ExitSuccess && StopSignals::received() != 0) {
+        complain("interrupted: the merged results were written in full");
+        return StopSignals::exitCode();
+    }
+    return status;
 }

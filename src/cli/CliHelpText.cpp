@@ -98,5 +98,9 @@ std::string cliHelpText()
           "1 when a file cannot be read, decoded or written, or an image is empty or too large;\n"
           "2 for a usage error, or an output that is an input, another output, or the standard\n"
           "output or error the program writes (outputs are checked before anything is read or run);\n"
-          "130 after Ctrl-C, 143 after SIGTERM.\n";
+          "130 after Ctrl-C, 143 after SIGTERM (before the work begins, while files are opened\n"
+          "and read, the first one ends at once); 141, quietly, when the reader of a pipe the\n"
+          "program writes goes away (as `| head` does).\n"
+          "merge reads at most 1073741824 bytes (1 GiB) of each file, lines of at most 1048576\n"
+          "bytes; out of memory ends with 1.\n";
 }

@@ -147,7 +147,7 @@ const CliOptionRow Rows[] = {
                    options.seedList = std::move(seeds);
                return error;
            },
-           "seeds as ranges and lists, such as 1-100,200"),
+           "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most 1000000"),
     note("--population, --cross-rate and --mutation-rate take comma lists: every combination runs"),
     option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 std::string parseRate(std::string_view option, std::string_view text, double &value)
 {
@@ -44,6 +45,10 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator)
 std::string parseSeeds(std::string_view option, std::string_view text, std::vector<std::uint32_t> &seeds)
 {
     constexpr unsigned long long MaxSeed = std::numeric_limits<std::uint32_t>::max();
+    // The seeds taken so far as disjoint ranges, first -> last: a repeated
+    // range costs a walk over the ranges it meets, never over its seeds.
+    std::map<std::uint64_t, std::uint64_t> taken;
+    std::uint64_t distinct = 0;
     std::vector<std::uint32_t> parsed;
     for (const std::string_view item : splitAt(text, ',')) {
         // A '-' after the first character separates a range; a leading one is a sign.
@@ -59,10 +64,32 @@ std::string parseSeeds(std::string_view option, std::string_view text, std::vect
             return error;
         if (last < first)
             return std::string(option) + ": the range " + quotedText(item) + " runs backwards";
-        if (last - first >= static_cast<std::uint32_t>(MaxBatchRuns) - parsed.size())
-            return std::string(option) + ": more than " + std::to_string(MaxBatchRuns) + " seeds";
-        for (std::uint64_t seed = first; seed <= last; ++seed)
-            parsed.push_back(static_cast<std::uint32_t>(seed));
+        // The seeds of [first, last] not taken yet, in order, then the range joins `taken`.
+        std::uint64_t from = first;
+        std::uint64_t to = last;
+        auto at = taken.upper_bound(from);
+        if (at != taken.begin() && std::prev(at)->second + 1 >= from)
+            --at;
+        std::uint64_t next = from;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> fresh;
+        while (at != taken.end() && at->first <= to + 1) {
+            if (at->first > next)
+                fresh.emplace_back(next, std::min(at->first - 1, to));
+            next = std::max(next, at->second + 1);
+            from = std::min(from, at->first);
+            to = std::max(to, at->second);
+            at = taken.erase(at);
+        }
+        if (next <= last)
+            fresh.emplace_back(next, last);
+        taken.emplace(from, to);
+        for (const auto &[low, high] : fresh) {
+            distinct += high - low + 1;
+            if (distinct > static_cast<std::uint64_t>(MaxBatchRuns))
+                return std::string(option) + ": more than " + std::to_string(MaxBatchRuns) + " distinct seeds";
+            for (std::uint64_t seed = low; seed <= high; ++seed)
+                parsed.push_back(static_cast<std::uint32_t>(seed));
+        }
     }
     seeds = std::move(parsed);
     return {};

@@ -90,7 +90,9 @@ std::string parseList(std::string_view text, std::vector<Value> &values, Parse p
     return {};
 }
 
-// Seeds as "1-100,200": whole numbers and rising ranges, at most MaxBatchRuns in all.
+// Seeds as "1-100,200": whole numbers and rising ranges, at most MaxBatchRuns
+// distinct seeds. A seed given again is left out: its run would repeat the
+// first bit for bit, and merge refuses a run that appears twice.
 std::string parseSeeds(std::string_view option, std::string_view text, std::vector<std::uint32_t> &seeds);
 
 // Exactly `count` comma-separated reals; `form` names them in the message ("X,Y").

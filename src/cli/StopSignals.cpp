@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,6 +11,18 @@ std::atomic<int> firstSignal = 0;
 std::atomic<bool> stopRequested = false;
 std::atomic<StopSignals::StopFunction> targetFunction = nullptr;
 std::atomic<void *> targetContext = nullptr;
+std::atomic<bool> workBegun = false;
+
+// Only async-signal-safe calls: the text is written as it is, then _exit.
+[[noreturn]] void endAtOnce(int signalNumber)
+{
+    static const char ctrlC[] = "gamatch-cli: interrupted by Ctrl-C\n";
+    static const char sigterm[] = "gamatch-cli: interrupted by SIGTERM\n";
+    const bool interrupt = signalNumber == SIGINT;
+    const ssize_t ignored = write(STDERR_FILENO, interrupt ? ctrlC : sigterm, interrupt ? sizeof ctrlC - 1 : sizeof sigterm - 1);
+    (void)ignored;
+    _exit(128 + signalNumber);
+}
 
 extern "C" void onStopSignal(int signalNumber)
 {
@@ -20,6 +33,8 @@ extern "C" void onStopSignal(int signalNumber)
         raise(signalNumber);
         return;
     }
+    if (!workBegun.load())
+        endAtOnce(signalNumber);
     stopRequested = true;
     if (const StopSignals::StopFunction function = targetFunction.load())
         function(targetContext.load());
@@ -38,6 +53,12 @@ void install()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+void beginWork()
+{
+    workBegun = true;
 }
 
 int received()
@@ -54,6 +75,7 @@ void setTarget(StopFunction function, void *context)
 {
     // The context goes first and away last, so the handler never pairs a function with the wrong one.
     if (function != nullptr) {
+        beginWork();
         targetContext = context;
         targetFunction = function;
     } else {

@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 const char *const ResultsHeader =
     "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
@@ -152,24 +152,48 @@ std::string resultsLine(const RunRecord &record)
     return line;
 }
 
+bool ResultsParser::addLine(std::string_view line)
+{
+    if (!problem.empty())
+        return false;
+    ++lineCount;
+    if (lineCount == 1) {
+        if (line != ResultsHeader)
+            problem = NotAResultsFile;
+        return problem.empty();
+    }
+    RunRecord record;
+    const std::string error = readLine(split(std::string(line), ','), record);
+    if (!error.empty()) {
+        problem = "line " + std::to_string(lineCount) + ": " + error;
+        records.clear();
+        return false;
+    }
+    records.push_back(std::move(record));
+    return true;
+}
+
+bool ResultsParser::finish()
+{
+    if (problem.empty() && lineCount == 0)
+        problem = NotAResultsFile;
+    return problem.empty();
+}
+
 ResultsReadResult parseResults(const std::string &text)
 {
+    ResultsParser parser;
+    // As getline reads it: a last line without its newline still counts.
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        if (!parser.addLine(std::string_view(text).substr(from, end - from)))
+            break;
+        from = end + 1;
+    }
+    parser.finish();
     ResultsReadResult result;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != ResultsHeader) {
-        result.error = "line 1: not a results file (the header differs)";
-        return result;
-    }
-    for (int number = 2; std::getline(in, line); ++number) {
-        RunRecord record;
-        const std::string problem = readLine(split(line, ','), record);
-        if (!problem.empty()) {
-            result.error = "line " + std::to_string(number) + ": " + problem;
-            result.records.clear();
-            return result;
-        }
-        result.records.push_back(std::move(record));
-    }
+    result.error = parser.error();
+    if (result.error.empty())
+        result.records = parser.takeRecords();
     return result;
 }

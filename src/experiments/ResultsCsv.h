@@ -7,6 +7,7 @@
 #include "RunRecord.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The header line, without its newline.
@@ -20,6 +21,27 @@ struct ResultsReadResult {
     std::vector<RunRecord> records;
     std::string error; // "line N: ..." for the first bad line; empty when read
 };
+
+// Reads a results file a line at a time, so that the file's text need never
+// be held whole: the header, then one line per run.
+class ResultsParser {
+public:
+    // One line without its newline. False, with error() set to "line N: ...",
+    // for the first bad line; later lines are then ignored.
+    bool addLine(std::string_view line);
+    // False when not even the header came.
+    bool finish();
+    const std::string &error() const { return problem; }
+    int linesRead() const { return lineCount; }
+    std::vector<RunRecord> takeRecords() { return std::move(records); }
+
+private:
+    std::vector<RunRecord> records;
+    std::string problem;
+    int lineCount = 0;
+};
+
+inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";
 
 // Reads the text of a results file: the header, then one line per run.
 ResultsReadResult parseResults(const std::string &text);

@@ -75,9 +75,9 @@ std::string checkFormat(const QByteArray &format)
     return quotedText(format.toStdString()) + " images are not read (only " + ReadImageFormats + ")";
 }
 
-// The decoder leaves the rows a truncated BMP lacks as they were allocated;
+// The decoders leave the rows a truncated BMP or XBM lacks as they were allocated;
 // they are made black so that a run on the file can be repeated.
-std::string blackenMissingBmpRows(const BmpRows &rows, QImage &image)
+std::string blackenMissingRows(const StoredRows &rows, QImage &image)
 {
     if (rows.declared == 0 || rows.present >= rows.declared || image.height() != rows.declared)
         return {};
@@ -221,7 +221,7 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
     result.error = checkSize(image.size(), role, limits);
     if (!result.error.empty())
         return result;
-    result.warning = blackenMissingBmpRows(facts.bmpRows, image);
+    result.warning = blackenMissingRows(facts.storedRows, image);
     if (result.warning.empty())
         result.warning = DecoderWarnings::lastWarning();
     result.image = std::move(image);

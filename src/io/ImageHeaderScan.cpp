@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -178,27 +179,126 @@ void scanDib(const ByteReader &in, std::size_t at, int heightDivisor, const char
     facts.sizes.push_back({QSize(clampedSide(width), clampedSide(height / heightDivisor)), what});
 }
 
+// The whole rows an RLE8 or RLE4 stream holds before it ends without its
+// end-of-bitmap marker; all `rows` when the marker comes, or rows are done.
+int rleRowsPresent(const ByteReader &in, std::size_t at, int rows, bool fourBits)
+{
+    int row = 0;
+    while (row < rows) {
+        if (!in.has(at, 2))
+            return row;
+        const std::uint32_t count = in.u8(at);
+        const std::uint32_t code = in.u8(at + 1);
+        at += 2;
+        if (count > 0)
+            continue; // a run of `count` pixels
+        if (code == 0) {
+            ++row; // end of line
+        } else if (code == 1) {
+            return rows; // end of bitmap: what is left is meant to stay empty
+        } else if (code == 2) {
+            if (!in.has(at, 2))
+                return row;
+            row += static_cast<int>(in.u8(at + 1)); // a move right and up
+            at += 2;
+        } else {
+            // `code` pixels stored as they are, padded to a whole 16-bit word.
+            const std::size_t stored = fourBits ? (code + 1) / 2 : code;
+            at += stored + (stored & 1);
+            if (at > in.length())
+                return row;
+        }
+    }
+    return rows;
+}
+
 void scanBmp(const ByteReader &in, ImageHeaderFacts &facts)
 {
     scanDib(in, 14, 1, "image", facts);
     const std::uint32_t headerSize = in.u32le(14);
-    if (headerSize < 40)
+    long long width = 0;
+    long long height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) {
+        // OS/2 1.x: 16-bit sizes, never compressed.
+        width = in.u16le(18);
+        height = in.u16le(20);
+        bitsPerPixel = in.u16le(24);
+    } else if (headerSize >= 40) {
+        width = static_cast<std::int32_t>(in.u32le(18));
+        height = static_cast<std::int32_t>(in.u32le(22));
+        bitsPerPixel = in.u16le(28);
+        compression = in.u32le(30);
+    } else {
         return;
-    const long long width = static_cast<std::int32_t>(in.u32le(18));
-    const long long height = static_cast<std::int32_t>(in.u32le(22));
-    const std::uint32_t bitsPerPixel = in.u16le(28);
-    const std::uint32_t compression = in.u32le(30);
+    }
     const std::uint32_t pixelOffset = in.u32le(10);
+    const bool rle = (compression == 1 && bitsPerPixel == 8) || (compression == 2 && bitsPerPixel == 4);
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     const bool knownDepth = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16
         || bitsPerPixel == 24 || bitsPerPixel == 32;
-    if (!uncompressed || !knownDepth || width <= 0 || height == 0 || width > INT_MAX / 32)
+    if (!(uncompressed || rle) || !knownDepth || width <= 0 || height == 0 || width > INT_MAX / 32)
         return;
+    facts.storedRows.declared = clampedSide(height);
+    facts.storedRows.topDown = height < 0;
+    if (rle) {
+        facts.storedRows.present = height < 0 ? facts.storedRows.declared
+                                              : rleRowsPresent(in, pixelOffset, facts.storedRows.declared,
+                                                               compression == 2);
+        return;
+    }
     const long long rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
     const long long available = pixelOffset < in.length() ? static_cast<long long>(in.length() - pixelOffset) : 0;
-    facts.bmpRows.declared = clampedSide(height);
-    facts.bmpRows.present = static_cast<int>(std::min<long long>(facts.bmpRows.declared, available / rowBytes));
-    facts.bmpRows.topDown = height < 0;
+    facts.storedRows.present = static_cast<int>(std::min<long long>(facts.storedRows.declared, available / rowBytes));
+}
+
+// The value of "#define NAME_<suffix> N", or -1.
+long long xbmDefine(std::string_view text, std::string_view suffix)
+{
+    for (std::size_t at = text.find("#define"); at != std::string_view::npos; at = text.find("#define", at + 1)) {
+        const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, lineEnd - at);
+        const std::size_t name = line.find(suffix);
+        if (name == std::string_view::npos)
+            continue;
+        long long value = 0;
+        bool digits = false;
+        for (std::size_t i = name + suffix.size(); i < line.size() && value < INT_MAX; ++i) {
+            if (line[i] >= '0' && line[i] <= '9') {
+                value = value * 10 + (line[i] - '0');
+                digits = true;
+            } else if (digits) {
+                break;
+            }
+        }
+        return digits ? value : -1;
+    }
+    return -1;
+}
+
+// An XBM: a C array of hexadecimal bytes, rows top down, each row padded to a byte.
+void scanXbm(QByteArrayView bytes, ImageHeaderFacts &facts)
+{
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    const std::size_t open = text.find('{');
+    if (open == std::string_view::npos)
+        return;
+    const std::string_view header = text.substr(0, open);
+    const long long width = xbmDefine(header, "_width");
+    const long long height = xbmDefine(header, "_height");
+    if (width <= 0 || height <= 0 || width > INT_MAX - 7)
+        return;
+    const std::size_t close = text.find('}', open);
+    const std::string_view values = text.substr(open, close == std::string_view::npos ? text.npos : close - open);
+    long long count = 0;
+    for (std::size_t at = values.find('x'); at != std::string_view::npos; at = values.find('x', at + 1))
+        count += at > 0 && values[at - 1] == '0';
+    for (std::size_t at = values.find('X'); at != std::string_view::npos; at = values.find('X', at + 1))
+        count += at > 0 && values[at - 1] == '0';
+    facts.storedRows.declared = clampedSide(height);
+    facts.storedRows.topDown = true;
+    facts.storedRows.present = static_cast<int>(std::min<long long>(height, count / ((width + 7) / 8)));
 }
 
 // An icon directory: each entry states a size of at most 256, but the image
@@ -259,6 +359,9 @@ ImageHeaderFacts scanImageHeader(QByteArrayView bytes)
     } else if (looksLikeIco(in)) {
         facts.format = "ico";
         scanIco(bytes, facts);
+    } else if (in.startsWith(0, "#define", 7)) {
+        // The format stays Qt's to name; only the rows are counted.
+        scanXbm(bytes, facts);
     }
     return facts;
 }

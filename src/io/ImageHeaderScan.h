@@ -14,8 +14,9 @@ struct DeclaredSize {
     const char *what; // "image", "GIF screen", "GIF frame", "icon"
 };
 
-// BMP pixel data stored without compression, as far as the file holds it.
-struct BmpRows {
+// The pixel rows a BMP (uncompressed, RLE8, RLE4, OS/2) or an XBM declares,
+// and how many of them the file holds whole.
+struct StoredRows {
     int declared = 0; // rows the header declares
     int present = 0;  // whole rows the file holds
     bool topDown = false; // a negative height: the first row stored is the top one
@@ -30,7 +31,7 @@ struct ImageHeaderFacts {
     // Bytes of deflated text in a PNG (zTXt, compressed iTXt): each byte can
     // inflate to a thousand, and the decoder keeps all of it.
     long long pngCompressedTextBytes = 0;
-    BmpRows bmpRows; // declared is 0 when not an uncompressed BMP
+    StoredRows storedRows; // declared is 0 when the rows were not counted
     // Set when the structure itself is refused, not only a size in it.
     std::string malformed;
 };

@@ -110,6 +110,43 @@ QByteArray heavyDrawing()
         + "</svg>";
 }
 
+// An OS/2 bitmap (12-byte header) of 40 x 30 pixels of 24 bits, holding
+// only its first `rows` rows.
+QByteArray os2BmpWithRows(int rows)
+{
+    const int rowBytes = 40 * 3;
+    QByteArray bmp = QByteArray("BM") + le32(26 + rowBytes * 30) + le32(0) + le32(26);
+    bmp += le32(12) + le16(40) + le16(30) + le16(1) + le16(24);
+    return bmp + QByteArray(rowBytes * rows, char(0x80));
+}
+
+// An RLE8 bitmap of 40 x 30 pixels whose data stops after `rows` rows, with
+// no end-of-bitmap marker.
+QByteArray rle8BmpWithRows(int rows)
+{
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + char(0);
+    QByteArray data;
+    for (int row = 0; row < rows; ++row)
+        data += QByteArray("\x28\x07\x00\x00", 4); // 40 pixels of colour 7, end of line
+    const int offset = 54 + palette.size();
+    QByteArray bmp = QByteArray("BM") + le32(offset + data.size()) + le32(0) + le32(offset);
+    bmp += le32(40) + le32(40) + le32(30) + le16(1) + le16(8) + le32(1) + le32(data.size()) + le32(2835)
+        + le32(2835) + le32(256) + le32(0);
+    return bmp + palette + data;
+}
+
+// An XBM of 16 x 8 pixels holding the bytes of its first `rows` rows, cut
+// off there as a truncated download is.
+QByteArray xbmWithRows(int rows)
+{
+    QByteArray xbm = "#define cut_width 16\n#define cut_height 8\nstatic char cut_bits[] = {\n";
+    for (int i = 0; i < 2 * rows; ++i)
+        xbm += "0x55, ";
+    return xbm;
+}
+
 } // namespace
 
 void writeHostileImages(const std::string &folder)
@@ -133,4 +170,7 @@ void writeHostileImages(const std::string &folder)
             noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
     const QByteArray png = encoded(noise, "PNG");
     write(path("truncated.png"), png.left(png.size() - 30));
+    write(path("os2-missing-rows.bmp"), os2BmpWithRows(10));
+    write(path("rle8-missing-rows.bmp"), rle8BmpWithRows(10));
+    write(path("missing-rows.xbm"), xbmWithRows(3));
 }

@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--population", "10,"}, "--population: '' is not a whole number"},
         BadArgumentsCase{{"--cross-rate", "0.5,x"}, "--cross-rate: 'x' is not a number"},
         BadArgumentsCase{{"--seeds", "5-3"}, "--seeds: the range '5-3' runs backwards"},
-        BadArgumentsCase{{"--seeds", "1-2000000"}, "--seeds: more than 1000000 seeds"},
+        BadArgumentsCase{{"--seeds", "1-2000000"}, "--seeds: more than 1000000 distinct seeds"},
+        BadArgumentsCase{{"--seeds", "1-600000,600001-1000001"}, "--seeds: more than 1000000 distinct seeds"},
         BadArgumentsCase{{"--seeds", "-1"}, "--seeds: '-1' is not between 0 and 4294967295"},
         BadArgumentsCase{{"--seeds", "1-x"}, "--seeds: 'x' is not a whole number"},
         BadArgumentsCase{{"--seeds", "1", "--seed", "1"}, "--seeds: give either --seeds or --seed"},
@@ -318,6 +319,36 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     EXPECT_FALSE(parseCliOptions({"--restarts", "3", "--stall", "20"}).options.configuration(1, 1).answerIsElite());
 }
 
+struct SeedListCase {
+    const char *text;
+    std::vector<std::uint32_t> seeds; // in the order first given
+};
+
+TEST(CliOptionsTest, SeedsGivenAgainRunOnceAndCountOnce)
+{
+    const SeedListCase cases[] = {
+        {"5,3,5", {5, 3}},
+        {"1-4,3-6", {1, 2, 3, 4, 5, 6}},
+        {"3-6,1-4", {3, 4, 5, 6, 1, 2}},
+        {"10,1-20,15", {10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"1-2,5-6,3-4,0-7", {1, 2, 5, 6, 3, 4, 0, 7}},
+        {"4294967294-4294967295,4294967295", {4294967294u, 4294967295u}},
+    };
+    for (const SeedListCase &c : cases) {
+        const CliParseResult result = parseCliOptions({"--seeds", c.text});
+        ASSERT_EQ(result.error, "") << c.text;
+        EXPECT_EQ(result.options.batchSeeds(), c.seeds) << c.text;
+    }
+    // Duplicates do not count toward the limit, however often repeated.
+    std::string repeated = "1-600000";
+    for (int i = 0; i < 200; ++i)
+        repeated += ",1-600000";
+    const CliParseResult many = parseCliOptions({"--seeds", repeated});
+    ASSERT_EQ(many.error, "");
+    EXPECT_EQ(many.options.batchSeeds().size(), 600000u);
+    EXPECT_EQ(parseCliOptions({"--seeds", "0-999999,999999"}).error, "");
+}
+
 TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
 {
     const CliParseResult result = parseCliOptions(
@@ -327,7 +358,7 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     ASSERT_EQ(result.error, "");
     const CliOptions &options = result.options;
     EXPECT_TRUE(options.isBatch());
-    EXPECT_EQ(options.batchSeeds(), (std::vector<std::uint32_t>{1, 2, 3, 10, 2}));
+    EXPECT_EQ(options.batchSeeds(), (std::vector<std::uint32_t>{1, 2, 3, 10})) << "a seed given again runs once";
     EXPECT_EQ(options.populationSizes, (std::vector<int>{20, 50}));
     EXPECT_EQ(options.crossRates, (std::vector<double>{0.6, 0.9}));
     EXPECT_EQ(options.jobs, std::optional<int>(3));

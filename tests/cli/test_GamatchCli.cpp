@@ -639,6 +639,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileImageCase{"BmpWithMissingRows", "--picture", "missing-rows.bmp", 0,
                          "decoded despite a warning: the pixel data is cut short: the file holds 10 of 30 rows; "
                          "the others are black\n"},
+        HostileImageCase{"Os2BmpWithMissingRows", "--picture", "os2-missing-rows.bmp", 0,
+                         "decoded despite a warning: the pixel data is cut short: the file holds 10 of 30 rows; "
+                         "the others are black\n"},
+        HostileImageCase{"Rle8BmpWithMissingRows", "--picture", "rle8-missing-rows.bmp", 0,
+                         "decoded despite a warning: the pixel data is cut short: the file holds 10 of 30 rows; "
+                         "the others are black\n"},
+        HostileImageCase{"XbmWithMissingRows", "--template", "missing-rows.xbm", 0,
+                         "decoded despite a warning: the pixel data is cut short: the file holds 3 of 8 rows; "
+                         "the others are black\n"},
         HostileImageCase{"TruncatedPng", "--picture", "truncated.png", 1,
                          "cannot decode the image (Unable to read image data; libpng error: "}),
     [](const testing::TestParamInfo<HostileImageCase> &info) { return info.param.name; });

@@ -53,7 +53,7 @@ TEST(ImageHeaderScanTest, GifScreenAndEveryFrameEdgeAreDeclared)
     EXPECT_STREQ(facts.sizes[2].what, "GIF frame");
 }
 
-TEST(ImageHeaderScanTest, BmpRowsPresentFollowTheFileLength)
+TEST(ImageHeaderScanTest, StoredRowsPresentFollowTheFileLength)
 {
     // 3 x 4 pixels of 24 bits: rows of 12 bytes (9 padded to 4), pixel data at 54.
     for (const int height : {4, -4}) {
@@ -64,9 +64,9 @@ TEST(ImageHeaderScanTest, BmpRowsPresentFollowTheFileLength)
             const ImageHeaderFacts facts = scanImageHeader(header + QByteArray(12 * rowsPresent + 5, '\0'));
             ASSERT_EQ(facts.sizes.size(), 1u);
             EXPECT_EQ(facts.sizes[0].size, QSize(3, 4));
-            EXPECT_EQ(facts.bmpRows.declared, 4);
-            EXPECT_EQ(facts.bmpRows.present, rowsPresent);
-            EXPECT_EQ(facts.bmpRows.topDown, height < 0);
+            EXPECT_EQ(facts.storedRows.declared, 4);
+            EXPECT_EQ(facts.storedRows.present, rowsPresent);
+            EXPECT_EQ(facts.storedRows.topDown, height < 0);
         }
     }
 }
