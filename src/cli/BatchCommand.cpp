@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 void complain(const std::string &message)
@@ -35,51 +37,65 @@ std::string fileLabel(const char *option, const std::string &path)
     return std::string(option) + " " + quotedText(path);
 }
 
-// An output opened before the work, so that a bad path costs no run, and
-// written in one piece after it.
-class OutputFile {
+// An output written whole after the work. A file, or a name still to be
+// created, is replaced in one step, so that a kill or a crash leaves its
+// earlier content; a device or a pipe is opened before the work, so that a
+// bad one costs no run, and written in place.
+class FinalOutput {
 public:
-    OutputFile(const char *option, const std::string &path)
+    FinalOutput(const char *option, const std::string &path)
         : label(fileLabel(option, path))
+        , path(path)
     {
         if (path.empty())
             return;
         std::string error;
-        file = openForWriting(path, error);
-        if (file == nullptr)
-            problem = label + ": " + error;
-    }
-    ~OutputFile()
-    {
-        if (file != nullptr)
-            std::fclose(file);
-    }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-
-    bool wanted() const { return file != nullptr || !problem.empty(); }
-    const std::string &error() const { return problem; }
-
-    // Writes and closes; false with error() set when anything was lost.
-    bool write(const std::string &bytes)
-    {
-        const std::string error = writeAndClose(file, bytes);
-        file = nullptr;
+        inPlace = isWrittenInPlace(path);
+        if (inPlace)
+            device = openForWriting(path, error);
+        else
+            error = replaceableCheck(path);
         if (!error.empty())
             problem = label + ": " + error;
-        return error.empty();
+    }
+    ~FinalOutput()
+    {
+        if (device != nullptr)
+            std::fclose(device);
+    }
+    FinalOutput(const FinalOutput &) = delete;
+    FinalOutput &operator=(const FinalOutput &) = delete;
+
+    bool wanted() const { return !path.empty(); }
+    bool replaced() const { return wanted() && !inPlace; }
+    bool written() const { return done; }
+    const std::string &name() const { return path; }
+    const std::string &error() const { return problem; }
+
+    // Writes (and closes a device); false with error() set when anything was lost.
+    bool write(const std::string &bytes)
+    {
+        const std::string error = device != nullptr ? writeAndClose(device, bytes) : replaceWholeFile(path, bytes);
+        device = nullptr;
+        if (!error.empty())
+            problem = label + ": " + error;
+        done = error.empty();
+        return done;
     }
 
 private:
     std::string label;
-    std::FILE *file = nullptr;
+    std::string path;
+    bool inPlace = false;
+    std::FILE *device = nullptr;
     std::string problem;
+    bool done = false;
 };
 
 // Reports the first output that could not be opened; false then.
-bool opened(std::initializer_list<const OutputFile *> outputs)
+bool opened(std::initializer_list<const FinalOutput *> outputs)
 {
-    for (const OutputFile *output : outputs) {
+    for (const FinalOutput *output : outputs) {
         if (!output->error().empty()) {
             complain(output->error());
             return false;
@@ -87,6 +103,64 @@ bool opened(std::initializer_list<const OutputFile *> outputs)
     }
     return true;
 }
+
+// Every run of a batch as it ends, in the results file's format, beside a
+// results file that is only replaced at the end: after a kill it holds the
+// runs completed, for merge. Removed once the results file is written.
+class ResultsJournal {
+public:
+    explicit ResultsJournal(const FinalOutput &results)
+    {
+        if (!results.replaced() || !results.error().empty())
+            return;
+        label = fileLabel("--results", results.name());
+        path = followLinks(results.name()) + ".partial";
+        const std::string error = journal.create(path, ResultsHeader);
+        struct stat existing {};
+        if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
+            problem = label + ": the journal " + quotedText(path)
+                + " exists, left by a batch that did not end or still runs; merge or remove it first";
+        else if (!error.empty())
+            problem = label + ": the journal " + quotedText(path) + ": " + error;
+    }
+    ResultsJournal(const ResultsJournal &) = delete;
+    ResultsJournal &operator=(const ResultsJournal &) = delete;
+
+    const std::string &error() const { return problem; }
+
+    // Called by one run's thread at a time. A failure is told at the end:
+    // the results file is still written whole.
+    void add(const RunRecord &record)
+    {
+        if (journal.isOpen())
+            journal.append(resultsLine(record));
+    }
+
+    // Removes the journal once the results file holds its runs; keeps it
+    // otherwise, and says where the runs are.
+    void close(const FinalOutput &results)
+    {
+        if (!journal.isOpen())
+            return;
+        if (results.written()) {
+            if (!journal.error().empty())
+                complain(label + ": the journal " + quotedText(path) + ": " + journal.error()
+                         + " (the results file was written whole)");
+            journal.discard();
+        } else if (journal.finish().empty()) {
+            complain("the runs completed are kept in " + quotedText(path));
+        } else {
+            complain(label + ": the journal " + quotedText(path) + ": " + journal.error()
+                     + "; it keeps the runs written before");
+        }
+    }
+
+private:
+    std::string label;
+    std::string path;
+    LineJournal journal;
+    std::string problem;
+};
 
 // QPainter needs a QGuiApplication for its fonts; the command line draws
 // off screen, wherever it runs.
@@ -107,8 +181,8 @@ void ensureGuiApplication()
 
 // Writes what every batch and merge ends with: the results file, the
 // report, and the summary on standard output.
-int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned, OutputFile &results,
-                  OutputFile &report)
+int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned,
+                  FinalOutput &results, FinalOutput &report)
 {
     if (results.wanted()) {
         std::string text = std::string(ResultsHeader) + '\n';
@@ -166,10 +240,15 @@ int runBatchCommand(const CliOptions &options)
     if (options.shard)
         plan = shardOf(plan, options.shard->first, options.shard->second);
 
-    OutputFile results("--results", options.resultsPath);
-    OutputFile report("--report", options.reportPath);
+    FinalOutput results("--results", options.resultsPath);
+    FinalOutput report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
+    ResultsJournal journal(results);
+    if (!journal.error().empty()) {
+        complain(journal.error());
+        return ExitFileError;
+    }
 
     RunConditions conditions;
     conditions.configuration = options.configuration(picture.width(), picture.height());
@@ -180,12 +259,14 @@ int runBatchCommand(const CliOptions &options)
     if (StopSignals::requested())
         runner.requestStop();
     ProgressBar progress(!options.quiet && RedrawnLine::standardErrorIsTerminal());
-    const std::vector<RunRecord> records =
-        runner.run(plan, [&](int done, int total) { progress.update(done, total); });
+    const std::vector<RunRecord> records = runner.run(
+        plan, [&](int done, int total) { progress.update(done, total); },
+        [&](const RunRecord &record) { journal.add(record); });
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
 
     const int status = finishOutputs(options, records, static_cast<int>(plan.size()), results, report);
+    journal.close(results);
     if (status != ExitSuccess)
         return status;
     if (StopSignals::received() != 0) {
@@ -220,8 +301,8 @@ int runMergeCommand(const CliOptions &options)
             return ExitFileError;
         }
     }
-    OutputFile results("--results", options.resultsPath);
-    OutputFile report("--report", options.reportPath);
+    FinalOutput results("--results", options.resultsPath);
+    FinalOutput report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
     // The outputs are written whole even when a signal comes now.

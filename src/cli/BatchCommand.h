@@ -5,8 +5,10 @@
 #include "CliOptions.h"
 
 // Runs the batch the options describe (or the shard of it), writes the
-// results file and the report, prints the summary. Returns the exit code:
-// also after Ctrl-C or SIGTERM, once the completed runs are written.
+// results file and the report, prints the summary. Each run goes to the
+// journal FILE.partial beside the results file as it ends; the results file
+// is replaced whole at the end and the journal removed. Returns the exit
+// code: also after Ctrl-C or SIGTERM, once the completed runs are written.
 int runBatchCommand(const CliOptions &options);
 
 // Reads the results files, writes the merged results and the report,

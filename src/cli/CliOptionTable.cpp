@@ -151,7 +151,8 @@ const CliOptionRow Rows[] = {
     note("--population, --cross-rate and --mutation-rate take comma lists: every combination runs"),
     option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,
-                        "one line per run, sorted by setting, then seed")),
+                        "one line per run, sorted by setting, then seed; replaced at the end,\n"
+                        "with each run in FILE.csv.partial as it ends until then")),
     alsoForMerge(option(
         "--report", "FILE",
         [](std::string_view name, std::string_view value, CliOptions &options) {

@@ -1,7 +1,8 @@
 #include "OutputFiles.h"
 
+#include "WholeFile.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -39,23 +40,6 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A link to a file still to be created creates its target: follow it by hand.
-std::string followDanglingLinks(std::string path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat link {};
-        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return path;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-        if (length <= 0)
-            return path;
-        const std::string to(target, static_cast<std::size_t>(length));
-        path = to.front() == '/' ? to : folderOf(path) + "/" + to;
-    }
-    return path;
-}
-
 // The target of an output name, or the errno that keeps it from being written.
 std::optional<Target> outputTarget(const std::string &path, int &errorNumber)
 {
@@ -75,7 +59,7 @@ std::optional<Target> outputTarget(const std::string &path, int &errorNumber)
         errorNumber = errno;
         return std::nullopt;
     }
-    const std::string resolved = followDanglingLinks(path);
+    const std::string resolved = followLinks(path);
     const std::string folder = folderOf(resolved);
     struct stat folderStatus {};
     if (stat(folder.c_str(), &folderStatus) != 0 || access(folder.c_str(), W_OK | X_OK) != 0) {

@@ -105,7 +105,8 @@ void BatchRunner::requestStop()
         worker->engine.requestStop();
 }
 
-std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, const Progress &progress)
+std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, const Progress &progress,
+                                        const Completed &completed)
 {
     const int total = static_cast<int>(plan.size());
     std::vector<std::optional<RunRecord>> byIndex(plan.size());
@@ -124,8 +125,11 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
             RunRecord record = runSeed(worker.engine, plan[static_cast<std::size_t>(index)], conditions, nullptr, &stop,
                                        &stopped);
             std::lock_guard lock(mutex);
-            if (!stopped)
+            if (!stopped) {
+                if (completed)
+                    completed(record);
                 byIndex[static_cast<std::size_t>(index)] = std::move(record);
+            }
             ++done;
             finished.notify_all();
         }

@@ -38,10 +38,15 @@ public:
     // end with the runs done so far.
     using Progress = std::function<void(int done, int total)>;
 
+    // Called with each completed run as it ends (never with one left out
+    // after requestStop()), on the thread that ran it, one call at a time.
+    using Completed = std::function<void(const RunRecord &record)>;
+
     // Runs the plan; returns the completed runs in plan order. After
     // requestStop() the runs under way end after their current generation
     // and are left out, and no new run starts.
-    std::vector<RunRecord> run(const std::vector<PlannedRun> &plan, const Progress &progress = {});
+    std::vector<RunRecord> run(const std::vector<PlannedRun> &plan, const Progress &progress = {},
+                               const Completed &completed = {});
 
     // Safe from a signal handler and from any thread.
     void requestStop();

@@ -330,6 +330,7 @@ void InterruptedRun::interruptAndCheck(const InterruptCase &c)
                   std::string::npos)
             << outcome.out;
         EXPECT_NE(outcome.err.find("interrupted: "), std::string::npos) << outcome.err;
+        EXPECT_NE(access((results + ".partial").c_str(), F_OK), 0) << "the journal goes once the results are written";
     } else {
         // Noise, where no placement matches the template exactly: fitness 1
         // is out of reach and the run ends only when stopped. (On the stored

@@ -1,6 +1,6 @@
 // Batches on several threads: the same records for any number of threads,
-// each equal to the run of its seed on a fresh engine, and a stop that
-// leaves only whole runs.
+// each equal to the run of its seed on a fresh engine, each handed on once
+// as it ends, and a stop that leaves only whole runs.
 #include "BatchRunner.h"
 
 #include "ResultsCsv.h"
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -55,6 +57,28 @@ TEST(BatchRunnerThreads, SameRecordsForAnyNumberOfThreadsEachAsItsSeedRunAlone)
     }
 }
 
+TEST(BatchRunnerThreads, EachCompletedRunIsHandedOnOnceOneCallAtATime)
+{
+    const std::vector<PlannedRun> plan = planBatch({20, 50}, {0.8}, {0.01}, {1, 2, 3, 4, 5, 6});
+    BatchRunner runner(StoredPicture(), StoredTemplate(), shortRuns(), 3);
+    std::vector<std::string> handedOn;
+    std::atomic<int> inside = 0;
+    int overlaps = 0;
+    const std::vector<RunRecord> records = runner.run(plan, {}, [&](const RunRecord &record) {
+        overlaps += inside++ != 0;
+        handedOn.push_back(withoutTiming(record));
+        --inside;
+    });
+    std::vector<std::string> returned;
+    for (const RunRecord &record : records)
+        returned.push_back(withoutTiming(record));
+    std::sort(handedOn.begin(), handedOn.end());
+    std::sort(returned.begin(), returned.end());
+    EXPECT_EQ(handedOn, returned);
+    EXPECT_EQ(handedOn.size(), plan.size());
+    EXPECT_EQ(overlaps, 0);
+}
+
 TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
 {
     RunConditions conditions;
@@ -69,9 +93,11 @@ TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
         runner.requestStop();
     });
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<RunRecord> records = runner.run(plan);
+    std::atomic<int> handedOn = 0;
+    const std::vector<RunRecord> records = runner.run(plan, {}, [&](const RunRecord &) { ++handedOn; });
     stopper.join();
     EXPECT_TRUE(records.empty()) << "every run was cut short, so none is kept";
+    EXPECT_EQ(handedOn, 0) << "nor handed on";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 

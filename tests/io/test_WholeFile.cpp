@@ -1,21 +1,36 @@
 // Whole-file writing: the bytes land exactly, and each way a write can fail
-// is reported in the wording the command line prints.
+// is reported in the wording the command line prints. A replaced file and a
+// journal are never left broken or empty, and leave nothing else behind.
 #include "WholeFile.h"
 
 #include "TextFiles.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class WholeFileTest : public ::testing::Test {
 protected:
     std::string path(const char *name) const { return folder.filePath(name).toStdString(); }
+
+    // Every name in the folder, hidden ones too.
+    QStringList names() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    }
 
     QTemporaryDir folder;
 };
@@ -58,6 +73,117 @@ TEST_F(WholeFileTest, AnOutputOpenedEarlierIsWrittenAndClosedLater)
 
     EXPECT_EQ(openForWriting(path("missing/later.csv"), error), nullptr);
     EXPECT_EQ(error, "cannot open for writing (No such file or directory)");
+}
+
+TEST_F(WholeFileTest, AReplacedFileHoldsTheNewBytesAndNothingIsLeftBeside)
+{
+    ASSERT_EQ(writeWholeFile(path("results.csv"), "the earlier and longer content\n"), "");
+    EXPECT_EQ(replaceWholeFile(path("results.csv"), "new\n"), "");
+    EXPECT_EQ(readFile(path("results.csv")), "new\n");
+    EXPECT_EQ(replaceWholeFile(path("fresh.csv"), "made\n"), "");
+    EXPECT_EQ(readFile(path("fresh.csv")), "made\n");
+    EXPECT_EQ(names(), QStringList({"fresh.csv", "results.csv"}));
+}
+
+TEST_F(WholeFileTest, AReplacedFileKeepsItsPermissionsAndTheLinkToIt)
+{
+    ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(writeWholeFile(path("elsewhere/target.csv"), "old\n"), "");
+    ASSERT_EQ(chmod(path("elsewhere/target.csv").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("elsewhere/target.csv", path("link.csv").c_str()), 0);
+    EXPECT_EQ(replaceWholeFile(path("link.csv"), "new\n"), "");
+    struct stat link {};
+    ASSERT_EQ(lstat(path("link.csv").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    struct stat target {};
+    ASSERT_EQ(stat(path("elsewhere/target.csv").c_str(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path("elsewhere/target.csv")), "new\n");
+}
+
+TEST_F(WholeFileTest, AReplaceThatFailsNamesTheReasonAndLeavesNothing)
+{
+    EXPECT_EQ(replaceWholeFile(path("missing/results.csv"), "x"), "write failed (No such file or directory)");
+    EXPECT_EQ(replaceableCheck(path("missing/results.csv")), "cannot replace it (No such file or directory)");
+    EXPECT_EQ(replaceableCheck(path("results.csv")), "");
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+    EXPECT_EQ(replaceWholeFile(path("folder"), "x"), "write failed (Is a directory)");
+    EXPECT_EQ(names(), QStringList());
+}
+
+TEST_F(WholeFileTest, OnlyDevicesPipesAndSocketsAreWrittenInPlace)
+{
+    ASSERT_EQ(writeWholeFile(path("plain.csv"), "x"), "");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        bool inPlace;
+    } cases[] = {{"/dev/null", true}, {"/dev/full", true}, {path("pipe"), true},
+                 {path("plain.csv"), false}, {path("new.csv"), false}, {path(""), false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(isWrittenInPlace(c.path), c.inPlace) << c.path;
+}
+
+TEST_F(WholeFileTest, AJournalAppearsWithItsFirstLineAndTakesWholeLines)
+{
+    LineJournal journal;
+    ASSERT_EQ(journal.create(path("runs.partial"), "header"), "");
+    EXPECT_EQ(readFile(path("runs.partial")), "header\n");
+    EXPECT_EQ(journal.append("first"), "");
+    EXPECT_EQ(journal.append("second"), "");
+    // Each line is in the file as soon as it is appended, before any sync.
+    EXPECT_EQ(readFile(path("runs.partial")), "header\nfirst\nsecond\n");
+    EXPECT_EQ(journal.finish(), "");
+    EXPECT_FALSE(journal.isOpen());
+    EXPECT_EQ(readFile(path("runs.partial")), "header\nfirst\nsecond\n");
+    EXPECT_EQ(names(), QStringList({"runs.partial"}));
+}
+
+TEST_F(WholeFileTest, ADiscardedJournalIsGone)
+{
+    LineJournal journal;
+    ASSERT_EQ(journal.create(path("runs.partial"), "header"), "");
+    EXPECT_EQ(journal.append("line"), "");
+    journal.discard();
+    EXPECT_EQ(names(), QStringList());
+}
+
+TEST_F(WholeFileTest, AJournalIsNeverCreatedOverAnExistingFile)
+{
+    ASSERT_EQ(writeWholeFile(path("runs.partial"), "an earlier batch's runs\n"), "");
+    LineJournal journal;
+    EXPECT_EQ(journal.create(path("runs.partial"), "header"), "cannot create (File exists)");
+    EXPECT_FALSE(journal.isOpen());
+    journal.discard();
+    EXPECT_EQ(readFile(path("runs.partial")), "an earlier batch's runs\n");
+    EXPECT_EQ(names(), QStringList({"runs.partial"}));
+    EXPECT_EQ(journal.create(path("missing/runs.partial"), "header"), "cannot create (No such file or directory)");
+}
+
+TEST_F(WholeFileTest, AJournalThatRunsOutOfRoomKeepsOnlyWholeLines)
+{
+    // A file size limit of 20 bytes stands for a full disk: the third line
+    // fits only in part.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LineJournal journal;
+    const std::string created = journal.create(path("runs.partial"), "header");
+    const std::string second = journal.append("0123456789");
+    const std::string third = journal.append("abcdefghij");
+    const std::string later = journal.append("x");
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(created, "");
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(third, "write failed (File too large)");
+    EXPECT_EQ(later, third) << "no line after a failure";
+    EXPECT_EQ(journal.error(), third);
+    EXPECT_EQ(journal.finish(), third);
+    EXPECT_EQ(readFile(path("runs.partial")), "header\n0123456789\n");
 }
 
 } // namespace
