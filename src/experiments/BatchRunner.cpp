@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include "PreparedPictures.h"
 #include "SearchEngine.h"
 
 #include <chrono>
@@ -86,23 +87,18 @@ struct BatchRunner::Worker {
 
 BatchRunner::BatchRunner(const QImage &picture, const QImage &templ, const RunConditions &conditions, int jobs)
     : conditions(conditions)
+    , jobs(std::max(1, jobs))
+    , prepared(std::make_shared<const PreparedPictures>(picture, templ, conditions.configuration))
 {
-    for (int i = 0; i < std::max(1, jobs); ++i) {
-        workers.push_back(std::make_unique<Worker>());
-        // Deep copies: QImage shares its pixels between copies, and its
-        // reference count is no place for several threads to meet.
-        workers.back()->engine.setPictures(picture.copy(), templ.copy());
-        workers.back()->engine.configure(conditions.configuration);
-    }
 }
 
 BatchRunner::~BatchRunner() = default;
 
 void BatchRunner::requestStop()
 {
+    // Only the flag: the engines may still be in the making, and every run
+    // reads the flag after each generation (TrackedRun).
     stop = true;
-    for (const auto &worker : workers)
-        worker->engine.requestStop();
 }
 
 std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, const Progress &progress,
@@ -138,7 +134,14 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
         finished.notify_all();
     };
 
-    const int threads = std::min(static_cast<int>(workers.size()), std::max(1, total));
+    const int threads = std::min(jobs, std::max(1, total));
+    // Every engine reads the one prepared copy of the pictures; the copies
+    // of QImage's handles are all made here, on one thread.
+    while (static_cast<int>(workers.size()) < threads) {
+        workers.push_back(std::make_unique<Worker>());
+        workers.back()->engine.sharePictures(prepared);
+        workers.back()->engine.configure(conditions.configuration);
+    }
     std::vector<std::thread> pool;
     running = threads;
     // The workers block Ctrl-C and SIGTERM, so a handler that calls

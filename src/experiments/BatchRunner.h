@@ -1,7 +1,8 @@
 // Runs the planned runs of a batch on several threads, each with a search
-// engine and deep copies of the pictures of its own. Every run depends only
-// on its setting and seed, so the records are the same for any number of
-// threads and any order of completion, apart from their timing.
+// engine of its own; the pictures and what is derived from them are prepared
+// once and shared, read-only, by every engine. Every run depends only on its
+// setting and seed, so the records are the same for any number of threads
+// and any order of completion, apart from their timing.
 #pragma once
 
 #include "BatchPlan.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class PreparedPictures;
 class SearchEngine;
 class SearchObserver;
 
@@ -29,6 +31,8 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
 
 class BatchRunner {
 public:
+    // Prepares the pictures once; `jobs` bounds the threads (at least one),
+    // and no more threads or engines are made than a plan has runs.
     BatchRunner(const QImage &picture, const QImage &templ, const RunConditions &conditions, int jobs);
     ~BatchRunner();
     BatchRunner(const BatchRunner &) = delete;
@@ -52,10 +56,18 @@ public:
     void requestStop();
     bool stopRequested() const { return stop.load(); }
 
+    // The pictures every engine of this runner reads.
+    const std::shared_ptr<const PreparedPictures> &pictures() const { return prepared; }
+    // Engines made so far: as many as the largest plan's runs, at most jobs.
+    int engines() const { return static_cast<int>(workers.size()); }
+
 private:
     struct Worker;
 
     RunConditions conditions;
+    int jobs;
+    std::shared_ptr<const PreparedPictures> prepared;
+    // Made by run() on the calling thread, before any thread starts.
     std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> stop = false;
 };

@@ -93,6 +93,20 @@ std::string blackenMissingRows(const StoredRows &rows, QImage &image)
         + std::to_string(rows.declared) + " rows; the others are black";
 }
 
+// The file without the ranges, which lie in file order and do not overlap.
+QByteArray withoutRanges(const QByteArray &bytes, const std::vector<ByteRange> &ranges)
+{
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    qsizetype from = 0;
+    for (const ByteRange &range : ranges) {
+        kept.append(bytes.constData() + from, range.offset - from);
+        from = range.offset + range.length;
+    }
+    kept.append(bytes.constData() + from, bytes.size() - from);
+    return kept;
+}
+
 // Appends the descriptor's content to `bytes`; an empty string or an error line.
 std::string readAll(int descriptor, QByteArray &bytes)
 {
@@ -195,7 +209,9 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
         return result;
 
     QBuffer buffer;
-    buffer.setData(bytes);
+    // The decoder inflates and keeps every text chunk, up to a thousand
+    // times its size, and no pixel depends on one.
+    buffer.setData(facts.pngTextChunks.empty() ? bytes : withoutRanges(bytes, facts.pngTextChunks));
     buffer.open(QIODevice::ReadOnly);
     QImageReader::setAllocationLimit(limits.allocationLimitMb);
     const DecoderWarnings warnings;

@@ -60,7 +60,15 @@ int clampedSide(long long side)
 
 constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
 
-void scanPng(const ByteReader &in, std::size_t start, ImageHeaderFacts &facts, const char *what)
+bool isPngText(const ByteReader &in, std::size_t chunk)
+{
+    return in.startsWith(chunk + 4, "tEXt", 4) || in.startsWith(chunk + 4, "zTXt", 4)
+        || in.startsWith(chunk + 4, "iTXt", 4);
+}
+
+// `textChunks`, when given, receives the whole text chunks.
+void scanPng(const ByteReader &in, std::size_t start, ImageHeaderFacts &facts, const char *what,
+             std::vector<ByteRange> *textChunks = nullptr)
 {
     for (std::size_t at = start + 8; in.has(at, 8);) {
         const std::size_t length = in.u32be(at);
@@ -78,6 +86,8 @@ void scanPng(const ByteReader &in, std::size_t start, ImageHeaderFacts &facts, c
             return;
         if (length > 0x7fffffffu || !in.has(at, 12 + length))
             return;
+        if (textChunks != nullptr && isPngText(in, at))
+            textChunks->push_back({static_cast<qsizetype>(at), static_cast<qsizetype>(12 + length)});
         at += 12 + length;
     }
 }
@@ -346,7 +356,7 @@ ImageHeaderFacts scanImageHeader(QByteArrayView bytes)
     ImageHeaderFacts facts;
     if (in.startsWith(0, PngSignature, 8)) {
         facts.format = "png";
-        scanPng(in, 0, facts, "image");
+        scanPng(in, 0, facts, "image", &facts.pngTextChunks);
     } else if (in.startsWith(0, "\xff\xd8", 2)) {
         facts.format = "jpeg";
         scanJpeg(in, facts);

@@ -22,6 +22,12 @@ struct StoredRows {
     bool topDown = false; // a negative height: the first row stored is the top one
 };
 
+// Bytes of a file: `length` of them from `offset`.
+struct ByteRange {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+};
+
 struct ImageHeaderFacts {
     // "png", "jpeg", "gif", "bmp", "ico"; empty for the formats this walk
     // leaves to Qt's own header reading (PBM/PGM/PPM, XBM, XPM).
@@ -31,6 +37,9 @@ struct ImageHeaderFacts {
     // Bytes of deflated text in a PNG (zTXt, compressed iTXt): each byte can
     // inflate to a thousand, and the decoder keeps all of it.
     long long pngCompressedTextBytes = 0;
+    // A PNG's whole text chunks (tEXt, zTXt, iTXt), in file order; not
+    // those of a PNG inside an icon. Text never changes a pixel.
+    std::vector<ByteRange> pngTextChunks;
     StoredRows storedRows; // declared is 0 when the rows were not counted
     // Set when the structure itself is refused, not only a size in it.
     std::string malformed;

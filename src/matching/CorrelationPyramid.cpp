@@ -56,11 +56,9 @@ QImage ShrinkByBoxes(const QImage &image, int factor)
 CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
                                        bool tolerateCornerOcclusion)
 {
-    fitnesses.push_back(std::make_unique<InvariantFitness>(picture, templ, tolerateCornerOcclusion));
+    fitnesses.emplace_back(picture, templ, tolerateCornerOcclusion);
     for (int factor = 2; factor <= coarsestFactor; factor *= 2)
-        fitnesses.push_back(
-            std::make_unique<InvariantFitness>(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor),
-                                               tolerateCornerOcclusion));
+        fitnesses.emplace_back(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor), tolerateCornerOcclusion);
 }
 
 // Both placements turn and scale the template about their own centres, and
@@ -70,8 +68,8 @@ CorrelationPyramid::ShiftDifference CorrelationPyramid::shiftDifference(int leve
                                                                        double angleDeg) const
 {
     const int f = factor(level);
-    const InvariantFitness &full = *fitnesses.front();
-    const InvariantFitness &coarse = *fitnesses[static_cast<std::size_t>(level)];
+    const InvariantFitness &full = fitnesses.front();
+    const InvariantFitness &coarse = fitnesses[static_cast<std::size_t>(level)];
     const double dx = f * (coarse.templateWidth() / 2.0) + (f - 1) / 2.0 - full.templateWidth() / 2.0;
     const double dy = f * (coarse.templateHeight() / 2.0) + (f - 1) / 2.0 - full.templateHeight() / 2.0;
     const double angle = angleDeg * (std::numbers::pi / 180.0);

@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include <memory>
 #include <vector>
 
 // The template's shorter side at the coarsest level stays at least this many
@@ -29,6 +28,9 @@ int CoarsestFactor(int templateWidth, int templateHeight);
 // are dropped.
 QImage ShrinkByBoxes(const QImage &image, int factor);
 
+// Copies share every level's picture and template, read-only, and sample
+// into buffers of their own: one pyramid built for a batch can be copied
+// into every engine, and the copies scored on several threads at once.
 class CorrelationPyramid {
 public:
     // Levels from full resolution down to `coarsestFactor` (a power of two).
@@ -57,7 +59,8 @@ public:
     ContinuousPlacement toLevel(const ContinuousPlacement &full, int level) const;
     ContinuousPlacement toFull(const ContinuousPlacement &atLevel, int level) const;
 
-    InvariantFitness &fitnessAt(int level) { return *fitnesses[static_cast<std::size_t>(level)]; }
+    InvariantFitness &fitnessAt(int level) { return fitnesses[static_cast<std::size_t>(level)]; }
+    const InvariantFitness &fitnessAt(int level) const { return fitnesses[static_cast<std::size_t>(level)]; }
 
 private:
     // The full-resolution shift minus factor times the level's shift, for
@@ -68,5 +71,5 @@ private:
     };
     ShiftDifference shiftDifference(int level, double scale, double angleDeg) const;
 
-    std::vector<std::unique_ptr<InvariantFitness>> fitnesses;
+    std::vector<InvariantFitness> fitnesses;
 };

@@ -231,7 +231,8 @@ void FitnessKernel::preparePicture(const QImage &picture)
     const int pw = picture.width();
     const int ph = picture.height();
     // One word even for an empty picture: lanes outside gather entry 0.
-    quads.assign(std::max<std::size_t>(1, static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph)), 0u);
+    std::vector<std::uint32_t> packed(
+        std::max<std::size_t>(1, static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph)), 0u);
     const qsizetype stride = picture.bytesPerLine();
     for (int iy = 0; iy < ph; ++iy) {
         const std::uint8_t *row = picture.constScanLine(iy);
@@ -242,11 +243,18 @@ void FitnessKernel::preparePicture(const QImage &picture)
             const std::uint32_t p10 = lastColumn ? p00 : row[ix + 1];
             const std::uint32_t p01 = lastRow ? p00 : row[stride + ix];
             const std::uint32_t p11 = lastColumn || lastRow ? p01 : row[stride + ix + 1];
-            quads[static_cast<std::size_t>(iy) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(ix)] =
+            packed[static_cast<std::size_t>(iy) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(ix)] =
                 p00 | p10 << 8 | p01 << 16 | p11 << 24;
         }
     }
+    quads = std::make_shared<const std::vector<std::uint32_t>>(std::move(packed));
     quadsKey = key;
+}
+
+void FitnessKernel::sharePreparedPicture(const FitnessKernel &other)
+{
+    quads = other.quads;
+    quadsKey = other.quadsKey;
 }
 
 double FitnessKernel::evaluate(const QImage &picture, const QImage &templ, const TRotatePoints &outline, QImage &sample)
@@ -264,7 +272,7 @@ double FitnessKernel::evaluate(const QImage &picture, const QImage &templ, const
     job.placement = &placement;
     job.width = w;
     job.height = h;
-    job.quads = quads.data();
+    job.quads = quads->data();
     job.pictureWidth = picture.width();
     job.pictureHeight = picture.height();
     job.picture = picture.constBits();

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,26 @@ public:
     // The instruction set the kernels now dispatch to.
     static std::int64_t dispatchedTarget();
 
-private:
+    // Packs `picture` now, as the first evaluate() on it would; nothing when
+    // it is the picture packed last (same QImage::cacheKey).
     void preparePicture(const QImage &picture);
+    // Takes the packed picture of `other` without copying it: kernels that
+    // evaluate on one picture on several threads read it together, and
+    // preparing another picture replaces it here alone.
+    void sharePreparedPicture(const FitnessKernel &other);
+    // The packed words; nullptr before the first picture is prepared.
+    const std::uint32_t *packedPicture() const { return quads ? quads->data() : nullptr; }
+
+private:
 
     bool forced = false;
     Counts tally;
     PointPlacement placement;
     // Each picture pixel with its right, lower and lower-right neighbours
     // packed into one word (p00 | p10 << 8 | p01 << 16 | p11 << 24) under the
-    // edge rules of the exact path, so one gather fetches all four.
-    std::vector<std::uint32_t> quads;
+    // edge rules of the exact path, so one gather fetches all four. Never
+    // written once made, so that kernels may share it.
+    std::shared_ptr<const std::vector<std::uint32_t>> quads;
     qint64 quadsKey = -1;
     // Work space of one row, passed between the kernel's two passes.
     std::vector<double> rowFractions;

@@ -166,6 +166,18 @@ double TEvalFitness::CalcFitness(int index, double x, double y, double angleDeg,
     return static_cast<double>(1.0L - static_cast<Extended>(sad) / static_cast<Extended>(n));
 }
 
+void TEvalFitness::sharePicturesOf(const TEvalFitness &prepared)
+{
+    FPictureWidth = prepared.FPictureWidth;
+    FPictureHeight = prepared.FPictureHeight;
+    FTemplateWidth = prepared.FTemplateWidth;
+    FTemplateHeight = prepared.FTemplateHeight;
+    // QImage copies share their pixels until one is written to, and these never are.
+    FGrayPicture = prepared.FGrayPicture;
+    FTemplates = prepared.FTemplates;
+    kernel_.sharePreparedPicture(prepared.kernel_);
+}
+
 void ImgHolderStart()
 {
     if (startCount++ == 0)

@@ -66,6 +66,13 @@ public:
     // zero size.
     double CalcFitness(int index, double x, double y, double angleDeg, double scale);
 
+    // Takes the sizes, the gray picture, the templates and the packed
+    // picture of `prepared` without copying their pixels: evaluators that
+    // take them read them together, on any threads, while the outline, the
+    // sample and the work space stay each one's own. The shared images are
+    // only ever read; SetPicture or AddTemplate here makes new ones.
+    void sharePicturesOf(const TEvalFitness &prepared);
+
     // After each evaluation: its placement, rectangle and centre. The display
     // borrows it to draw between evaluations.
     TRotatePoints FOutline;

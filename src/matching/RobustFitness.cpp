@@ -57,14 +57,15 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
     picWidth = pic.width();
     picHeight = pic.height();
     const int stride = picWidth + 1;
-    plane.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picHeight + 1), 0.0);
+    std::vector<double> levels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picHeight + 1), 0.0);
     for (int y = 0; y < picHeight; ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
-        double *row = plane.data() + static_cast<std::size_t>(y) * stride;
+        double *row = levels.data() + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < picWidth; ++x)
             row[x] = GrayLevelOf(in[x]);
     }
-    repeatLastColumnAndRow();
+    repeatLastColumnAndRow(levels);
+    plane = std::make_shared<const std::vector<double>>(std::move(levels));
 
     const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
     templWidth = tem.width();
@@ -97,17 +98,17 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
     sampledCorners.resize(templCorners.size());
 }
 
-void InvariantFitness::repeatLastColumnAndRow()
+void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
 {
     if (picWidth <= 0 || picHeight <= 0)
         return;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     for (int y = 0; y < picHeight; ++y) {
-        double *row = plane.data() + static_cast<std::size_t>(y) * stride;
+        double *row = levels.data() + static_cast<std::size_t>(y) * stride;
         row[picWidth] = row[picWidth - 1];
     }
-    std::copy_n(plane.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
-                plane.data() + static_cast<std::size_t>(picHeight) * stride);
+    std::copy_n(levels.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
+                levels.data() + static_cast<std::size_t>(picHeight) * stride);
 }
 
 InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const
@@ -122,6 +123,8 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
     const std::vector<double> weights = GaussianWeights(sigma);
     const int radius = static_cast<int>(weights.size() / 2);
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
+    const std::vector<double> &sharp = *plane;
+    std::vector<double> levels = sharp;
     const auto pixel = [stride](int x, int y) {
         return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
     };
@@ -137,7 +140,7 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
         for (int x = x0; x < x1; ++x) {
             double sum = 0.0;
             for (int k = -radius; k <= radius; ++k)
-                sum += weights[static_cast<std::size_t>(k + radius)] * plane[pixel(std::clamp(x + k, 0, picWidth - 1), y)];
+                sum += weights[static_cast<std::size_t>(k + radius)] * sharp[pixel(std::clamp(x + k, 0, picWidth - 1), y)];
             acrossAt(x, y) = sum;
         }
     for (int y = y0; y < y1; ++y)
@@ -145,9 +148,10 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
             double sum = 0.0;
             for (int k = -radius; k <= radius; ++k)
                 sum += weights[static_cast<std::size_t>(k + radius)] * acrossAt(x, std::clamp(y + k, 0, picHeight - 1));
-            blurred.plane[pixel(x, y)] = sum;
+            levels[pixel(x, y)] = sum;
         }
-    blurred.repeatLastColumnAndRow();
+    repeatLastColumnAndRow(levels);
+    blurred.plane = std::make_shared<const std::vector<double>>(std::move(levels));
     return blurred;
 }
 
@@ -167,7 +171,7 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     const double maxX = picWidth - 1;
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
-    const double *pic = plane.data();
+    const double *pic = plane->data();
     const auto landing = [&](double c, double r) {
         return std::pair{originX + c * uX - r * uY, originY + c * uY + r * uX};
     };

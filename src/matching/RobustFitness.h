@@ -3,7 +3,8 @@
 // honours the template's alpha channel, and is taken under a continuous
 // placement; and a local refinement of a placement. Plain double arithmetic
 // throughout (no extended-precision rules), and no engine state: an object
-// owns what it needs, so one per thread can run side by side.
+// owns what it writes, so one per thread can run side by side. Copies share
+// the gray picture, which nothing writes once it is made.
 //
 // Placement convention, as CalcFitness: the template point (c, r) lands on
 //     Center + scale * R(angle) * ((c, r) - Center) + (x, y),  Center = (W/2, H/2),
@@ -18,6 +19,7 @@
 #include <QRgb>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // A template pixel whose alpha is below this is masked.
@@ -69,6 +71,8 @@ public:
     int pictureHeight() const { return picHeight; }
     // Unmasked template pixels.
     int unmaskedCount() const { return static_cast<int>(templValues.size()); }
+    // The gray picture as sampled, which copies share (see the file's comment).
+    const double *picturePlane() const { return plane->data(); }
 
     // A copy that reads the picture blurred by a Gaussian of `sigma` picture
     // pixels (edges repeated), in full precision, within the picture pixels
@@ -88,9 +92,10 @@ private:
     int templWidth = 0;
     int templHeight = 0;
     // Gray levels with one extra column and row repeating the last ones, so
-    // that a bilinear sample at the far edge needs no branch.
-    std::vector<double> plane;
-    void repeatLastColumnAndRow();
+    // that a bilinear sample at the far edge needs no branch. Shared by
+    // copies: a blurred copy makes a new one.
+    std::shared_ptr<const std::vector<double>> plane;
+    void repeatLastColumnAndRow(std::vector<double> &levels) const;
     // Per unmasked template pixel: its column, row and gray level minus the
     // mean of all unmasked levels.
     std::vector<double> templColumns;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -23,16 +24,29 @@ QImage templateAsScored(const QImage &templ, bool mask)
 
 } // namespace
 
+CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuration, const QImage &picture,
+                                         const QImage &templ)
+{
+    const CorrelationComponents &components = configuration.correlation;
+    return CorrelationPyramid(picture, templateAsScored(templ, components.mask),
+                              components.pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1,
+                              components.cornerOcclusion);
+}
+
 CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture,
                                          const QImage &templ)
+    : CorrelationStrategy(configuration, correlationPyramidFor(configuration, picture, templ))
+{
+}
+
+CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, CorrelationPyramid levels)
     : components(configuration.correlation)
-    , templateSide(std::min(templ.width(), templ.height()))
-    , pyramid(picture, templateAsScored(templ, components.mask),
-              components.pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1, components.cornerOcclusion)
+    , templateSide(std::min(levels.fitnessAt(0).templateWidth(), levels.fitnessAt(0).templateHeight()))
+    , pyramid(std::move(levels))
 {
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
-    space.pictureWidth = picture.width();
-    space.pictureHeight = picture.height();
+    space.pictureWidth = pyramid.fitnessAt(0).pictureWidth();
+    space.pictureHeight = pyramid.fitnessAt(0).pictureHeight();
     space.score = [this, level = searchLevel()](const ContinuousPlacement &p) {
         return InvariantFitness::fitnessOf(pyramid.correlation(level, p));
     };

@@ -11,10 +11,19 @@
 #include <optional>
 #include <vector>
 
+// The pyramid a correlation search of `configuration` scores on (one level
+// without the pyramid component); `picture` and `templ` are read in colour,
+// with the template's alpha. Built once, it can serve every engine of a batch.
+CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuration, const QImage &picture,
+                                         const QImage &templ);
+
 class CorrelationStrategy : public MatchingStrategy {
 public:
-    // `picture` and `templ` are read in colour, with the template's alpha.
+    // On correlationPyramidFor(configuration, picture, templ).
     CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture, const QImage &templ);
+    // On `levels`, made by correlationPyramidFor for this configuration; a
+    // copy of a shared pyramid shares its pictures.
+    CorrelationStrategy(const SearchConfiguration &configuration, CorrelationPyramid levels);
 
     TGenoTypeClass genoTypeClass() override { return FineGenoTypeClass(space); }
     int geneLength() const override { return space.geneLength(); }

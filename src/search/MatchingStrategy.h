@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CorrelationPyramid;
 class TEvalFitness;
 
 class MatchingStrategy {
@@ -35,7 +36,10 @@ public:
 
 // The strategy of `configuration` on the evaluator's pictures; `picture` and
 // `templ` are the colour originals the correlation reads (alpha included).
-// The evaluator must outlive the strategy.
+// The evaluator must outlive the strategy. `prepared`, when given, is
+// correlationPyramidFor(configuration, picture, templ) made beforehand: the
+// correlation then scores on a copy of it instead of building its own.
 std::unique_ptr<MatchingStrategy> makeMatchingStrategy(const SearchConfiguration &configuration,
                                                        TEvalFitness &evaluator, const QImage &picture,
-                                                       const QImage &templ);
+                                                       const QImage &templ,
+                                                       const CorrelationPyramid *prepared = nullptr);

@@ -20,6 +20,16 @@ void SearchEngine::setPictures(const QImage &newPicture, const QImage &newTempla
     // The correlation reads the colours and the alpha, which the gray store drops.
     picture = newPicture;
     templ = newTemplate;
+    shared.reset();
+    strategy.reset();
+}
+
+void SearchEngine::sharePictures(std::shared_ptr<const PreparedPictures> prepared)
+{
+    own->evaluator.sharePicturesOf(prepared->evaluator());
+    picture = prepared->picture();
+    templ = prepared->templ();
+    shared = std::move(prepared);
     strategy.reset();
 }
 
@@ -32,7 +42,8 @@ void SearchEngine::configure(const SearchConfiguration &configuration)
 MatchingStrategy &SearchEngine::matching()
 {
     if (!strategy)
-        strategy = makeMatchingStrategy(configured, own->evaluator, picture, templ);
+        strategy = makeMatchingStrategy(configured, own->evaluator, picture, templ,
+                                        shared ? shared->pyramidFor(configured) : nullptr);
     return *strategy;
 }
 

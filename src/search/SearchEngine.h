@@ -1,12 +1,14 @@
 // One search as an object: its own generator, genetic settings, evaluator
 // and population, stepped generation by generation and run by one loop that
 // reports to an observer. How placements are scored and how the answer is
-// finished is its MatchingStrategy's. Engines share nothing, so several can
-// run at once on several threads.
+// finished is its MatchingStrategy's. Engines share nothing they write, so
+// several can run at once on several threads; they may share pictures
+// prepared once (sharePictures), which nothing writes.
 #pragma once
 
 #include "ImgHolder.h"
 #include "MatchingStrategy.h"
+#include "PreparedPictures.h"
 #include "SearchAnswer.h"
 #include "SearchConfiguration.h"
 #include "SimpleGaCore.h"
@@ -50,6 +52,13 @@ public:
     // Hands both pictures to the evaluator: the picture, and the template as
     // template 0. The population must be started anew afterwards.
     void setPictures(const QImage &picture, const QImage &templ);
+    // As setPictures(prepared->picture(), prepared->templ()), but without
+    // copying or converting anything: the gray store, the packed picture and,
+    // when the configuration scores on it, the correlation pyramid are read
+    // from `prepared`, with any number of other engines at once.
+    void sharePictures(std::shared_ptr<const PreparedPictures> prepared);
+    // What sharePictures gave, until setPictures; nullptr otherwise.
+    const std::shared_ptr<const PreparedPictures> &sharedPictures() const { return shared; }
     // What the next start() builds the search from; by default ExactSearch.
     void configure(const SearchConfiguration &configuration);
     const SearchConfiguration &configuration() const { return configured; }
@@ -116,6 +125,7 @@ private:
     SearchConfiguration configured;
     QImage picture;
     QImage templ;
+    std::shared_ptr<const PreparedPictures> shared;
     // Made by the first start() after the pictures or the configuration change.
     std::unique_ptr<MatchingStrategy> strategy;
     std::optional<SearchAnswer> finished;

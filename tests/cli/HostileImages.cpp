@@ -85,14 +85,29 @@ QByteArray gifWithScreen(int screenSide, int frameRight)
     return gif + "\x3b";
 }
 
-QByteArray pngWithCompressedText()
+// `png` with `chunks` zTXt chunks after its header, each 1 MB of text deflated to about 1 KB.
+QByteArray withInflatingText(const QByteArray &png, int chunks)
+{
+    // qCompress puts a 4-byte length before the zlib stream.
+    const QByteArray text = QByteArray("k\0\0", 3) + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
+    return png.left(33) + pngChunk("zTXt", text).repeated(chunks) + png.mid(33);
+}
+
+QByteArray onePixelPng()
 {
     QImage pixel(1, 1, QImage::Format_Grayscale8);
     pixel.fill(0);
-    const QByteArray png = encoded(pixel, "PNG");
-    // qCompress puts a 4-byte length before the zlib stream.
-    const QByteArray text = QByteArray("k\0\0", 3) + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
-    return png.left(33) + pngChunk("zTXt", text).repeated(100) + png.mid(33);
+    return encoded(pixel, "PNG");
+}
+
+// 16384 x 1024 pixels of 16-bit RGBA, all zero: 8 bytes a pixel once decoded.
+QByteArray blackRgba64Png()
+{
+    const QByteArray header = be32(16384) + be32(1024) + QByteArray("\x10\x06\x00\x00\x00", 5);
+    // Each row: filter type 0, then its samples.
+    const QByteArray rows((1 + 16384 * 8) * 1024, '\0');
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", qCompress(rows, 9).mid(4))
+        + pngChunk("IEND", {});
 }
 
 QByteArray iconHoldingHugePng()
@@ -156,7 +171,10 @@ void writeHostileImages(const std::string &folder)
     write(path("topdown.bmp"), topDownBmp());
     write(path("screen.gif"), gifWithScreen(8192, 0));
     write(path("latescreen.gif"), gifWithScreen(1, 9000));
-    write(path("ztxt.png"), pngWithCompressedText());
+    write(path("ztxt.png"), withInflatingText(onePixelPng(), 100));
+    write(path("text-under-limit.png"), withInflatingText(onePixelPng(), 62));
+    write(path("rgba64.png"), blackRgba64Png());
+    write(path("rgba64-text.png"), withInflatingText(blackRgba64Png(), 62));
     write(path("huge-icon.ico"), iconHoldingHugePng());
     write(path("drawing.svg"), heavyDrawing());
 

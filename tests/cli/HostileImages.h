@@ -11,6 +11,10 @@
 //   screen.gif       35 bytes: an 8192 x 8192 screen around a 1 x 1 frame
 //   latescreen.gif   a valid 1 x 1 GIF whose second frame reaches 9000 x 9000
 //   ztxt.png         a 1 x 1 PNG with 100 zTXt chunks of 1 MB each, deflated
+//   text-under-limit.png  the same with 62 chunks: 64 KB of deflated text,
+//                    within the limit (once 340 MB to read)
+//   rgba64.png       16384 x 1024 pixels of 16-bit RGBA, all zero (128 KB)
+//   rgba64-text.png  the same with the 62 chunks (once 471 MB to read)
 //   huge-icon.ico    an icon entry of 16 x 16 holding a 30000 x 30000 PNG
 //   drawing.svg      20,000 translucent circles (minutes to draw)
 //   missing-rows.bmp a 40 x 30 BMP cut off after 10 rows

@@ -652,6 +652,36 @@ INSTANTIATE_TEST_SUITE_P(
                          "cannot decode the image (Unable to read image data; libpng error: "}),
     [](const testing::TestParamInfo<HostileImageCase> &info) { return info.param.name; });
 
+struct ReadableHostileImageCase {
+    const char *name;
+    const char *file; // in the hostile folder, see HostileImages.h
+};
+
+void PrintTo(const ReadableHostileImageCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliReadableHostileImageTest : public GamatchCliTest,
+                                           public testing::WithParamInterface<ReadableHostileImageCase> {};
+
+TEST_P(GamatchCliReadableHostileImageTest, UsedWithinTheMemoryBound)
+{
+    const std::string file = path("hostile/") + GetParam().file;
+    const Outcome outcome = run({"--picture", file, "--seed", "1", "--generations", "1", "--quiet"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    // The stated bound for any input up to 16 MB; the text is never inflated.
+    EXPECT_LT(outcome.maxResidentKb, 300 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GamatchCliReadableHostileImageTest,
+    testing::Values(ReadableHostileImageCase{"PngOfInflatingTextWithinTheLimit", "text-under-limit.png"},
+                    ReadableHostileImageCase{"Rgba64Png", "rgba64.png"},
+                    ReadableHostileImageCase{"Rgba64PngOfInflatingText", "rgba64-text.png"}),
+    [](const testing::TestParamInfo<ReadableHostileImageCase> &info) { return info.param.name; });
+
 struct CutOffOutputCase {
     const char *name;
     const char *option;

@@ -79,6 +79,30 @@ TEST(BatchRunnerThreads, EachCompletedRunIsHandedOnOnceOneCallAtATime)
     EXPECT_EQ(overlaps, 0);
 }
 
+struct EngineCountCase {
+    int jobs;
+    int runs;
+    int engines;
+};
+
+TEST(BatchRunnerThreads, NoMoreEnginesThanRunsAndAllReadOnePreparedCopyOfThePictures)
+{
+    const EngineCountCase cases[] = {{1, 4, 1}, {3, 4, 3}, {8, 2, 2}, {1024, 1, 1}};
+    RunConditions conditions = shortRuns();
+    conditions.configuration.run.generations = 2;
+    for (const EngineCountCase &c : cases) {
+        std::vector<std::uint32_t> seeds;
+        for (int seed = 1; seed <= c.runs; ++seed)
+            seeds.push_back(static_cast<std::uint32_t>(seed));
+        BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, c.jobs);
+        EXPECT_EQ(runner.engines(), 0) << "engines are made for a plan";
+        EXPECT_EQ(runner.run(planBatch({20}, {0.8}, {0.01}, seeds)).size(), static_cast<std::size_t>(c.runs));
+        EXPECT_EQ(runner.engines(), c.engines) << c.jobs << " jobs, " << c.runs << " runs";
+        // The runner's own handle and one per engine: no engine holds a copy of its own.
+        EXPECT_EQ(runner.pictures().use_count(), 1 + c.engines) << c.jobs << " jobs, " << c.runs << " runs";
+    }
+}
+
 TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
 {
     RunConditions conditions;

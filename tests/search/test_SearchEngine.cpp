@@ -9,6 +9,7 @@
 #include "PlacementGenome.h"
 #include "PlacedPattern.h"
 #include "PopulationState.h"
+#include "PreparedPictures.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 
@@ -472,6 +473,153 @@ TEST(SearchEngineThreads, EightSeededSearchesOnSeveralThreadsTraceAsOneAtATime)
     }
     // Different seeds search differently: the comparison above means something.
     EXPECT_NE(oneAtATime[0], oneAtATime[1]);
+}
+
+// ---------------------------------------------------------------- shared pictures
+
+// The correlation with every component that reads the pyramid or blurs the picture.
+SearchConfiguration fullCorrelation()
+{
+    SearchConfiguration configuration = correlationSearch(12, true, 2);
+    configuration.correlation.pyramid = true;
+    configuration.correlation.candidates = 3;
+    configuration.correlation.cornerOcclusion = true;
+    configuration.correlation.matchBlur = true;
+    return configuration;
+}
+
+struct SharingCase {
+    const char *name;
+    SearchConfiguration configuration;
+};
+
+const SharingCase SharingCases[] = {
+    {"exact", ExactSearch},
+    {"fine absolute difference", [] {
+         SearchConfiguration configuration;
+         configuration.bitsPerCoordinate = 12;
+         return configuration;
+     }()},
+    {"correlation", fullCorrelation()},
+};
+
+TEST(SearchEngineSharing, EnginesReadOnePreparedCopyOfThePictures)
+{
+    for (const SharingCase &c : SharingCases) {
+        const auto prepared = std::make_shared<const PreparedPictures>(StoredPicture(), StoredTemplate(), c.configuration);
+        const TEvalFitness &store = prepared->evaluator();
+        std::vector<std::unique_ptr<SearchEngine>> engines;
+        for (int i = 0; i < 3; ++i) {
+            engines.push_back(std::make_unique<SearchEngine>());
+            engines.back()->configure(c.configuration);
+            engines.back()->sharePictures(prepared);
+            engines.back()->seed(static_cast<std::uint32_t>(i));
+            engines.back()->start(20);
+        }
+        for (const auto &engine : engines) {
+            const TEvalFitness &evaluator = engine->evaluator();
+            EXPECT_EQ(evaluator.FGrayPicture.constBits(), store.FGrayPicture.constBits()) << c.name;
+            EXPECT_EQ(evaluator.Templates(0).constBits(), store.Templates(0).constBits()) << c.name;
+            EXPECT_EQ(evaluator.kernel_.packedPicture(), store.kernel_.packedPicture()) << c.name;
+        }
+        // What an evaluation writes stays each engine's own (the correlation writes none of it).
+        if (c.configuration.measure == FitnessMeasure::AbsoluteDifference) {
+            EXPECT_NE(engines[0]->evaluator().FSample.constBits(), engines[1]->evaluator().FSample.constBits())
+                << c.name;
+        }
+        if (c.configuration.measure == FitnessMeasure::AbsoluteDifference && !store.kernel_.scalarForced()) {
+            EXPECT_NE(store.kernel_.packedPicture(), nullptr) << c.name << ": packed once, before any engine";
+        }
+        EXPECT_EQ(prepared.use_count(), 1 + static_cast<long>(engines.size())) << c.name;
+    }
+}
+
+TEST(SearchEngineSharing, APyramidIsPreparedOnlyForTheCorrelationThatScoresOnIt)
+{
+    const SearchConfiguration correlation = fullCorrelation();
+    const PreparedPictures prepared(StoredPicture(), StoredTemplate(), correlation);
+    const CorrelationPyramid *pyramid = prepared.pyramidFor(correlation);
+    ASSERT_NE(pyramid, nullptr);
+    EXPECT_GT(pyramid->levels(), 1);
+    // Copies, one per engine, read the same levels.
+    const CorrelationPyramid copy = *pyramid;
+    for (int level = 0; level < pyramid->levels(); ++level)
+        EXPECT_EQ(copy.fitnessAt(level).picturePlane(), pyramid->fitnessAt(level).picturePlane()) << level;
+
+    SearchConfiguration steeredOtherwise = correlation;
+    steeredOtherwise.correlation.candidates = 7;
+    steeredOtherwise.correlation.refine = false;
+    steeredOtherwise.correlation.matchBlur = false;
+    steeredOtherwise.restarts = 0;
+    EXPECT_EQ(prepared.pyramidFor(steeredOtherwise), pyramid);
+    for (bool CorrelationComponents::*levelsPart :
+         {&CorrelationComponents::mask, &CorrelationComponents::pyramid, &CorrelationComponents::cornerOcclusion}) {
+        SearchConfiguration other = correlation;
+        other.correlation.*levelsPart = !(other.correlation.*levelsPart);
+        EXPECT_EQ(prepared.pyramidFor(other), nullptr);
+    }
+    EXPECT_EQ(prepared.pyramidFor(ExactSearch), nullptr);
+    EXPECT_EQ(PreparedPictures(StoredPicture(), StoredTemplate(), ExactSearch).pyramidFor(correlation), nullptr);
+}
+
+// The last population and the answer of a seeded run.
+struct SeededRun {
+    PopulationState population;
+    SearchAnswer answer;
+};
+
+SeededRun runSeeded(SearchEngine &engine, std::uint32_t seed)
+{
+    engine.reseedAsNew(seed);
+    engine.start(30);
+    SearchSettings settings = generations(25);
+    settings.stallGenerations = 6;
+    RecordingObserver observer;
+    engine.run(settings, observer);
+    return {stateOf(engine.population()), engine.answer()};
+}
+
+void expectSameRun(const SeededRun &actual, const SeededRun &expected, const std::string &what)
+{
+    EXPECT_EQ(differenceBetween(actual.population, expected.population), "") << what;
+    EXPECT_EQ(actual.answer.placement.x, expected.answer.placement.x) << what;
+    EXPECT_EQ(actual.answer.placement.y, expected.answer.placement.y) << what;
+    EXPECT_EQ(actual.answer.placement.scale, expected.answer.placement.scale) << what;
+    EXPECT_EQ(actual.answer.placement.angleDeg, expected.answer.placement.angleDeg) << what;
+    EXPECT_EQ(actual.answer.fitness, expected.answer.fitness) << what;
+}
+
+TEST(SearchEngineThreads, EnginesSharingPreparedPicturesOnThreadsSearchAsEachWithItsOwnCopy)
+{
+    constexpr int Seeds = 4;
+    for (const SharingCase &c : SharingCases) {
+        std::vector<SeededRun> alone;
+        for (int i = 0; i < Seeds; ++i) {
+            SearchEngine own;
+            own.configure(c.configuration);
+            own.setPictures(StoredPicture(), StoredTemplate());
+            alone.push_back(runSeeded(own, static_cast<std::uint32_t>(40 + i)));
+        }
+        const auto prepared = std::make_shared<const PreparedPictures>(StoredPicture(), StoredTemplate(), c.configuration);
+        std::vector<std::unique_ptr<SearchEngine>> engines;
+        for (int i = 0; i < Seeds; ++i) {
+            engines.push_back(std::make_unique<SearchEngine>());
+            engines.back()->configure(c.configuration);
+            engines.back()->sharePictures(prepared);
+        }
+        std::vector<SeededRun> shared(Seeds);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Seeds; ++i)
+            threads.emplace_back([&, i] {
+                shared[static_cast<std::size_t>(i)] = runSeeded(*engines[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(40 + i));
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        for (int i = 0; i < Seeds; ++i)
+            expectSameRun(shared[static_cast<std::size_t>(i)], alone[static_cast<std::size_t>(i)],
+                          std::string(c.name) + ", seed " + std::to_string(40 + i));
+        EXPECT_NE(differenceBetween(alone[0].population, alone[1].population), "") << c.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#include "PreparedPictures.h"
+
+#include "CorrelationStrategy.h"
+
+namespace {
+
+// The components the pyramid is built from; the others only steer the search on it.
+bool sameLevels(const CorrelationComponents &a, const CorrelationComponents &b)
+{
+    return a.mask == b.mask && a.pyramid == b.pyramid && a.cornerOcclusion == b.cornerOcclusion;
+}
+
+} // namespace
+
+PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
+                                   const SearchConfiguration &configuration)
+    : colourPicture(picture)
+    , colourTemplate(templ)
+    , pyramidComponents(configuration.correlation)
+{
+    prepared.SetPicture(picture);
+    prepared.ClearTemplates();
+    prepared.AddTemplate(templ);
+    prepared.PrepareTemplates();
+    // The conversions' work image is the evaluator's and is never read again.
+    prepared.FWorkBitmap = QImage();
+    // Packed now, or each engine would pack a picture of its own at its
+    // first evaluation; the correlation never evaluates there.
+    if (configuration.measure == FitnessMeasure::AbsoluteDifference && !prepared.kernel_.scalarForced())
+        prepared.kernel_.preparePicture(prepared.FGrayPicture);
+    if (configuration.measure == FitnessMeasure::Correlation)
+        pyramid = correlationPyramidFor(configuration, picture, templ);
+}
+
+const CorrelationPyramid *PreparedPictures::pyramidFor(const SearchConfiguration &configuration) const
+{
+    if (!pyramid || configuration.measure != FitnessMeasure::Correlation
+        || !sameLevels(configuration.correlation, pyramidComponents))
+        return nullptr;
+    return &*pyramid;
+}
