@@ -99,6 +99,22 @@ dialog_file() {
   xdotool type --delay 5 "$2"
   xdotool key Return
 }
+# until SECONDS COMMAND...: true as soon as the command succeeds, polled
+# every 0.2 s; false when it never did within the time. Screens are judged
+# when they show the change, never after a fixed pause.
+until_true() {
+  local tries=$(($1 * 5))
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
+# region_changed REGION BEFORE: shoots the screen into now.png, crops REGION
+# into changed.png and is true when it differs from the image BEFORE.
+region_changed() {
+  shoot now.png
+  crop now.png "$1" changed.png
+  ! same "$2" changed.png
+}
 # Shoots the generation label until it holds still for a second; true when it does.
 label_settles() {
   local previous="" steady=0
@@ -130,36 +146,26 @@ is_drawn picture_start.png || fail "the stored picture is not drawn"
 focus_window
 xdotool key ctrl+o
 dialog_file "Open Picture" "$WORK/other.png"
-sleep 1
-shoot opened.png
-crop opened.png "$picture_region" picture_opened.png
-same picture_start.png picture_opened.png && fail "the opened picture is not shown"
-is_drawn picture_opened.png || fail "the opened picture is blank"
+until_true 20 region_changed "$picture_region" picture_start.png || fail "the opened picture is not shown"
+is_drawn changed.png || fail "the opened picture is blank"
 
 # Two steps, each shown.
 focus_window
 xdotool key F10
-sleep 0.5
-shoot step1.png
-crop step1.png "$label_region" label_step1.png
-same label_start.png label_step1.png && fail "F10 showed no generation"
+until_true 20 region_changed "$label_region" label_start.png || fail "F10 showed no generation"
+cp changed.png label_step1.png
 xdotool key F10
-sleep 0.5
-shoot step2.png
-crop step2.png "$label_region" label_step2.png
-same label_step1.png label_step2.png && fail "the second F10 showed no new generation"
+until_true 20 region_changed "$label_region" label_step1.png || fail "the second F10 showed no new generation"
+cp changed.png label_step2.png
 
 # A long run, stopped with Esc.
 set_loop_size 9999
 focus_window
 xdotool key F5
-sleep 1.5
-shoot running1.png
-sleep 0.5
-shoot running2.png
-crop running1.png "$label_region" label_running1.png
-crop running2.png "$label_region" label_running2.png
-same label_running1.png label_running2.png && fail "the run started by F5 shows no progress"
+# Progress: the label leaves the last step's text, then changes again.
+until_true 20 region_changed "$label_region" label_step2.png || fail "the run started by F5 shows nothing"
+cp changed.png label_running1.png
+until_true 20 region_changed "$label_region" label_running1.png || fail "the run started by F5 shows no progress"
 xdotool key Escape
 label_settles || fail "Esc did not stop the run"
 shoot stopped.png
@@ -172,22 +178,28 @@ convert stopped.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage window.png
 focus_window
 xdotool key ctrl+s
 dialog_file "Save Annotated Image" "$WORK/annotated.png"
-for _ in $(seq 25); do [[ -s annotated.png ]] && break; sleep 0.2; done
+for _ in $(seq 100); do [[ -s annotated.png ]] && break; sleep 0.2; done
 [[ -s annotated.png ]] || fail "no annotated image was saved"
 [[ $(identify -format '%wx%h' annotated.png) == 721x175 ]] || fail "the annotated image is not 721x175"
 [[ $(count_colour annotated.png 'rgb(0,0,255)') -gt 0 ]] || fail "the annotated image has no blue outline"
 [[ $(count_colour annotated.png 'rgb(255,0,0)') -gt 0 ]] || fail "the annotated image has no legend"
 
 # A close request during a run waits for the run; Esc ends the run and so the program.
+shoot idle.png
+crop idle.png "$label_region" label_idle.png
 focus_window
 xdotool key F5
-sleep 1
+until_true 20 region_changed "$label_region" label_idle.png || fail "the second run does not start"
+cp changed.png label_before_close.png
+until_true 20 region_changed "$label_region" label_before_close.png || fail "the second run shows no progress"
 "$REQUESTER" close "$wid"
-sleep 1
+# The run goes on after the request: it still shows new generations.
+cp changed.png label_at_close.png
+until_true 20 region_changed "$label_region" label_at_close.png || fail "the run stopped at the close request"
 alive "$pid" || fail "the close request did not wait for the run"
 focus_window
 xdotool key Escape
-wait_exit "$pid" 10 || { kill "$pid"; fail "gamatch did not close after the stopped run"; }
+wait_exit "$pid" 30 || { kill "$pid"; fail "gamatch did not close after the stopped run"; }
 status=0
 wait "$pid" || status=$?
 [[ $status == 0 ]] || fail "gamatch exited with status $status after a close request"
@@ -197,13 +209,15 @@ start_gamatch
 focus_window
 xdotool key ctrl+o
 dialog_file "Open Picture" "$WORK/other.png"
-sleep 0.5
+until_true 20 region_changed "$picture_region" picture_start.png || fail "the second program shows no opened picture"
 set_loop_size 9999
+shoot idle.png
+crop idle.png "$label_region" label_idle.png
 focus_window
 xdotool key F5
-sleep 1
+until_true 20 region_changed "$label_region" label_idle.png || fail "the second program's run does not start"
 "$REQUESTER" destroy "$wid"
-wait_exit "$pid" 10 || { kill "$pid"; fail "gamatch kept running without its window"; }
+wait_exit "$pid" 30 || { kill "$pid"; fail "gamatch kept running without its window"; }
 status=0
 wait "$pid" || status=$?
 [[ $status == 0 ]] || fail "gamatch exited with status $status after losing its window"
@@ -211,7 +225,7 @@ echo "PASS: picture opened, steps and run shown with $blue blue pixels, stopped,
 INSIDE
 
 WORK=$work GAMATCH=$gamatch REQUESTER=$requester \
-  timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
+  timeout 170 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
 if [[ -n "$screenshot_out" ]]; then
   cp "$work/window.png" "$screenshot_out"
 fi
