@@ -672,7 +672,11 @@ TEST_P(GamatchCliReadableHostileImageTest, UsedWithinTheMemoryBound)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     // The stated bound for any input up to 16 MB; the text is never inflated.
+    // It is the Release program's: AddressSanitizer's shadow memory and
+    // quarantine add half again to an image decoded whole.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(outcome.maxResidentKb, 300 * 1024);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
