@@ -26,20 +26,6 @@ bool operator==(const Target &a, const Target &b)
     return a.mayClash && b.mayClash && a.device == b.device && a.inode == b.inode && a.newName == b.newName;
 }
 
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The target of an output name, or the errno that keeps it from being written.
 std::optional<Target> outputTarget(const std::string &path, int &errorNumber)
 {

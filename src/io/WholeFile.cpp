@@ -15,20 +15,6 @@ std::string reason(const char *what, int errorNumber)
     return std::string(what) + " (" + std::strerror(errorNumber) + ")";
 }
 
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Writes all of `bytes` with as few calls as the system allows; 0 or errno.
 int writeAll(int descriptor, const char *bytes, std::size_t size)
 {
@@ -70,6 +56,20 @@ void syncFolder(const std::string &folder)
 }
 
 } // namespace
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string writeWholeFile(const std::string &path, QByteArrayView bytes)
 {

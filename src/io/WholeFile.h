@@ -29,6 +29,11 @@ std::string writeWholeFile(const std::string &path, QByteArrayView bytes);
 std::FILE *openForWriting(const std::string &path, std::string &error);
 std::string writeAndClose(std::FILE *file, QByteArrayView bytes);
 
+// The folder part of `path` ("." for a bare name, "/" at the root) and the
+// name within it.
+std::string folderOf(const std::string &path);
+std::string nameOf(const std::string &path);
+
 // The name a chain of symbolic links ends at, whether that file exists yet
 // or not (a link to a file still to be created creates its target).
 std::string followLinks(std::string path);
