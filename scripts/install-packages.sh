@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running gamatch
-# needs. Quick when everything is already there.
+# Installs the Debian packages that gamatch needs for one purpose:
+#   install-packages.sh run     build and run the programs (the default)
+#   install-packages.sh test    also build and run every test, sanitizers
+#                               and fuzzers included
+#   install-packages.sh tools   also run the Python tools that make and
+#                               measure the benchmark sets
+# Quick when everything is already there.
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev libxcb1-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+run_packages=(
+  g++ cmake make pkg-config ccache
+  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev libxcb1-dev libcli11-dev libhwy-dev
   fonts-liberation2
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick parallel
   clang libclang-rt-14-dev
-  python3-opencv python3-skimage python3-numpy python3-pil
-  libhwy-dev
-  ccache
 )
+tools_packages=(
+  python3-opencv python3-skimage python3-numpy python3-pil
+)
+
+packages=("${run_packages[@]}")
+case "${1:-run}" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  tools) packages+=("${test_packages[@]}" "${tools_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|tools]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

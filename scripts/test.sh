@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: in a Release
-# build and in a build with AddressSanitizer and UBSan; the tests that use
-# threads again with ThreadSanitizer; then every fuzzer for a bounded time.
+# build and in a build with AddressSanitizer and UBSan, which also runs every
+# fuzzer for a bounded time; the tests that use threads again with
+# ThreadSanitizer.
 # Prints how long each stage took at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ report_stages() {
 }
 trap report_stages EXIT
 
-"$root/scripts/install-packages.sh"
+"$root/scripts/install-packages.sh" test
 end_stage "install"
 
 "$root/scripts/build.sh" "$root/build" -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=ON
@@ -27,24 +28,22 @@ end_stage "Release build"
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)")
 end_stage "Release tests"
 
+# Every test again with AddressSanitizer and UBSan, and beside them every
+# fuzzer for a bounded time. clang compiles instrumented code four times as
+# fast as g++ and is the only compiler with libFuzzer.
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-"$root/scripts/build.sh" "$root/build-asan" -DGAMATCH_SANITIZE=ON -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
-end_stage "ASan/UBSan build"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DGAMATCH_SANITIZE=ON -DGAMATCH_FUZZ=ON \
+  -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
+end_stage "ASan/UBSan build, with fuzzers"
 (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
-end_stage "ASan/UBSan tests"
+end_stage "ASan/UBSan tests and fuzzers"
 
 # Every test that runs searches on several threads, with ThreadSanitizer.
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:suppressions=$root/tests/tsan.supp"
-"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMATCH_SANITIZE_THREAD=ON \
-  -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF \
+"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGAMATCH_SANITIZE_THREAD=ON -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF \
   --target test_SearchEngine test_BatchRunner test_GamatchCliBatch
 end_stage "TSan build (thread tests only)"
 (cd "$root/build-tsan" && ctest --output-on-failure -R 'Threads')
 end_stage "TSan tests"
-
-# Every outside input fuzzed for a bounded time, with ASan and UBSan.
-"$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DGAMATCH_FUZZ=ON
-end_stage "fuzz build"
-(cd "$root/build-fuzz" && ctest --output-on-failure -j"$(nproc)")
-end_stage "fuzzers"

@@ -32,11 +32,6 @@ void complain(const std::string &message)
     std::fprintf(stderr, "gamatch-cli: %s\n", message.c_str());
 }
 
-std::string fileLabel(const char *option, const std::string &path)
-{
-    return std::string(option) + " " + quotedText(path);
-}
-
 // An output written whole after the work. A file, or a name still to be
 // created, is replaced in one step, so that a kill or a crash leaves its
 // earlier content; a device or a pipe is opened before the work, so that a
@@ -44,7 +39,7 @@ std::string fileLabel(const char *option, const std::string &path)
 class FinalOutput {
 public:
     FinalOutput(const char *option, const std::string &path)
-        : label(fileLabel(option, path))
+        : label(optionFileLabel(option, path))
         , path(path)
     {
         if (path.empty())
@@ -113,7 +108,7 @@ public:
     {
         if (!results.replaced() || !results.error().empty())
             return;
-        label = fileLabel("--results", results.name());
+        label = optionFileLabel("--results", results.name());
         path = followLinks(results.name()) + ".partial";
         const std::string error = journal.create(path, ResultsHeader);
         struct stat existing {};
@@ -197,7 +192,7 @@ int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &recor
         ensureGuiApplication();
         const ReportResult drawn = drawReport(records, options.reportPath);
         if (!drawn.error.empty()) {
-            complain(fileLabel("--report", options.reportPath) + ": " + drawn.error);
+            complain(optionFileLabel("--report", options.reportPath) + ": " + drawn.error);
             return ExitFileError;
         }
         if (!report.write(drawn.bytes.toStdString())) {

@@ -25,11 +25,6 @@
 
 namespace {
 
-std::string fileLabel(const char *option, const std::string &path)
-{
-    return std::string(option) + " " + quotedText(path);
-}
-
 // Shows each generation on the progress line and writes it to the trace;
 // ends the run when the trace fails or a stop signal came.
 class TracedRun : public SearchObserver {
@@ -80,9 +75,9 @@ int CliRunner::exec()
     if (options.tracePath) {
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
-            return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+            return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
         if (!trace->writeHeader(traceHeaderFor(search.configuration())))
-            return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+            return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
     // Without a seed the tick count serves, printed so the run can be repeated.
@@ -112,7 +107,7 @@ int CliRunner::exec()
     if (trace && answer)
         trace->writeAnswer(*answer);
     if (trace && !trace->finish())
-        return fail(fileLabel("--trace", *options.tracePath) + ": " + trace->error());
+        return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
     const bool interrupted = StopSignals::received() != 0;
     if (stopped && !interrupted)
         return fail("the run stopped early");
@@ -133,11 +128,11 @@ bool CliRunner::loadImage(const char *option, const std::string &path, ImageRole
         return true;
     ImageFileResult read = readImageFile(path, role);
     if (!read.error.empty()) {
-        fail(fileLabel(option, path) + ": " + read.error);
+        fail(optionFileLabel(option, path) + ": " + read.error);
         return false;
     }
     if (!read.warning.empty())
-        warn(fileLabel(option, path) + ": decoded despite a warning: " + read.warning);
+        warn(optionFileLabel(option, path) + ": decoded despite a warning: " + read.warning);
     image = std::move(read.image);
     return true;
 }
@@ -163,7 +158,7 @@ bool CliRunner::loadPictures()
 
 bool CliRunner::writeAnnotation()
 {
-    const std::string label = fileLabel("--annotate", options.annotatePath);
+    const std::string label = optionFileLabel("--annotate", options.annotatePath);
     std::optional<ContinuousPlacement> answer;
     if (search.finishedAnswer())
         answer = search.finishedAnswer()->placement;

@@ -20,3 +20,8 @@ std::string quotedText(std::string_view text)
     result += '\'';
     return result;
 }
+
+std::string optionFileLabel(const char *option, const std::string &path)
+{
+    return std::string(option) + " " + quotedText(path);
+}

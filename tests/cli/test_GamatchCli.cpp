@@ -674,7 +674,7 @@ TEST_P(GamatchCliReadableHostileImageTest, UsedWithinTheMemoryBound)
     // The stated bound for any input up to 16 MB; the text is never inflated.
     // It is the Release program's: AddressSanitizer's shadow memory and
     // quarantine add half again to an image decoded whole.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(GAMATCH_ADDRESS_SANITIZER)
     EXPECT_LT(outcome.maxResidentKb, 300 * 1024);
 #endif
 }

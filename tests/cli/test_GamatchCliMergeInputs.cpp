@@ -51,7 +51,7 @@ TEST_P(GamatchCliRefusedMergeTest, OneLineAndExitOneWithinBoundedTimeAndMemory)
     if (input.rfind("SCRATCH/", 0) == 0)
         input = scratch + input.substr(7);
     CliSetup setup;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(GAMATCH_ADDRESS_SANITIZER)
     // So that a reader without a bound fails here, not on the machine.
     setup.addressSpaceBytes = 4LL << 30;
 #endif
@@ -78,7 +78,7 @@ TEST_F(GamatchCliMergeInputsTest, RealResultsStillMerge)
 
 TEST_F(GamatchCliMergeInputsTest, OutOfMemoryEndsWithExitOneAndOneLine)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAMATCH_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
     // The least address space a merge of a small file needs, found by halving.

@@ -17,7 +17,14 @@
 
 namespace {
 
+// Under AddressSanitizer every generation takes seven times as long; its
+// checks see every kind of generation within the first thousands, while the
+// full length runs in the optimised build.
+#if defined(GAMATCH_ADDRESS_SANITIZER)
+constexpr int SoakGenerations = 2000;
+#else
 constexpr int SoakGenerations = 20000;
+#endif
 constexpr int SoakPopulation = 200;
 constexpr int SettlingGenerations = 100;
 
