@@ -5,6 +5,9 @@
 #include "Legend.h"
 #include "LegendOverlay.h"
 #include "NativeWindowWatch.h"
+#include "PictureView.h"
+#include "PlacementMarks.h"
+#include "PlacementText.h"
 #include "PlacementGenome.h"
 #include "ResultDisplay.h"
 #include "SearchEngine.h"
@@ -32,6 +35,7 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -48,21 +52,6 @@ QString droppedFile(const QMimeData *mime)
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().front().isLocalFile())
         return {};
     return mime->urls().front().toLocalFile();
-}
-
-// The elite's placement as the user thinks of it: where the template's centre
-// lands, how much larger it is, and the turn in degrees, negative anticlockwise.
-QString placementText(const ContinuousPlacement &best, const QImage &templ)
-{
-    TRotatePoints outline;
-    outline.SetRect(TRect{0, 0, templ.width(), templ.height()});
-    outline.UpdateCenter();
-    const double angle = best.angleDeg;
-    return QStringLiteral("Best: centre (%1, %2), scale %3, angle %4\u00b0")
-        .arg(outline.Center.X + best.x, 0, 'f', 1)
-        .arg(outline.Center.Y + best.y, 0, 'f', 1)
-        .arg(best.scale, 0, 'f', 3)
-        .arg(angle >= 0.0 ? QStringLiteral("+%1").arg(angle, 0, 'f', 1) : QString::number(angle, 'f', 1));
 }
 
 } // namespace
@@ -88,6 +77,20 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     chartDock->setFeatures(QDockWidget::DockWidgetClosable);
     addDockWidget(Qt::BottomDockWidgetArea, chartDock);
 
+    // Beside the form and the chart, the whole height of the window.
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    pictureView = new PictureView(this);
+    pictureView->setPicture(form->searchEngine().evaluator().FGrayPicture);
+    pictureView->onMarkClicked = [this](const PlacementMark &mark) { reportMark(mark); };
+    pictureDock = new QDockWidget(QStringLiteral("Picture"), this);
+    pictureDock->setObjectName(QStringLiteral("pictureView"));
+    pictureDock->setWidget(pictureView);
+    pictureDock->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    pictureDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                             | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, pictureDock);
+
     // Made after the form, so it lies above it.
     legend = new LegendOverlay(this);
     form->installEventFilter(this);
@@ -98,6 +101,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     setRunning(false);
     setAcceptDrops(true);
     showStatus();
+    showSearchInView();
     nativeWatch = std::make_unique<NativeWindowWatch>(*this, [this] { nativeWindowLost(); });
 }
 
@@ -162,10 +166,22 @@ void MainWindow::buildMenus()
     robustAction->setCheckable(true);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    zoomInAction = add(view, QStringLiteral("Zoom &In"), QKeySequence(QKeySequence::ZoomIn), [this] { pictureView->zoomIn(); });
+    zoomOutAction = add(view, QStringLiteral("Zoom &Out"), QKeySequence(QKeySequence::ZoomOut), [this] { pictureView->zoomOut(); });
+    fitAction = add(view, QStringLiteral("&Fit Picture"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { pictureView->fitPicture(); });
+    actualSizeAction = add(view, QStringLiteral("&Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                           [this] { pictureView->showActualSize(); });
+    view->addSeparator();
+    pictureViewAction = pictureDock->toggleViewAction();
+    pictureViewAction->setText(QStringLiteral("Large &Picture"));
+    view->addAction(pictureViewAction);
     chartAction = chartDock->toggleViewAction();
-    chartAction->setText(QStringLiteral("&Fitness Chart"));
+    chartAction->setText(QStringLiteral("Fitness &Chart"));
     view->addAction(chartAction);
-    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) { legend->setVisible(shown); });
+    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) {
+        legend->setVisible(shown);
+        pictureView->setLegendVisible(shown);
+    });
     legendAction->setCheckable(true);
     legendAction->setChecked(true);
 
@@ -201,10 +217,13 @@ void MainWindow::connectForm()
             evaluationsPerSecond = 1000.0 * static_cast<double>(runEvaluations) / static_cast<double>(elapsed);
         chart->update();
         showStatus();
+        showSearchInView();
     };
     form->onRunEnded = [this] {
         setRunning(false);
         showStatus();
+        // A finished answer replaces the last population's outlines.
+        showSearchInView();
         if (closeWhenRunEnds) {
             closeWhenRunEnds = false;
             close();
@@ -214,6 +233,7 @@ void MainWindow::connectForm()
         fitness.restart(form->searchEngine().population());
         chart->update();
         showStatus();
+        showSearchInView();
     };
 }
 
@@ -232,7 +252,32 @@ void MainWindow::showStatus()
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));
-    placementStatus->setText(placementText(form->searchEngine().answer().placement, templ));
+    placementStatus->setText(QStringLiteral("Best: ")
+                             + placementText(form->searchEngine().answer().placement, templateSize()));
+}
+
+QSize MainWindow::templateSize() const
+{
+    const TEvalFitness &evaluator = form->searchEngine().evaluator();
+    return {evaluator.FTemplateWidth, evaluator.FTemplateHeight};
+}
+
+void MainWindow::showSearchInView()
+{
+    const SearchEngine &search = form->searchEngine();
+    const std::optional<SearchAnswer> &answer = search.finishedAnswer();
+    pictureView->setMarks(answer ? SearchMarks(search.population(), answer->placement, answer->fitness)
+                                 : SearchMarks(search.population()),
+                          templateSize());
+}
+
+void MainWindow::reportMark(const PlacementMark &mark)
+{
+    const QString text = QStringLiteral("%1: %2, fitness %3")
+                             .arg(mark.name.isEmpty() ? QStringLiteral("Placement") : mark.name,
+                                  placementText(mark.placement, templateSize()), QString::number(mark.fitness, 'f', 5));
+    statusBar()->showMessage(text);
+    QToolTip::showText(QCursor::pos(), text, pictureView);
 }
 
 bool MainWindow::openFiles(const QString &picturePath, const QString &templatePath)
@@ -297,6 +342,7 @@ bool MainWindow::usePictures(const QImage &newPicture, const QImage &newTemplate
     picture = newPicture;
     templ = newTemplate;
     form->SetPictures(picture, templ);
+    pictureView->setPicture(form->searchEngine().evaluator().FGrayPicture);
     return true;
 }
 

@@ -16,6 +16,8 @@
 class FitnessChart;
 class LegendOverlay;
 class NativeWindowWatch;
+class PictureView;
+struct PlacementMark;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -53,6 +55,8 @@ public:
     TForm1 *form;
     FitnessChart *chart;
     QDockWidget *chartDock;
+    PictureView *pictureView;
+    QDockWidget *pictureDock;
     LegendOverlay *legend;
     QLabel *seedStatus;
     QLabel *generationStatus;
@@ -70,6 +74,11 @@ public:
     QAction *resetAction;
     QAction *seedAction;
     QAction *robustAction = nullptr;
+    QAction *zoomInAction;
+    QAction *zoomOutAction;
+    QAction *fitAction;
+    QAction *actualSizeAction;
+    QAction *pictureViewAction;
     QAction *chartAction;
     QAction *legendAction;
     QAction *shortcutsAction;
@@ -98,6 +107,12 @@ private:
     void placeLegend();
     void setRunning(bool running);
     void showStatus();
+    // The search's outlines in the large view: the finished answer alone, or
+    // the population as the form draws it.
+    void showSearchInView();
+    // A clicked outline's placement and fitness, in the status bar and a tooltip.
+    void reportMark(const PlacementMark &mark);
+    QSize templateSize() const;
 
     FitnessHistory fitness;
     QImage picture;

@@ -3,6 +3,8 @@
 #include "FinePlacementGenome.h"
 #include "FitnessChart.h"
 #include "Legend.h"
+#include "PictureView.h"
+#include "PlacementMarks.h"
 #include "LegendOverlay.h"
 #include "PopulationReplay.h"
 #include "QtTestSupport.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +91,8 @@ protected:
         window.reset();
         // The offscreen platform says so whenever a dock widget lays out.
         qtWarnings().removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        // And whenever a tooltip comes up.
+        qtWarnings().removeAll(QStringLiteral("This plugin does not support raise()"));
         EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
     }
 
@@ -338,6 +343,39 @@ TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
         }
     EXPECT_GT(blueOnOutline, 4 * 32) << "a 2-pixel outline of a template 32 pixels wide";
     EXPECT_EQ(blueElsewhere, 0);
+}
+
+// ---------------------------------------------------------------- the large view
+
+// A photograph far larger than the form's box is shown whole beside it; a
+// click on the blue outline there reports that placement.
+TEST_F(Shell, LargeViewShowsThePictureWholeAndReportsAClickedOutline)
+{
+    window->resize(1500, 900);
+    ASSERT_TRUE(window->openPicture(writeImage("photo.png", patterned({1100, 800}, 4))));
+    PictureView *view = window->pictureView;
+    EXPECT_TRUE(window->pictureDock->isVisible());
+    EXPECT_EQ(window->dockWidgetArea(window->pictureDock), Qt::RightDockWidgetArea);
+    const QRectF shown(view->viewTransform().toView({0, 0}), view->viewTransform().toView({1100, 800}));
+    EXPECT_TRUE(QRectF(view->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) << "the whole picture";
+    EXPECT_GT(shown.width(), 500.0) << "far larger than in the form";
+
+    setLoopSize(5);
+    form().Button1->click();
+    const PlacementMark &best = view->marks().back();
+    EXPECT_EQ(best.name, "Best");
+    const ContinuousPlacement answer = form().searchEngine().answer().placement;
+    const QPolygonF outline = view->viewTransform().transform().map(MarkOutline(best.placement, QSize(32, 32)));
+    const QPoint onEdge = ((outline[1] + outline[2]) / 2.0).toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onEdge);
+    const QString report = window->statusBar()->currentMessage();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Best: centre (%1, %2), scale %3")
+                                      .arg(answer.x + 16.0, 0, 'f', 1)
+                                      .arg(answer.y + 16.0, 0, 'f', 1)
+                                      .arg(answer.scale, 0, 'f', 3)))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral(", fitness %1").arg(form().searchEngine().answer().fitness, 0, 'f', 5)))
+        << report.toStdString();
 }
 
 // ---------------------------------------------------------------- search actions
