@@ -16,6 +16,7 @@
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 #include <QFile>
 #include <QAction>
@@ -33,6 +34,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolTip>
@@ -75,7 +78,6 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     chartDock->setWidget(chart);
     chartDock->setAllowedAreas(Qt::BottomDockWidgetArea);
     chartDock->setFeatures(QDockWidget::DockWidgetClosable);
-    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
 
     // Beside the form and the chart, the whole height of the window.
     setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
@@ -89,7 +91,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     pictureDock->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     pictureDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
                              | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::RightDockWidgetArea, pictureDock);
+    placeDocksByDefault();
 
     // Made after the form, so it lies above it.
     legend = new LegendOverlay(this);
@@ -123,12 +125,12 @@ void MainWindow::buildMenus()
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     openPictureAction = add(file, QStringLiteral("Open &Picture\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        const QString path = askForFile(false, QStringLiteral("Open Picture"), QString(), QString());
+        const QString path = askForFile(false, QStringLiteral("Open Picture"), QString(), QString(), pictureFolder);
         if (!path.isEmpty())
             openPicture(path);
     });
     openTemplateAction = add(file, QStringLiteral("Open &Template\u2026"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
-        const QString path = askForFile(false, QStringLiteral("Open Template"), QString(), QString());
+        const QString path = askForFile(false, QStringLiteral("Open Template"), QString(), QString(), templateFolder);
         if (!path.isEmpty())
             openTemplate(path);
     });
@@ -137,14 +139,15 @@ void MainWindow::buildMenus()
                               [this] {
                                   const QString path = askForFile(true, QStringLiteral("Save Annotated Image"),
                                                                   QStringLiteral("PNG images (*.png)"),
-                                                                  QStringLiteral("png"));
+                                                                  QStringLiteral("png"), outputFolder);
                                   if (!path.isEmpty())
                                       saveAnnotatedImage(path);
                               });
     saveTraceAction = add(file, QStringLiteral("Save T&race (CSV)\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                           [this] {
                               const QString path = askForFile(true, QStringLiteral("Save Trace"),
-                                                              QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+                                                              QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"),
+                                                              outputFolder);
                               if (!path.isEmpty())
                                   saveTrace(path);
                           });
@@ -159,10 +162,7 @@ void MainWindow::buildMenus()
     resetAction = add(search, QStringLiteral("&Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { form->ResetPopulation(); });
     search->addSeparator();
     seedAction = add(search, QStringLiteral("See&d\u2026"), QKeySequence(), [this] { chooseSeed(); });
-    robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) {
-        form->SetRobust(on);
-        showStatus();
-    });
+    robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) { setRobustMode(on); });
     robustAction->setCheckable(true);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -178,12 +178,13 @@ void MainWindow::buildMenus()
     chartAction = chartDock->toggleViewAction();
     chartAction->setText(QStringLiteral("Fitness &Chart"));
     view->addAction(chartAction);
-    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) {
-        legend->setVisible(shown);
-        pictureView->setLegendVisible(shown);
-    });
+    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) { setLegendShown(shown); });
     legendAction->setCheckable(true);
     legendAction->setChecked(true);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("Se&ttings"));
+    resetSettingsAction = add(settings, QStringLiteral("&Reset to Defaults"), QKeySequence(),
+                              [this] { applySettings(WindowSettings{}); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     shortcutsAction = add(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence(Qt::Key_F1), [this] { showShortcuts(); });
@@ -396,16 +397,18 @@ void MainWindow::showProblem(const QString &text)
     QMessageBox::warning(this, ProgramName, text);
 }
 
-QString MainWindow::askForFile(bool save, const QString &title, const QString &filter, const QString &suffix)
+QString MainWindow::askForFile(bool save, const QString &title, const QString &filter, const QString &suffix,
+                              QString &folder)
 {
     // Qt's own dialog: the same on every desktop, and one a test can drive.
-    QFileDialog dialog(this, title, QString(), filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
+    QFileDialog dialog(this, title, folder, filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    folder = dialog.directory().absolutePath();
     return dialog.selectedFiles().front();
 }
 
@@ -453,6 +456,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveSettings();
     QMainWindow::closeEvent(event);
 }
 
@@ -509,4 +513,79 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::placeLegend()
 {
     legend->placeOver(QRect(form->PaintBox1->mapTo(this, QPoint(0, 0)), form->PaintBox1->size()));
+}
+
+void MainWindow::setRobustMode(bool on)
+{
+    robustAction->setChecked(on);
+    // Only a change makes a new population: a seeded start stays as seeded.
+    if (form->isRobust() != on)
+        form->SetRobust(on);
+    showStatus();
+}
+
+void MainWindow::setLegendShown(bool shown)
+{
+    legendAction->setChecked(shown);
+    legend->setVisible(shown);
+    pictureView->setLegendVisible(shown);
+}
+
+WindowSettings MainWindow::currentSettings() const
+{
+    WindowSettings values;
+    values.pictureFolder = pictureFolder;
+    values.templateFolder = templateFolder;
+    values.outputFolder = outputFolder;
+    values.robust = form->isRobust();
+    values.chartVisible = chartAction->isChecked();
+    values.legendVisible = legendAction->isChecked();
+    values.pictureViewVisible = pictureViewAction->isChecked();
+    values.geometry = saveGeometry();
+    values.dockState = saveState();
+    return values;
+}
+
+void MainWindow::applySettings(const WindowSettings &values)
+{
+    pictureFolder = values.pictureFolder;
+    templateFolder = values.templateFolder;
+    outputFolder = values.outputFolder;
+    if (!form->isRunning())
+        setRobustMode(values.robust);
+    if (values.geometry.isEmpty() || !restoreGeometry(values.geometry))
+        placeByDefault();
+    if (values.dockState.isEmpty() || !restoreState(values.dockState))
+        placeDocksByDefault();
+    chartDock->setVisible(values.chartVisible);
+    pictureDock->setVisible(values.pictureViewVisible);
+    setLegendShown(values.legendVisible);
+}
+
+void MainWindow::restoreSettings()
+{
+    QSettings settings;
+    applySettings(readWindowSettings(settings));
+}
+
+void MainWindow::saveSettings() const
+{
+    QSettings settings;
+    writeWindowSettings(settings, currentSettings());
+}
+
+void MainWindow::placeDocksByDefault()
+{
+    for (QDockWidget *dock : {chartDock, pictureDock})
+        dock->setFloating(false);
+    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+    addDockWidget(Qt::RightDockWidgetArea, pictureDock);
+}
+
+void MainWindow::placeByDefault()
+{
+    // Room for the large view beside the form, within the screen.
+    const QSize wanted(1400, 900);
+    const QScreen *shownOn = screen();
+    resize(shownOn != nullptr ? wanted.boundedTo(shownOn->availableSize() * 9 / 10) : wanted);
 }

@@ -22,6 +22,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class TForm1;
+struct WindowSettings;
 
 class MainWindow : public QMainWindow {
 public:
@@ -45,6 +46,20 @@ public:
     // the same population and, with the same fields, the same run.
     void useSeed(ClockSeed seed);
     ClockSeed seed() const { return currentSeed; }
+
+    // Robust Mode on or off, as the menu item does; a new population only
+    // when the mode changes.
+    void setRobustMode(bool on);
+    void setLegendShown(bool shown);
+
+    // What the window remembers between starts (WindowSettings); the form's
+    // fields are never among them. Settings go to the application's QSettings
+    // when the window closes; restoreSettings reads them (the program does so
+    // as it starts), and applySettings(WindowSettings{}) is the reset.
+    WindowSettings currentSettings() const;
+    void applySettings(const WindowSettings &values);
+    void restoreSettings();
+    void saveSettings() const;
 
     // The native window was destroyed from outside: the process ends, after
     // the current generation when a run is on.
@@ -81,6 +96,7 @@ public:
     QAction *pictureViewAction;
     QAction *chartAction;
     QAction *legendAction;
+    QAction *resetSettingsAction;
     QAction *shortcutsAction;
     QAction *aboutAction;
 
@@ -99,7 +115,12 @@ private:
     void connectForm();
     bool usePictures(const QImage &picture, const QImage &templ, const QString &path);
     void showProblem(const QString &text);
-    QString askForFile(bool save, const QString &title, const QString &filter, const QString &suffix);
+    // Starts in `folder` and, when a file is chosen, sets it to that file's folder.
+    QString askForFile(bool save, const QString &title, const QString &filter, const QString &suffix, QString &folder);
+    // A size with room for the large view, within the screen.
+    void placeByDefault();
+    // The chart below the form, the large view beside both.
+    void placeDocksByDefault();
     void chooseSeed();
     void showShortcuts();
     void showAbout();
@@ -118,6 +139,9 @@ private:
     QImage picture;
     QImage templ;
     ClockSeed currentSeed;
+    QString pictureFolder;
+    QString templateFolder;
+    QString outputFolder;
     bool closeWhenRunEnds = false;
     qint64 runStartMs = 0;
     long long runEvaluations = 0;

@@ -15,10 +15,12 @@
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -376,6 +379,97 @@ TEST_F(Shell, LargeViewShowsThePictureWholeAndReportsAClickedOutline)
         << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral(", fitness %1").arg(form().searchEngine().answer().fitness, 0, 'f', 5)))
         << report.toStdString();
+}
+
+// ---------------------------------------------------------------- settings
+
+// The tests' settings never reach the user's: they go to a folder of the
+// test run's own (QtTestMain.cpp).
+TEST(ShellSettings, LiveOutsideTheUsersConfiguration)
+{
+    const QString file = QSettings().fileName();
+    EXPECT_FALSE(file.startsWith(QDir::homePath() + QStringLiteral("/.config"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("gamatch-tests"))) << file.toStdString();
+    EXPECT_TRUE(file.startsWith(QDir::tempPath())) << file.toStdString();
+}
+
+TEST_F(Shell, SettingsComeBackAtTheNextStartButTheFormsFieldsDoNot)
+{
+    QSettings().clear();
+    window->setRobustMode(true);
+    window->chartAction->trigger();
+    window->legendAction->trigger();
+    window->resize(1234, 777);
+    typeInto(form().EditPopSize, QStringLiteral("20"));
+    typeInto(form().EditCrossRate, QStringLiteral("0.5"));
+    QTest::keyClick(form().EditCrossRate, Qt::Key_Tab);
+    // A folder is remembered from the file chosen in it.
+    const QString picturePath = writeImage("in-a-folder.png", patterned({300, 120}, 1));
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectFile(picturePath);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->openPictureAction->trigger();
+    ASSERT_TRUE(window->close());
+
+    startWindow(SeedSlowSearch);
+    window->restoreSettings();
+    const WindowSettings restored = window->currentSettings();
+    EXPECT_TRUE(window->robustAction->isChecked());
+    EXPECT_TRUE(form().isRobust());
+    EXPECT_FALSE(window->chartDock->isVisible());
+    EXPECT_FALSE(window->legend->isVisible());
+    EXPECT_TRUE(window->pictureDock->isVisible());
+    EXPECT_EQ(window->size(), QSize(1234, 777));
+    EXPECT_EQ(QDir(restored.pictureFolder), QDir(files.path()));
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->directory(), QDir(files.path())) << "the open dialog starts where the last one ended";
+        dialog->reject();
+    });
+    window->openPictureAction->trigger();
+    // The form's fields start as designed.
+    const std::pair<EditField *, const char *> fields[] = {
+        {form().EditPopSize, "50"}, {form().EditLoopSize, "300"}, {form().EditCrossRate, "0.8"}, {form().EditMutationRate, "0.01"}};
+    for (const auto &[field, text] : fields)
+        EXPECT_EQ(field->text(), QLatin1String(text));
+    EXPECT_EQ(form().EditPopSize->Tag, 50);
+    EXPECT_EQ(form().EditCrossRate->Tag, 80);
+
+    window->resetSettingsAction->trigger();
+    const WindowSettings reset = window->currentSettings();
+    EXPECT_FALSE(reset.robust);
+    EXPECT_FALSE(form().isRobust());
+    EXPECT_TRUE(reset.chartVisible && reset.legendVisible && reset.pictureViewVisible);
+    EXPECT_TRUE(window->chartDock->isVisible());
+    EXPECT_TRUE(reset.pictureFolder.isEmpty());
+}
+
+TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+    EXPECT_EQ(readWindowSettings(settings).robust, WindowSettings{}.robust);
+
+    WindowSettings written;
+    written.pictureFolder = QStringLiteral("/pictures/h\u00e9re");
+    written.outputFolder = QStringLiteral("/out");
+    written.robust = true;
+    written.chartVisible = false;
+    written.geometry = QByteArray("\x01\x02\x00\xff", 4);
+    writeWindowSettings(settings, written);
+    settings.sync();
+    QSettings again(folder.filePath("settings.ini"), QSettings::IniFormat);
+    const WindowSettings read = readWindowSettings(again);
+    EXPECT_EQ(read.pictureFolder, written.pictureFolder);
+    EXPECT_EQ(read.templateFolder, QString());
+    EXPECT_EQ(read.outputFolder, written.outputFolder);
+    EXPECT_TRUE(read.robust);
+    EXPECT_FALSE(read.chartVisible);
+    EXPECT_TRUE(read.legendVisible);
+    EXPECT_EQ(read.geometry, written.geometry);
+
+    again.setValue(QStringLiteral("search/robust"), QStringLiteral("perhaps"));
+    EXPECT_FALSE(readWindowSettings(again).robust) << "a value that is not ours is the default";
 }
 
 // ---------------------------------------------------------------- search actions
