@@ -48,6 +48,6 @@ int main(int argc, char *argv[])
         window.setRobustMode(true);
     // The search of the opened files and mode starts from the seed asked for.
     if (line.seed)
-        window.useSeed(*line.seed);
+        window.startFromSeed(*line.seed);
     return app.exec();
 }

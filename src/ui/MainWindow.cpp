@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BatchRunner.h"
 #include "FitnessChart.h"
 #include "ImageFile.h"
 #include "Legend.h"
@@ -15,6 +16,7 @@
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
+#include "WholeFile.h"
 #include "Unit1.h"
 #include "WindowSettings.h"
 
@@ -28,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -151,6 +154,12 @@ void MainWindow::buildMenus()
                               if (!path.isEmpty())
                                   saveTrace(path);
                           });
+    exportResultAction = add(file, QStringLiteral("&Export Result\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+        const QString path = askForFile(true, QStringLiteral("Export Result"), QStringLiteral("JSON files (*.json)"),
+                                        QStringLiteral("json"), outputFolder);
+        if (!path.isEmpty())
+            exportResult(path);
+    });
     file->addSeparator();
     quitAction = add(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
@@ -208,6 +217,7 @@ void MainWindow::connectForm()
     form->onRunStarted = [this] {
         setRunning(true);
         runStartMs = QDateTime::currentMSecsSinceEpoch();
+        runStartCpu = threadCpuSeconds();
         runEvaluations = 0;
     };
     form->onGeneration = [this](const TPopulation &population) {
@@ -221,6 +231,14 @@ void MainWindow::connectForm()
         showSearchInView();
     };
     form->onRunEnded = [this] {
+        runs.cpuSeconds += threadCpuSeconds() - runStartCpu;
+        runs.wallSeconds += static_cast<double>(QDateTime::currentMSecsSinceEpoch() - runStartMs) / 1000.0;
+        runs.lastOutcome = form->lastRunOutcome();
+        runs.generations += runs.lastOutcome.generationsRun;
+        // The fields as the run read them last.
+        runs.setting = {form->searchEngine().population().Count(), form->EditCrossRate->Tag / 100.0,
+                        form->EditMutationRate->Tag / 100.0};
+        runs.maxGenerations = form->EditLoopSize->Tag;
         setRunning(false);
         showStatus();
         // A finished answer replaces the last population's outlines.
@@ -231,6 +249,8 @@ void MainWindow::connectForm()
         }
     };
     form->onPopulationStarted = [this] {
+        runs = WindowRuns{};
+        runs.setting.populationSize = form->searchEngine().population().Count();
         fitness.restart(form->searchEngine().population());
         chart->update();
         showStatus();
@@ -240,8 +260,8 @@ void MainWindow::connectForm()
 
 void MainWindow::setRunning(bool running)
 {
-    for (QAction *action : {openPictureAction, openTemplateAction, saveAnnotatedAction, saveTraceAction, executeAction,
-                            stepAction, resetAction, seedAction})
+    for (QAction *action : {openPictureAction, openTemplateAction, saveAnnotatedAction, saveTraceAction,
+                            exportResultAction, executeAction, stepAction, resetAction, seedAction})
         action->setEnabled(!running);
     stopAction->setEnabled(running);
 }
@@ -378,10 +398,32 @@ bool MainWindow::saveTrace(const QString &path)
     return true;
 }
 
+QJsonObject MainWindow::result() const
+{
+    return exportedResult(form->searchEngine(), runs, currentSeed);
+}
+
+bool MainWindow::exportResult(const QString &path)
+{
+    const QByteArray json = QJsonDocument(result()).toJson(QJsonDocument::Compact) + '\n';
+    if (const std::string error = writeWholeFile(QFile::encodeName(path).toStdString(), json); !error.empty()) {
+        showProblem(QStringLiteral("Cannot export the result %1:\n%2").arg(fileName(path), QString::fromStdString(error)));
+        return false;
+    }
+    return true;
+}
+
 void MainWindow::useSeed(ClockSeed seed)
 {
     currentSeed = seed;
     form->Reseed(seed.tickCount, seed.dayNumber);
+    form->ResetPopulation();
+}
+
+void MainWindow::startFromSeed(ClockSeed seed)
+{
+    currentSeed = seed;
+    form->ReseedAsNew(seed.tickCount, seed.dayNumber);
     form->ResetPopulation();
 }
 
@@ -423,6 +465,9 @@ void MainWindow::showShortcuts()
                                             "Ctrl+T\tOpen a template\n"
                                             "Ctrl+S\tSave the annotated image\n"
                                             "Ctrl+Shift+S\tSave the trace (CSV)\n"
+                                            "Ctrl+E\tExport the result (JSON)\n"
+                                            "Ctrl+0, Ctrl+1\tFit the large picture, show it at actual size\n"
+                                            "Ctrl++, Ctrl+-\tZoom in, zoom out (or the wheel over the picture)\n"
                                             "Ctrl+Q\tQuit\n"
                                             "F1\tThis list\n\n"
                                             "Image files dropped on the picture or the template open there."));

@@ -4,6 +4,7 @@
 // it is; the shell drives it through its buttons and its few hooks.
 #pragma once
 
+#include "ExportedResult.h"
 #include "FitnessHistory.h"
 #include "SeedText.h"
 
@@ -42,9 +43,17 @@ public:
     bool openTemplate(const QString &path);
     bool saveAnnotatedImage(const QString &path);
     bool saveTrace(const QString &path);
+    // The answer and how the runs since the last reset went, as the JSON
+    // object gamatch-cli --json prints (exportedResult), on one line.
+    bool exportResult(const QString &path);
+    QJsonObject result() const;
     // Reseeds and makes a new population from the seed: the same seed gives
     // the same population and, with the same fields, the same run.
     void useSeed(ClockSeed seed);
+    // As useSeed, but the population is the one a new search makes from the
+    // seed: what `gamatch --seed S` starts with, so that its run equals
+    // `gamatch-cli --seed S` in the same mode.
+    void startFromSeed(ClockSeed seed);
     ClockSeed seed() const { return currentSeed; }
 
     // Robust Mode on or off, as the menu item does; a new population only
@@ -82,6 +91,7 @@ public:
     QAction *openTemplateAction;
     QAction *saveAnnotatedAction;
     QAction *saveTraceAction;
+    QAction *exportResultAction;
     QAction *quitAction;
     QAction *executeAction;
     QAction *stepAction;
@@ -144,6 +154,8 @@ private:
     QString outputFolder;
     bool closeWhenRunEnds = false;
     qint64 runStartMs = 0;
+    double runStartCpu = 0.0;
+    WindowRuns runs;
     long long runEvaluations = 0;
     double evaluationsPerSecond = -1.0;
     std::unique_ptr<NativeWindowWatch> nativeWatch;

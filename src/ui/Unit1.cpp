@@ -216,7 +216,7 @@ void TForm1::runGenerations(int fixedLimit)
 {
     beginRun();
     WindowRun run(*this, fixedLimit);
-    search->run(search->configuration().run, run);
+    lastOutcome = search->run(search->configuration().run, run);
     // Not repainted here: it shows with the window's next paint.
     LblGeneration->setCaption(generationText(LblGeneration->Tag));
     PaintBox1->repaint();
@@ -241,6 +241,11 @@ void TForm1::RequestStop()
 void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
 {
     search->reseedWithClockKey(tickCount, dayNumber);
+}
+
+void TForm1::ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    search->reseedAsNew(tickCount, dayNumber);
 }
 
 void TForm1::configureSearch()

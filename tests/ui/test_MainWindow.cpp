@@ -22,6 +22,9 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -380,6 +383,56 @@ TEST_F(Shell, LargeViewShowsThePictureWholeAndReportsAClickedOutline)
     EXPECT_TRUE(report.endsWith(QStringLiteral(", fitness %1").arg(form().searchEngine().answer().fitness, 0, 'f', 5)))
         << report.toStdString();
 }
+
+// ---------------------------------------------------------------- export
+
+struct ExportCase {
+    const char *name;
+    bool robust;
+    QStringList cliArguments; // besides the seed and --json
+};
+
+class ExportedResult : public Shell, public ::testing::WithParamInterface<ExportCase> {};
+
+// The window's run of a seed exports what the command line prints for it;
+// only the times differ. Robust Mode's loop is the LoopSize field's 300.
+TEST_P(ExportedResult, EqualsTheCommandLinesJsonForTheSameSeed)
+{
+    const ExportCase &c = GetParam();
+    constexpr std::uint32_t Seed = 7;
+    // As `gamatch [--robust] --seed 7` starts.
+    startWindow(Seed);
+    window->setRobustMode(c.robust);
+    window->startFromSeed(ClockSeed{Seed, 0});
+    window->executeAction->trigger();
+    const QString path = files.filePath("result.json");
+    ASSERT_TRUE(window->exportResult(path));
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray windowJson = exported.readAll();
+
+    QProcess cli;
+    cli.start(QStringLiteral(GAMATCH_CLI_PATH),
+              QStringList{"--seed", QString::number(Seed), "--json", "--quiet"} + c.cliArguments);
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QByteArray cliJson = cli.readAllStandardOutput();
+
+    QJsonObject fromWindow = QJsonDocument::fromJson(windowJson).object();
+    QJsonObject fromCli = QJsonDocument::fromJson(cliJson).object();
+    for (const char *time : {"cpu_s", "wall_s"}) {
+        EXPECT_GE(fromWindow.take(QLatin1String(time)).toDouble(-1.0), 0.0) << time;
+        fromCli.remove(QLatin1String(time));
+    }
+    EXPECT_FALSE(fromCli.isEmpty());
+    EXPECT_EQ(fromWindow, fromCli) << windowJson.toStdString() << "\n" << cliJson.toStdString();
+    EXPECT_TRUE(windowJson.endsWith("}\n")) << "one line, as the command line prints it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ExportedResult,
+    ::testing::Values(ExportCase{"Exact", false, {}}, ExportCase{"Robust", true, {"--robust", "--generations", "300"}}),
+    [](const ::testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- settings
 
