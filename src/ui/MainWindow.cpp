@@ -12,6 +12,7 @@
 #include "PlacementGenome.h"
 #include "ResultDisplay.h"
 #include "SearchEngine.h"
+#include "SearchSettingsDialog.h"
 #include "SeedDialog.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     , templ(StoredTemplate())
 {
     form = new TForm1(this, seed);
+    form->robustConfiguration = [this](QSize picture) { return robustConfiguration(robustSettings, picture); };
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     // The key the form's first population was drawn with.
@@ -192,6 +194,8 @@ void MainWindow::buildMenus()
     legendAction->setChecked(true);
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("Se&ttings"));
+    searchSettingsAction = add(settings, QStringLiteral("&Search Settings\u2026"), QKeySequence(),
+                               [this] { chooseSearchSettings(); });
     resetSettingsAction = add(settings, QStringLiteral("&Reset to Defaults"), QKeySequence(),
                               [this] { applySettings(WindowSettings{}); });
 
@@ -261,7 +265,8 @@ void MainWindow::connectForm()
 void MainWindow::setRunning(bool running)
 {
     for (QAction *action : {openPictureAction, openTemplateAction, saveAnnotatedAction, saveTraceAction,
-                            exportResultAction, executeAction, stepAction, resetAction, seedAction})
+                            exportResultAction, executeAction, stepAction, resetAction, seedAction, robustAction,
+                            searchSettingsAction, resetSettingsAction})
         action->setEnabled(!running);
     stopAction->setEnabled(running);
 }
@@ -434,6 +439,22 @@ void MainWindow::chooseSeed()
         useSeed(dialog.seed());
 }
 
+void MainWindow::chooseSearchSettings()
+{
+    SearchSettingsDialog dialog(robustSettings, this);
+    if (dialog.exec() == QDialog::Accepted && !form->isRunning())
+        useRobustSettings(dialog.settings());
+}
+
+void MainWindow::useRobustSettings(const RobustSettings &settings)
+{
+    if (settings == robustSettings)
+        return;
+    robustSettings = settings;
+    if (form->isRobust())
+        form->SetRobust(true);
+}
+
 void MainWindow::showProblem(const QString &text)
 {
     QMessageBox::warning(this, ProgramName, text);
@@ -583,6 +604,7 @@ WindowSettings MainWindow::currentSettings() const
     values.templateFolder = templateFolder;
     values.outputFolder = outputFolder;
     values.robust = form->isRobust();
+    values.search = robustSettings;
     values.chartVisible = chartAction->isChecked();
     values.legendVisible = legendAction->isChecked();
     values.pictureViewVisible = pictureViewAction->isChecked();
@@ -596,8 +618,15 @@ void MainWindow::applySettings(const WindowSettings &values)
     pictureFolder = values.pictureFolder;
     templateFolder = values.templateFolder;
     outputFolder = values.outputFolder;
-    if (!form->isRunning())
-        setRobustMode(values.robust);
+    if (!form->isRunning()) {
+        // One new population at most, whatever changes.
+        const bool componentsChanged = values.search != robustSettings;
+        robustSettings = values.search;
+        if (componentsChanged && form->isRobust() && values.robust)
+            form->SetRobust(true);
+        else
+            setRobustMode(values.robust);
+    }
     if (values.geometry.isEmpty() || !restoreGeometry(values.geometry))
         placeByDefault();
     if (values.dockState.isEmpty() || !restoreState(values.dockState))

@@ -6,6 +6,7 @@
 
 #include "ExportedResult.h"
 #include "FitnessHistory.h"
+#include "RobustSettings.h"
 #include "SeedText.h"
 
 #include <QImage>
@@ -106,6 +107,7 @@ public:
     QAction *pictureViewAction;
     QAction *chartAction;
     QAction *legendAction;
+    QAction *searchSettingsAction;
     QAction *resetSettingsAction;
     QAction *shortcutsAction;
     QAction *aboutAction;
@@ -132,6 +134,10 @@ private:
     // The chart below the form, the large view beside both.
     void placeDocksByDefault();
     void chooseSeed();
+    void chooseSearchSettings();
+    // Robust Mode's components from now on; a new population when they
+    // change while it is on.
+    void useRobustSettings(const RobustSettings &settings);
     void showShortcuts();
     void showAbout();
     DropTarget dropTargetAt(QPoint position) const;
@@ -152,6 +158,7 @@ private:
     QString pictureFolder;
     QString templateFolder;
     QString outputFolder;
+    RobustSettings robustSettings;
     bool closeWhenRunEnds = false;
     qint64 runStartMs = 0;
     double runStartCpu = 0.0;

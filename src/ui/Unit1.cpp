@@ -251,7 +251,11 @@ void TForm1::ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber)
 void TForm1::configureSearch()
 {
     const QSize picture = search->evaluator().FGrayPicture.size();
-    search->configure(robust ? RobustSearch(picture.width(), picture.height()) : ExactSearch);
+    if (!robust)
+        search->configure(ExactSearch);
+    else
+        search->configure(robustConfiguration ? robustConfiguration(picture)
+                                              : RobustSearch(picture.width(), picture.height()));
 }
 
 void TForm1::SetRobust(bool on)

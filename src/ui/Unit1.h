@@ -92,6 +92,9 @@ public:
     std::function<void(const TPopulation &)> onGeneration;
     std::function<void()> onRunEnded;
     std::function<void()> onPopulationStarted;
+    // What Robust Mode searches with on a picture of the given size; unset,
+    // the preset (RobustSearch).
+    std::function<SearchConfiguration(QSize picture)> robustConfiguration;
 
     // In the order of creation, which is also the stacking order of the
     // pictures, labels and the drawing surface.

@@ -2,12 +2,24 @@
 
 #include <QSettings>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 const QString PictureFolderKey = QStringLiteral("folders/picture");
 const QString TemplateFolderKey = QStringLiteral("folders/template");
 const QString OutputFolderKey = QStringLiteral("folders/output");
 const QString RobustKey = QStringLiteral("search/robust");
+const QString MaskKey = QStringLiteral("search/mask");
+const QString RefineKey = QStringLiteral("search/refine");
+const QString PyramidKey = QStringLiteral("search/pyramid");
+const QString CandidatesKey = QStringLiteral("search/candidates");
+const QString OcclusionKey = QStringLiteral("search/occlusion");
+const QString MatchBlurKey = QStringLiteral("search/matchBlur");
+// Absent: by the picture's size.
+const QString RestartsKey = QStringLiteral("search/restarts");
+const QString StallKey = QStringLiteral("search/stall");
 const QString ChartKey = QStringLiteral("view/chart");
 const QString LegendKey = QStringLiteral("view/legend");
 const QString PictureViewKey = QStringLiteral("view/picture");
@@ -28,6 +40,16 @@ bool readBool(QSettings &settings, const QString &key, bool fallback)
     return fallback;
 }
 
+// A whole number within [least, most], else nothing.
+std::optional<int> readWhole(QSettings &settings, const QString &key, int least, int most)
+{
+    bool ok = false;
+    const int value = settings.value(key).toInt(&ok);
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 WindowSettings readWindowSettings(QSettings &settings)
@@ -38,6 +60,17 @@ WindowSettings readWindowSettings(QSettings &settings)
     values.templateFolder = settings.value(TemplateFolderKey).toString();
     values.outputFolder = settings.value(OutputFolderKey).toString();
     values.robust = readBool(settings, RobustKey, defaults.robust);
+    CorrelationComponents &parts = values.search.parts;
+    const CorrelationComponents &preset = defaults.search.parts;
+    parts.mask = readBool(settings, MaskKey, preset.mask);
+    parts.refine = readBool(settings, RefineKey, preset.refine);
+    parts.pyramid = readBool(settings, PyramidKey, preset.pyramid);
+    parts.candidates = readWhole(settings, CandidatesKey, 1, MaxRestarts + 1).value_or(preset.candidates);
+    parts.cornerOcclusion = readBool(settings, OcclusionKey, preset.cornerOcclusion);
+    parts.matchBlur = readBool(settings, MatchBlurKey, preset.matchBlur);
+    values.search.restarts = readWhole(settings, RestartsKey, 0, MaxRestarts);
+    values.search.stallGenerations =
+        readWhole(settings, StallKey, 1, std::numeric_limits<int>::max()).value_or(defaults.search.stallGenerations);
     values.chartVisible = readBool(settings, ChartKey, defaults.chartVisible);
     values.legendVisible = readBool(settings, LegendKey, defaults.legendVisible);
     values.pictureViewVisible = readBool(settings, PictureViewKey, defaults.pictureViewVisible);
@@ -52,6 +85,18 @@ void writeWindowSettings(QSettings &settings, const WindowSettings &values)
     settings.setValue(TemplateFolderKey, values.templateFolder);
     settings.setValue(OutputFolderKey, values.outputFolder);
     settings.setValue(RobustKey, values.robust);
+    const CorrelationComponents &parts = values.search.parts;
+    settings.setValue(MaskKey, parts.mask);
+    settings.setValue(RefineKey, parts.refine);
+    settings.setValue(PyramidKey, parts.pyramid);
+    settings.setValue(CandidatesKey, parts.candidates);
+    settings.setValue(OcclusionKey, parts.cornerOcclusion);
+    settings.setValue(MatchBlurKey, parts.matchBlur);
+    if (values.search.restarts)
+        settings.setValue(RestartsKey, *values.search.restarts);
+    else
+        settings.remove(RestartsKey);
+    settings.setValue(StallKey, values.search.stallGenerations);
     settings.setValue(ChartKey, values.chartVisible);
     settings.setValue(LegendKey, values.legendVisible);
     settings.setValue(PictureViewKey, values.pictureViewVisible);

@@ -4,6 +4,8 @@
 // with their designed values every time.
 #pragma once
 
+#include "RobustSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,6 +17,7 @@ struct WindowSettings {
     QString templateFolder;
     QString outputFolder;
     bool robust = false;
+    RobustSettings search;
     bool chartVisible = true;
     bool legendVisible = true;
     bool pictureViewVisible = true;

@@ -10,6 +10,7 @@
 #include "QtTestSupport.h"
 #include "ResultDisplay.h"
 #include "SeededWindowTest.h"
+#include "SearchSettingsDialog.h"
 #include "SeedDialog.h"
 #include "SearchEngine.h"
 #include "StoredPictures.h"
@@ -25,7 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QCheckBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -509,6 +512,10 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     written.robust = true;
     written.chartVisible = false;
     written.geometry = QByteArray("\x01\x02\x00\xff", 4);
+    written.search.parts.cornerOcclusion = false;
+    written.search.parts.candidates = 5;
+    written.search.restarts = 0;
+    written.search.stallGenerations = 40;
     writeWindowSettings(settings, written);
     settings.sync();
     QSettings again(folder.filePath("settings.ini"), QSettings::IniFormat);
@@ -520,9 +527,60 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     EXPECT_FALSE(read.chartVisible);
     EXPECT_TRUE(read.legendVisible);
     EXPECT_EQ(read.geometry, written.geometry);
+    EXPECT_EQ(read.search, written.search);
 
     again.setValue(QStringLiteral("search/robust"), QStringLiteral("perhaps"));
-    EXPECT_FALSE(readWindowSettings(again).robust) << "a value that is not ours is the default";
+    again.setValue(QStringLiteral("search/candidates"), 0);
+    again.setValue(QStringLiteral("search/stall"), QStringLiteral("soon"));
+    const WindowSettings foreign = readWindowSettings(again);
+    EXPECT_FALSE(foreign.robust) << "a value that is not ours is the default";
+    EXPECT_EQ(foreign.search.parts.candidates, RobustSettings{}.parts.candidates);
+    EXPECT_EQ(foreign.search.stallGenerations, RobustSettings{}.stallGenerations);
+}
+
+// Robust Mode searches with the components chosen in the dialog, until the
+// defaults come back.
+TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
+{
+    window->setRobustMode(true);
+    const SearchConfiguration preset = RobustSearch(721, 175);
+    EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
+    whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
+        dialog->occlusionBox->setChecked(false);
+        dialog->pyramidBox->setChecked(false);
+        EXPECT_FALSE(dialog->candidatesField->isEnabled()) << "candidates need the pyramid";
+        dialog->restartsBySizeBox->setChecked(false);
+        dialog->restartsField->setValue(3);
+        dialog->stallField->setValue(9);
+        dialog->accept();
+    });
+    window->searchSettingsAction->trigger();
+    const SearchConfiguration &chosen = form().searchEngine().configuration();
+    EXPECT_FALSE(chosen.correlation.cornerOcclusion);
+    EXPECT_FALSE(chosen.correlation.pyramid);
+    EXPECT_EQ(chosen.correlation.candidates, 1);
+    EXPECT_TRUE(chosen.correlation.mask && chosen.correlation.refine && chosen.correlation.matchBlur);
+    EXPECT_EQ(chosen.restarts, 3);
+    EXPECT_EQ(chosen.run.stallGenerations, 9);
+    // A run with them works and finishes an answer.
+    setLoopSize(30);
+    window->executeAction->trigger();
+    EXPECT_TRUE(form().searchEngine().finishedAnswer());
+
+    // Cancel changes nothing; the exact search never changes.
+    whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
+        dialog->maskBox->setChecked(false);
+        dialog->reject();
+    });
+    window->searchSettingsAction->trigger();
+    EXPECT_TRUE(form().searchEngine().configuration().correlation.mask);
+    window->setRobustMode(false);
+    EXPECT_TRUE(form().searchEngine().configuration().isExact());
+
+    window->resetSettingsAction->trigger();
+    window->setRobustMode(true);
+    EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
+    EXPECT_EQ(form().searchEngine().configuration().restarts, preset.restarts);
 }
 
 // ---------------------------------------------------------------- search actions
