@@ -23,6 +23,8 @@
 
 #include <QFile>
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -60,6 +62,31 @@ QString droppedFile(const QMimeData *mime)
         return {};
     return mime->urls().front().toLocalFile();
 }
+
+// Gives the keyboard back to the window when a dialog of it closes: without
+// a window manager, or with one that does not pass it back, the keys would
+// otherwise go nowhere until the window is clicked.
+class FocusReturn {
+public:
+    explicit FocusReturn(QWidget *window)
+        : window(window)
+        , focused(QApplication::focusWidget())
+    {
+    }
+    ~FocusReturn()
+    {
+        window->activateWindow();
+        window->raise();
+        if (focused != nullptr && window->isAncestorOf(focused))
+            focused->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QWidget *window;
+    QPointer<QWidget> focused;
+};
 
 } // namespace
 
@@ -434,6 +461,7 @@ void MainWindow::startFromSeed(ClockSeed seed)
 
 void MainWindow::chooseSeed()
 {
+    const FocusReturn focusBack(this);
     SeedDialog dialog(currentSeed, this);
     if (dialog.exec() == QDialog::Accepted && !form->isRunning())
         useSeed(dialog.seed());
@@ -441,6 +469,7 @@ void MainWindow::chooseSeed()
 
 void MainWindow::chooseSearchSettings()
 {
+    const FocusReturn focusBack(this);
     SearchSettingsDialog dialog(robustSettings, this);
     if (dialog.exec() == QDialog::Accepted && !form->isRunning())
         useRobustSettings(dialog.settings());
@@ -457,12 +486,14 @@ void MainWindow::useRobustSettings(const RobustSettings &settings)
 
 void MainWindow::showProblem(const QString &text)
 {
+    const FocusReturn focusBack(this);
     QMessageBox::warning(this, ProgramName, text);
 }
 
 QString MainWindow::askForFile(bool save, const QString &title, const QString &filter, const QString &suffix,
                               QString &folder)
 {
+    const FocusReturn focusBack(this);
     // Qt's own dialog: the same on every desktop, and one a test can drive.
     QFileDialog dialog(this, title, folder, filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -477,6 +508,7 @@ QString MainWindow::askForFile(bool save, const QString &title, const QString &f
 
 void MainWindow::showShortcuts()
 {
+    const FocusReturn focusBack(this);
     QMessageBox::information(this, QStringLiteral("Keyboard Shortcuts"),
                              QStringLiteral("F5\tExecute a run\n"
                                             "F10\tStep one generation\n"
@@ -496,6 +528,7 @@ void MainWindow::showShortcuts()
 
 void MainWindow::showAbout()
 {
+    const FocusReturn focusBack(this);
     QMessageBox::about(this, QStringLiteral("About gamatch"),
                        QStringLiteral("gamatch finds a template picture inside a larger picture with a genetic "
                                       "algorithm, and shows the search as it goes.\n\n"

@@ -583,6 +583,28 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_EQ(form().searchEngine().configuration().restarts, preset.restarts);
 }
 
+// After any dialog the window has the keyboard again: F10 steps at once.
+TEST_F(Shell, TheKeyboardComesBackToTheWindowAfterEveryDialog)
+{
+    const std::pair<const char *, std::function<void()>> dialogs[] = {
+        {"seed", [] { whenDialogOpens<SeedDialog>([](SeedDialog *d) { d->reject(); }); }},
+        {"search settings", [] { whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *d) { d->reject(); }); }},
+        {"open picture", [] { whenDialogOpens<QFileDialog>([](QFileDialog *d) { d->reject(); }); }},
+        {"export", [] { whenDialogOpens<QFileDialog>([](QFileDialog *d) { d->reject(); }); }},
+        {"shortcuts", [] { whenDialogOpens<QMessageBox>([](QMessageBox *d) { d->accept(); }); }},
+    };
+    QAction *const actions[] = {window->seedAction, window->searchSettingsAction, window->openPictureAction,
+                                window->exportResultAction, window->shortcutsAction};
+    for (std::size_t i = 0; i < std::size(dialogs); ++i) {
+        dialogs[i].second();
+        actions[i]->trigger();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << dialogs[i].first;
+        const int before = form().generationCount();
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(), Qt::Key_F10);
+        EXPECT_EQ(form().generationCount(), before + 1) << dialogs[i].first;
+    }
+}
+
 // ---------------------------------------------------------------- search actions
 
 TEST_F(Shell, StepMakesOneGenerationAndShowsItAsARunWould)
