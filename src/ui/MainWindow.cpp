@@ -183,7 +183,7 @@ void MainWindow::buildMenus()
                               if (!path.isEmpty())
                                   saveTrace(path);
                           });
-    exportResultAction = add(file, QStringLiteral("&Export Result\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+    exportResultAction = add(file, QStringLiteral("&Export Result\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] {
         const QString path = askForFile(true, QStringLiteral("Export Result"), QStringLiteral("JSON files (*.json)"),
                                         QStringLiteral("json"), outputFolder);
         if (!path.isEmpty())
@@ -518,7 +518,7 @@ void MainWindow::showShortcuts()
                                             "Ctrl+T\tOpen a template\n"
                                             "Ctrl+S\tSave the annotated image\n"
                                             "Ctrl+Shift+S\tSave the trace (CSV)\n"
-                                            "Ctrl+E\tExport the result (JSON)\n"
+                                            "Ctrl+Shift+E\tExport the result (JSON)\n"
                                             "Ctrl+0, Ctrl+1\tFit the large picture, show it at actual size\n"
                                             "Ctrl++, Ctrl+-\tZoom in, zoom out (or the wheel over the picture)\n"
                                             "Ctrl+Q\tQuit\n"
