@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 #include "WindowCommandLine.h"
 
-#include <QAction>
 #include <QApplication>
 
 #include <cstdio>
@@ -38,13 +37,17 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // Where QSettings keeps what the window remembers.
+    QCoreApplication::setOrganizationName(QStringLiteral("gamatch"));
+    QCoreApplication::setApplicationName(QStringLiteral("gamatch"));
     MainWindow window(nullptr, line.seed);
+    window.restoreSettings();
     window.show();
     window.openFiles(line.picturePath, line.templatePath);
     if (line.robust)
-        window.robustAction->trigger();
+        window.setRobustMode(true);
     // The search of the opened files and mode starts from the seed asked for.
     if (line.seed)
-        window.useSeed(*line.seed);
+        window.startFromSeed(*line.seed);
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
 #include "ResultDisplay.h"
+#include "RunSummaryJson.h"
 #include "SearchEngine.h"
 #include "SimpleGaCore.h"
 #include "StopSignals.h"
@@ -18,7 +19,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <csignal>
 #include <memory>
@@ -183,37 +183,13 @@ bool CliRunner::writeAnnotation()
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
                              const SearchSettings &settings) const
 {
-    const Placement &p = record.placement;
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
-        QJsonObject summary{{"seed", static_cast<double>(record.seed)},
-                            {"population", record.setting.populationSize},
-                            {"generations", record.generations},
-                            {"max_generations", settings.generations},
-                            {"cross_rate", record.setting.crossRate},
-                            {"mutation_rate", record.setting.mutationRate},
-                            {"stop_fitness", settings.stopFitness},
-                            {"goal_reached", record.goalReached},
-                            {"stalled", record.stalled},
-                            {"interrupted", interrupted},
-                            {"fitness", record.fitness},
-                            {"x", p.x},
-                            {"y", p.y},
-                            {"centre_x", p.centreX},
-                            {"centre_y", p.centreY},
-                            {"scale", p.scale},
-                            {"angle", p.angle},
-                            {"cpu_s", record.cpuSeconds},
-                            {"wall_s", record.wallSeconds}};
-        if (record.error) {
-            summary["found"] = record.error->found;
-            summary["centre_error_px"] = record.error->centrePixels;
-            summary["scale_error"] = record.error->scale;
-            summary["angle_error"] = record.error->angleDegrees;
-        }
+        const QJsonObject summary = runSummaryJson(record, settings, interrupted);
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
+    const Placement &p = record.placement;
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
     std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",

@@ -2,7 +2,7 @@
 
 #include "ImgHolder.h"
 #include "Legend.h"
-#include "PlacedGenoType.h"
+#include "PlacementMarks.h"
 #include "SimpleGaCore.h"
 
 #include <QPainter>
@@ -29,13 +29,6 @@ void placeOutline(TRotatePoints &outline, const ContinuousPlacement &placement)
     outline.Angle = DegToRad(placement.angleDeg);
     outline.Scale = placement.scale;
     outline.Transform();
-}
-
-void placeOutline(TRotatePoints &outline, const TGenoType &individual)
-{
-    // As held: the 8-bit genome's angle in [345, 360) turns the outline to
-    // the very pixels the window has always drawn.
-    placeOutline(outline, static_cast<const PlacedGenoType &>(individual).heldPlacement());
 }
 
 } // namespace
@@ -73,28 +66,13 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     outline.SetRect(templateRect);
     outline.UpdateCenter();
     QPen pen(Qt::black, 1);
-    const TGenoType &elite = population.Elite();
-    if (!answer && ShowsIndividuals(elite.Fitness())) {
-        for (int index = 0; index < population.Count(); ++index) {
-            const TGenoType &individual = population.Items(index);
-            const std::optional<QColor> colour = PenColourFor(individual.Fitness());
-            if (!colour)
-                continue;
-            pen.setColor(*colour);
-            canvas.setPen(pen);
-            placeOutline(outline, individual);
-            outline.Draw(canvas, false);
-        }
+    for (const PlacementMark &mark : SearchMarks(population, answer)) {
+        pen.setWidth(mark.emphasised ? 2 : 1);
+        pen.setColor(mark.colour);
+        canvas.setPen(pen);
+        placeOutline(outline, mark.placement);
+        outline.Draw(canvas, false);
     }
-    pen.setWidth(2);
-    pen.setColor(EliteColour());
-    canvas.setPen(pen);
-    if (answer)
-        placeOutline(outline, *answer);
-    else
-        placeOutline(outline, elite);
-    outline.Draw(canvas, false);
-
     canvas.setPen(QPen(Qt::black, 1));
 }
 

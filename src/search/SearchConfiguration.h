@@ -35,6 +35,8 @@ struct CorrelationComponents {
     // The answer is refined once more against the picture blurred to match a
     // blurrier template (RefineWithMatchedBlur).
     bool matchBlur = false;
+
+    friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };
 
 struct SearchConfiguration {

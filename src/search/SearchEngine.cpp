@@ -58,12 +58,12 @@ void SearchEngine::seedFromClock()
     reseedWithClockKey(TickCount(), LocalDayNumber());
 }
 
-void SearchEngine::reseedAsNew(std::uint32_t seed)
+void SearchEngine::reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber)
 {
     // A new context holds the largest settings until its first population.
     own->ga.SetPopulationSize(MaxPopulationSize);
     own->ga.SetGeneLength(MaxGeneLength);
-    this->seed(seed);
+    reseedWithClockKey(seed, dayNumber);
 }
 
 void SearchEngine::start(int populationSize)

@@ -71,11 +71,12 @@ public:
     void seedFromClock();
     // The key of the last reseeding.
     const std::array<std::uint32_t, 4> &clockKey() const { return own->ga.clockKey_; }
-    // seed(), and the gene length and population size the generator's
-    // settings hold in a new engine. A population's first individual is made
-    // with the gene length in force, so only then does the next start()
-    // repeat the first run of a new engine with this seed, bit for bit.
-    void reseedAsNew(std::uint32_t seed);
+    // reseedWithClockKey(seed, dayNumber), and the gene length and population
+    // size the generator's settings hold in a new engine. A population's
+    // first individual is made with the gene length in force, so only then
+    // does the next start() repeat the first run of a new engine with this
+    // seed, bit for bit.
+    void reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber = 0);
     // Frees the population, makes a new one of the strategy's placement
     // genotypes (populationSize individuals; a size out of range keeps the
     // previous setting) and evaluates it.

@@ -1,21 +1,30 @@
 #include "MainWindow.h"
 
+#include "BatchRunner.h"
 #include "FitnessChart.h"
 #include "ImageFile.h"
 #include "Legend.h"
 #include "LegendOverlay.h"
 #include "NativeWindowWatch.h"
+#include "PictureView.h"
+#include "PlacementMarks.h"
+#include "PlacementText.h"
 #include "PlacementGenome.h"
 #include "ResultDisplay.h"
 #include "SearchEngine.h"
+#include "SearchSettingsDialog.h"
 #include "SeedDialog.h"
 #include "SimpleGaCore.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
+#include "WholeFile.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 #include <QFile>
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -24,14 +33,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -50,20 +63,30 @@ QString droppedFile(const QMimeData *mime)
     return mime->urls().front().toLocalFile();
 }
 
-// The elite's placement as the user thinks of it: where the template's centre
-// lands, how much larger it is, and the turn in degrees, negative anticlockwise.
-QString placementText(const ContinuousPlacement &best, const QImage &templ)
-{
-    TRotatePoints outline;
-    outline.SetRect(TRect{0, 0, templ.width(), templ.height()});
-    outline.UpdateCenter();
-    const double angle = best.angleDeg;
-    return QStringLiteral("Best: centre (%1, %2), scale %3, angle %4\u00b0")
-        .arg(outline.Center.X + best.x, 0, 'f', 1)
-        .arg(outline.Center.Y + best.y, 0, 'f', 1)
-        .arg(best.scale, 0, 'f', 3)
-        .arg(angle >= 0.0 ? QStringLiteral("+%1").arg(angle, 0, 'f', 1) : QString::number(angle, 'f', 1));
-}
+// Gives the keyboard back to the window when a dialog of it closes: without
+// a window manager, or with one that does not pass it back, the keys would
+// otherwise go nowhere until the window is clicked.
+class FocusReturn {
+public:
+    explicit FocusReturn(QWidget *window)
+        : window(window)
+        , focused(QApplication::focusWidget())
+    {
+    }
+    ~FocusReturn()
+    {
+        window->activateWindow();
+        window->raise();
+        if (focused != nullptr && window->isAncestorOf(focused))
+            focused->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QWidget *window;
+    QPointer<QWidget> focused;
+};
 
 } // namespace
 
@@ -73,6 +96,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     , templ(StoredTemplate())
 {
     form = new TForm1(this, seed);
+    form->robustConfiguration = [this](QSize picture) { return robustConfiguration(robustSettings, picture); };
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     // The key the form's first population was drawn with.
@@ -86,7 +110,20 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     chartDock->setWidget(chart);
     chartDock->setAllowedAreas(Qt::BottomDockWidgetArea);
     chartDock->setFeatures(QDockWidget::DockWidgetClosable);
-    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+
+    // Beside the form and the chart, the whole height of the window.
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    pictureView = new PictureView(this);
+    pictureView->setPicture(form->searchEngine().evaluator().FGrayPicture);
+    pictureView->onMarkClicked = [this](const PlacementMark &mark) { reportMark(mark); };
+    pictureDock = new QDockWidget(QStringLiteral("Picture"), this);
+    pictureDock->setObjectName(QStringLiteral("pictureView"));
+    pictureDock->setWidget(pictureView);
+    pictureDock->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    pictureDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                             | QDockWidget::DockWidgetFloatable);
+    placeDocksByDefault();
 
     // Made after the form, so it lies above it.
     legend = new LegendOverlay(this);
@@ -98,6 +135,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     setRunning(false);
     setAcceptDrops(true);
     showStatus();
+    showSearchInView();
     nativeWatch = std::make_unique<NativeWindowWatch>(*this, [this] { nativeWindowLost(); });
 }
 
@@ -119,12 +157,12 @@ void MainWindow::buildMenus()
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     openPictureAction = add(file, QStringLiteral("Open &Picture\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        const QString path = askForFile(false, QStringLiteral("Open Picture"), QString(), QString());
+        const QString path = askForFile(false, QStringLiteral("Open Picture"), QString(), QString(), pictureFolder);
         if (!path.isEmpty())
             openPicture(path);
     });
     openTemplateAction = add(file, QStringLiteral("Open &Template\u2026"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
-        const QString path = askForFile(false, QStringLiteral("Open Template"), QString(), QString());
+        const QString path = askForFile(false, QStringLiteral("Open Template"), QString(), QString(), templateFolder);
         if (!path.isEmpty())
             openTemplate(path);
     });
@@ -133,17 +171,24 @@ void MainWindow::buildMenus()
                               [this] {
                                   const QString path = askForFile(true, QStringLiteral("Save Annotated Image"),
                                                                   QStringLiteral("PNG images (*.png)"),
-                                                                  QStringLiteral("png"));
+                                                                  QStringLiteral("png"), outputFolder);
                                   if (!path.isEmpty())
                                       saveAnnotatedImage(path);
                               });
     saveTraceAction = add(file, QStringLiteral("Save T&race (CSV)\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                           [this] {
                               const QString path = askForFile(true, QStringLiteral("Save Trace"),
-                                                              QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+                                                              QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"),
+                                                              outputFolder);
                               if (!path.isEmpty())
                                   saveTrace(path);
                           });
+    exportResultAction = add(file, QStringLiteral("&Export Result\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] {
+        const QString path = askForFile(true, QStringLiteral("Export Result"), QStringLiteral("JSON files (*.json)"),
+                                        QStringLiteral("json"), outputFolder);
+        if (!path.isEmpty())
+            exportResult(path);
+    });
     file->addSeparator();
     quitAction = add(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
@@ -155,19 +200,31 @@ void MainWindow::buildMenus()
     resetAction = add(search, QStringLiteral("&Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { form->ResetPopulation(); });
     search->addSeparator();
     seedAction = add(search, QStringLiteral("See&d\u2026"), QKeySequence(), [this] { chooseSeed(); });
-    robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) {
-        form->SetRobust(on);
-        showStatus();
-    });
+    robustAction = add(search, QStringLiteral("Ro&bust Mode"), QKeySequence(), [this](bool on) { setRobustMode(on); });
     robustAction->setCheckable(true);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    zoomInAction = add(view, QStringLiteral("Zoom &In"), QKeySequence(QKeySequence::ZoomIn), [this] { pictureView->zoomIn(); });
+    zoomOutAction = add(view, QStringLiteral("Zoom &Out"), QKeySequence(QKeySequence::ZoomOut), [this] { pictureView->zoomOut(); });
+    fitAction = add(view, QStringLiteral("&Fit Picture"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { pictureView->fitPicture(); });
+    actualSizeAction = add(view, QStringLiteral("&Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                           [this] { pictureView->showActualSize(); });
+    view->addSeparator();
+    pictureViewAction = pictureDock->toggleViewAction();
+    pictureViewAction->setText(QStringLiteral("Large &Picture"));
+    view->addAction(pictureViewAction);
     chartAction = chartDock->toggleViewAction();
-    chartAction->setText(QStringLiteral("&Fitness Chart"));
+    chartAction->setText(QStringLiteral("Fitness &Chart"));
     view->addAction(chartAction);
-    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) { legend->setVisible(shown); });
+    legendAction = add(view, QStringLiteral("&Legend"), QKeySequence(), [this](bool shown) { setLegendShown(shown); });
     legendAction->setCheckable(true);
     legendAction->setChecked(true);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("Se&ttings"));
+    searchSettingsAction = add(settings, QStringLiteral("&Search Settings\u2026"), QKeySequence(),
+                               [this] { chooseSearchSettings(); });
+    resetSettingsAction = add(settings, QStringLiteral("&Reset to Defaults"), QKeySequence(),
+                              [this] { applySettings(WindowSettings{}); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     shortcutsAction = add(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence(Qt::Key_F1), [this] { showShortcuts(); });
@@ -191,6 +248,7 @@ void MainWindow::connectForm()
     form->onRunStarted = [this] {
         setRunning(true);
         runStartMs = QDateTime::currentMSecsSinceEpoch();
+        runStartCpu = threadCpuSeconds();
         runEvaluations = 0;
     };
     form->onGeneration = [this](const TPopulation &population) {
@@ -201,26 +259,41 @@ void MainWindow::connectForm()
             evaluationsPerSecond = 1000.0 * static_cast<double>(runEvaluations) / static_cast<double>(elapsed);
         chart->update();
         showStatus();
+        showSearchInView();
     };
     form->onRunEnded = [this] {
+        runs.cpuSeconds += threadCpuSeconds() - runStartCpu;
+        runs.wallSeconds += static_cast<double>(QDateTime::currentMSecsSinceEpoch() - runStartMs) / 1000.0;
+        runs.lastOutcome = form->lastRunOutcome();
+        runs.generations += runs.lastOutcome.generationsRun;
+        // The fields as the run read them last.
+        runs.setting = {form->searchEngine().population().Count(), form->EditCrossRate->Tag / 100.0,
+                        form->EditMutationRate->Tag / 100.0};
+        runs.maxGenerations = form->EditLoopSize->Tag;
         setRunning(false);
         showStatus();
+        // A finished answer replaces the last population's outlines.
+        showSearchInView();
         if (closeWhenRunEnds) {
             closeWhenRunEnds = false;
             close();
         }
     };
     form->onPopulationStarted = [this] {
+        runs = WindowRuns{};
+        runs.setting.populationSize = form->searchEngine().population().Count();
         fitness.restart(form->searchEngine().population());
         chart->update();
         showStatus();
+        showSearchInView();
     };
 }
 
 void MainWindow::setRunning(bool running)
 {
-    for (QAction *action : {openPictureAction, openTemplateAction, saveAnnotatedAction, saveTraceAction, executeAction,
-                            stepAction, resetAction, seedAction})
+    for (QAction *action : {openPictureAction, openTemplateAction, saveAnnotatedAction, saveTraceAction,
+                            exportResultAction, executeAction, stepAction, resetAction, seedAction, robustAction,
+                            searchSettingsAction, resetSettingsAction})
         action->setEnabled(!running);
     stopAction->setEnabled(running);
 }
@@ -232,7 +305,32 @@ void MainWindow::showStatus()
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));
-    placementStatus->setText(placementText(form->searchEngine().answer().placement, templ));
+    placementStatus->setText(QStringLiteral("Best: ")
+                             + placementText(form->searchEngine().answer().placement, templateSize()));
+}
+
+QSize MainWindow::templateSize() const
+{
+    const TEvalFitness &evaluator = form->searchEngine().evaluator();
+    return {evaluator.FTemplateWidth, evaluator.FTemplateHeight};
+}
+
+void MainWindow::showSearchInView()
+{
+    const SearchEngine &search = form->searchEngine();
+    const std::optional<SearchAnswer> &answer = search.finishedAnswer();
+    pictureView->setMarks(answer ? SearchMarks(search.population(), answer->placement, answer->fitness)
+                                 : SearchMarks(search.population()),
+                          templateSize());
+}
+
+void MainWindow::reportMark(const PlacementMark &mark)
+{
+    const QString text = QStringLiteral("%1: %2, fitness %3")
+                             .arg(mark.name.isEmpty() ? QStringLiteral("Placement") : mark.name,
+                                  placementText(mark.placement, templateSize()), QString::number(mark.fitness, 'f', 5));
+    statusBar()->showMessage(text);
+    QToolTip::showText(QCursor::pos(), text, pictureView);
 }
 
 bool MainWindow::openFiles(const QString &picturePath, const QString &templatePath)
@@ -297,6 +395,7 @@ bool MainWindow::usePictures(const QImage &newPicture, const QImage &newTemplate
     picture = newPicture;
     templ = newTemplate;
     form->SetPictures(picture, templ);
+    pictureView->setPicture(form->searchEngine().evaluator().FGrayPicture);
     return true;
 }
 
@@ -331,6 +430,21 @@ bool MainWindow::saveTrace(const QString &path)
     return true;
 }
 
+QJsonObject MainWindow::result() const
+{
+    return exportedResult(form->searchEngine(), runs, currentSeed);
+}
+
+bool MainWindow::exportResult(const QString &path)
+{
+    const QByteArray json = QJsonDocument(result()).toJson(QJsonDocument::Compact) + '\n';
+    if (const std::string error = writeWholeFile(QFile::encodeName(path).toStdString(), json); !error.empty()) {
+        showProblem(QStringLiteral("Cannot export the result %1:\n%2").arg(fileName(path), QString::fromStdString(error)));
+        return false;
+    }
+    return true;
+}
+
 void MainWindow::useSeed(ClockSeed seed)
 {
     currentSeed = seed;
@@ -338,33 +452,63 @@ void MainWindow::useSeed(ClockSeed seed)
     form->ResetPopulation();
 }
 
+void MainWindow::startFromSeed(ClockSeed seed)
+{
+    currentSeed = seed;
+    form->ReseedAsNew(seed.tickCount, seed.dayNumber);
+    form->ResetPopulation();
+}
+
 void MainWindow::chooseSeed()
 {
+    const FocusReturn focusBack(this);
     SeedDialog dialog(currentSeed, this);
     if (dialog.exec() == QDialog::Accepted && !form->isRunning())
         useSeed(dialog.seed());
 }
 
+void MainWindow::chooseSearchSettings()
+{
+    const FocusReturn focusBack(this);
+    SearchSettingsDialog dialog(robustSettings, this);
+    if (dialog.exec() == QDialog::Accepted && !form->isRunning())
+        useRobustSettings(dialog.settings());
+}
+
+void MainWindow::useRobustSettings(const RobustSettings &settings)
+{
+    if (settings == robustSettings)
+        return;
+    robustSettings = settings;
+    if (form->isRobust())
+        form->SetRobust(true);
+}
+
 void MainWindow::showProblem(const QString &text)
 {
+    const FocusReturn focusBack(this);
     QMessageBox::warning(this, ProgramName, text);
 }
 
-QString MainWindow::askForFile(bool save, const QString &title, const QString &filter, const QString &suffix)
+QString MainWindow::askForFile(bool save, const QString &title, const QString &filter, const QString &suffix,
+                              QString &folder)
 {
+    const FocusReturn focusBack(this);
     // Qt's own dialog: the same on every desktop, and one a test can drive.
-    QFileDialog dialog(this, title, QString(), filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
+    QFileDialog dialog(this, title, folder, filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    folder = dialog.directory().absolutePath();
     return dialog.selectedFiles().front();
 }
 
 void MainWindow::showShortcuts()
 {
+    const FocusReturn focusBack(this);
     QMessageBox::information(this, QStringLiteral("Keyboard Shortcuts"),
                              QStringLiteral("F5\tExecute a run\n"
                                             "F10\tStep one generation\n"
@@ -374,6 +518,9 @@ void MainWindow::showShortcuts()
                                             "Ctrl+T\tOpen a template\n"
                                             "Ctrl+S\tSave the annotated image\n"
                                             "Ctrl+Shift+S\tSave the trace (CSV)\n"
+                                            "Ctrl+Shift+E\tExport the result (JSON)\n"
+                                            "Ctrl+0, Ctrl+1\tFit the large picture, show it at actual size\n"
+                                            "Ctrl++, Ctrl+-\tZoom in, zoom out (or the wheel over the picture)\n"
                                             "Ctrl+Q\tQuit\n"
                                             "F1\tThis list\n\n"
                                             "Image files dropped on the picture or the template open there."));
@@ -381,6 +528,7 @@ void MainWindow::showShortcuts()
 
 void MainWindow::showAbout()
 {
+    const FocusReturn focusBack(this);
     QMessageBox::about(this, QStringLiteral("About gamatch"),
                        QStringLiteral("gamatch finds a template picture inside a larger picture with a genetic "
                                       "algorithm, and shows the search as it goes.\n\n"
@@ -407,6 +555,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveSettings();
     QMainWindow::closeEvent(event);
 }
 
@@ -463,4 +612,87 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::placeLegend()
 {
     legend->placeOver(QRect(form->PaintBox1->mapTo(this, QPoint(0, 0)), form->PaintBox1->size()));
+}
+
+void MainWindow::setRobustMode(bool on)
+{
+    robustAction->setChecked(on);
+    // Only a change makes a new population: a seeded start stays as seeded.
+    if (form->isRobust() != on)
+        form->SetRobust(on);
+    showStatus();
+}
+
+void MainWindow::setLegendShown(bool shown)
+{
+    legendAction->setChecked(shown);
+    legend->setVisible(shown);
+    pictureView->setLegendVisible(shown);
+}
+
+WindowSettings MainWindow::currentSettings() const
+{
+    WindowSettings values;
+    values.pictureFolder = pictureFolder;
+    values.templateFolder = templateFolder;
+    values.outputFolder = outputFolder;
+    values.robust = form->isRobust();
+    values.search = robustSettings;
+    values.chartVisible = chartAction->isChecked();
+    values.legendVisible = legendAction->isChecked();
+    values.pictureViewVisible = pictureViewAction->isChecked();
+    values.geometry = saveGeometry();
+    values.dockState = saveState();
+    return values;
+}
+
+void MainWindow::applySettings(const WindowSettings &values)
+{
+    pictureFolder = values.pictureFolder;
+    templateFolder = values.templateFolder;
+    outputFolder = values.outputFolder;
+    if (!form->isRunning()) {
+        // One new population at most, whatever changes.
+        const bool componentsChanged = values.search != robustSettings;
+        robustSettings = values.search;
+        if (componentsChanged && form->isRobust() && values.robust)
+            form->SetRobust(true);
+        else
+            setRobustMode(values.robust);
+    }
+    if (values.geometry.isEmpty() || !restoreGeometry(values.geometry))
+        placeByDefault();
+    if (values.dockState.isEmpty() || !restoreState(values.dockState))
+        placeDocksByDefault();
+    chartDock->setVisible(values.chartVisible);
+    pictureDock->setVisible(values.pictureViewVisible);
+    setLegendShown(values.legendVisible);
+}
+
+void MainWindow::restoreSettings()
+{
+    QSettings settings;
+    applySettings(readWindowSettings(settings));
+}
+
+void MainWindow::saveSettings() const
+{
+    QSettings settings;
+    writeWindowSettings(settings, currentSettings());
+}
+
+void MainWindow::placeDocksByDefault()
+{
+    for (QDockWidget *dock : {chartDock, pictureDock})
+        dock->setFloating(false);
+    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+    addDockWidget(Qt::RightDockWidgetArea, pictureDock);
+}
+
+void MainWindow::placeByDefault()
+{
+    // Room for the large view beside the form, within the screen.
+    const QSize wanted(1400, 900);
+    const QScreen *shownOn = screen();
+    resize(shownOn != nullptr ? wanted.boundedTo(shownOn->availableSize() * 9 / 10) : wanted);
 }

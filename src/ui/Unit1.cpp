@@ -216,7 +216,7 @@ void TForm1::runGenerations(int fixedLimit)
 {
     beginRun();
     WindowRun run(*this, fixedLimit);
-    search->run(search->configuration().run, run);
+    lastOutcome = search->run(search->configuration().run, run);
     // Not repainted here: it shows with the window's next paint.
     LblGeneration->setCaption(generationText(LblGeneration->Tag));
     PaintBox1->repaint();
@@ -243,10 +243,19 @@ void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
     search->reseedWithClockKey(tickCount, dayNumber);
 }
 
+void TForm1::ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber)
+{
+    search->reseedAsNew(tickCount, dayNumber);
+}
+
 void TForm1::configureSearch()
 {
     const QSize picture = search->evaluator().FGrayPicture.size();
-    search->configure(robust ? RobustSearch(picture.width(), picture.height()) : ExactSearch);
+    if (!robust)
+        search->configure(ExactSearch);
+    else
+        search->configure(robustConfiguration ? robustConfiguration(picture)
+                                              : RobustSearch(picture.width(), picture.height()));
 }
 
 void TForm1::SetRobust(bool on)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FormControls.h"
+#include "SearchEngine.h"
 #include "SeedText.h"
 
 #include <QPointer>
@@ -18,8 +19,6 @@
 
 class QCloseEvent;
 class QPainter;
-class SearchEngine;
-class TPopulation;
 
 class TForm1 : public QWidget {
 public:
@@ -70,6 +69,10 @@ public:
     // Reseeds the generator the search draws from with the clock key
     // {tickCount, dayNumber, tickCount, dayNumber}; the next reset starts from it.
     void Reseed(std::uint32_t tickCount, std::uint32_t dayNumber);
+    // As Reseed, and the next reset makes the population a new search's
+    // first start would (SearchEngine::reseedAsNew): the same as the command
+    // line's run of that seed.
+    void ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber);
     // Searches `templ` in `picture` from now on: both shown in gray in their
     // designed boxes (shrunk when larger), then a reset.
     // The robust search for photographs, or back to the exact one; either
@@ -78,6 +81,8 @@ public:
     bool isRobust() const { return robust; }
     void SetPictures(const QImage &picture, const QImage &templ);
     const SearchEngine &searchEngine() const { return *search; }
+    // How the last run or step ended.
+    const SearchOutcome &lastRunOutcome() const { return lastOutcome; }
     SearchEngine &searchEngine() { return *search; }
 
     // Told at the start of each run, after every generation cycle of a run
@@ -87,6 +92,9 @@ public:
     std::function<void(const TPopulation &)> onGeneration;
     std::function<void()> onRunEnded;
     std::function<void()> onPopulationStarted;
+    // What Robust Mode searches with on a picture of the given size; unset,
+    // the preset (RobustSearch).
+    std::function<SearchConfiguration(QSize picture)> robustConfiguration;
 
     // In the order of creation, which is also the stacking order of the
     // pictures, labels and the drawing surface.
@@ -130,6 +138,7 @@ private:
 
     std::optional<ClockSeed> firstSeed;
     std::unique_ptr<SearchEngine> search;
+    SearchOutcome lastOutcome;
     bool robust = false;
     bool running = false;
     bool closeRequested = false;

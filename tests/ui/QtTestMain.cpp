@@ -2,6 +2,9 @@
 #include "QtTestSupport.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,14 @@ int main(int argc, char **argv)
     // runs this binary without it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // What windows remember goes to a folder of this run's own, never to the
+    // user's settings, under a name of the tests' own besides.
+    QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("gamatch-tests"));
+    QCoreApplication::setApplicationName(QStringLiteral("window-tests"));
     // Tests close windows; that must not end the application.
     app.setQuitOnLastWindowClosed(false);
     qInstallMessageHandler(recordMessage);

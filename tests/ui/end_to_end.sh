@@ -4,14 +4,16 @@
 # generations, run and stop, save the annotated image; ask the window to
 # close during a run and stop it, which ends the program cleanly; finally
 # destroy the native window of a second program during a run, which must
-# end that program after its current generation.
+# end that program after its current generation; then open a large
+# photograph from the command line in Robust Mode, run, zoom the large view
+# onto the best placement, stop and export the result.
 # Exits 77 (skipped) when xvfb-run is not installed.
 #
-#   end_to_end.sh GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png]
+#   end_to_end.sh GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png [LARGE_VIEW_SCREENSHOT.png]]
 set -euo pipefail
 
-if [[ $# -lt 2 || $# -gt 3 ]]; then
-  echo "usage: $0 GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png]" >&2
+if [[ $# -lt 2 || $# -gt 4 ]]; then
+  echo "usage: $0 GAMATCH WINDOW_REQUEST [WINDOW_SCREENSHOT.png [LARGE_VIEW_SCREENSHOT.png]]" >&2
   exit 2
 fi
 if ! command -v xvfb-run >/dev/null; then
@@ -25,6 +27,9 @@ done
 gamatch=$(realpath "$1")
 requester=$(realpath "$2")
 screenshot_out=${3:+$(realpath -m "$3")}
+large_view_out=${4:+$(realpath -m "$4")}
+photo=$(realpath "$(dirname "$0")/../../data/benchmark/pictures/retina.png")
+photo_template=$(realpath "$(dirname "$0")/../../data/benchmark/templates/retina_clean.png")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,15 +64,18 @@ picture_region=721x175+5+21                    # the drawing surface
 
 # Whatever the environment says, the program goes to the X server.
 start_gamatch() {
-  QT_QPA_PLATFORM=xcb "$GAMATCH" 2>>gamatch.log &
+  QT_QPA_PLATFORM=xcb "$GAMATCH" "$@" 2>>gamatch.log &
   pid=$!
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name "template search" | head -n 1) ||
     fail "no gamatch window appeared"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  [[ "$WIDTH" == 731 ]] || fail "window is $WIDTH wide, not the form's 731"
+  # The form at its designed width, the large view beside it.
+  [[ "$WIDTH" -gt 731 ]] || fail "window is $WIDTH wide, no room for the form's 731 and the large view"
   # The form lies below the menu bar: find the picture's top row, the first
-  # row right of the menus that is not plain window background.
-  FORM_Y=""
+  # row right of the menus that is not plain window background. Every
+  # program lays out the same, so the first one's answer serves the others
+  # (a photograph shrunk into the form's box leaves that row blank).
+  [[ -n "${FORM_Y:-}" ]] && return 0
   for _ in $(seq 50); do
     shoot start.png
     local rows
@@ -221,11 +229,61 @@ wait_exit "$pid" 30 || { kill "$pid"; fail "gamatch kept running without its win
 status=0
 wait "$pid" || status=$?
 [[ $status == 0 ]] || fail "gamatch exited with status $status after losing its window"
-echo "PASS: picture opened, steps and run shown with $blue blue pixels, stopped, saved, clean exits"
+
+# A photograph from the command line in Robust Mode: run, zoom the large view
+# onto the best placement, stop, export.
+start_gamatch "$PHOTO" "$PHOTO_TEMPLATE" --robust --seed 5
+# The large view: right of the form, below the dock's title and the legend.
+view_region="$((WIDTH - 760))x$((HEIGHT - 200))+$((X + 750))+$((Y + 120))"
+view_blue() {
+  shoot now.png
+  convert now.png -crop "$view_region" +repage view.png
+  [[ $(count_colour view.png 'rgb(0,0,255)') -gt 10 ]]
+}
+until_true 20 view_blue || fail "the large view shows no blue outline of the photograph's search"
+# Long enough to be stopped: the restarts, not the loop size, end it.
+set_loop_size 9999
+shoot idle.png
+crop idle.png "$label_region" label_idle.png
+focus_window
+xdotool key F5
+until_true 20 region_changed "$label_region" label_idle.png || fail "the robust run does not start"
+cp changed.png label_robust1.png
+until_true 20 region_changed "$label_region" label_robust1.png || fail "the robust run shows no progress"
+xdotool key Escape
+label_settles || fail "Esc did not stop the robust run"
+# The answer finished from every restart, in blue: zoom onto it with the wheel.
+until_true 20 view_blue || fail "no blue outline of the answer after the robust run"
+box=$(convert view.png -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' -trim -format '%w %h %X %Y' info:)
+read -r bw bh bx by <<<"$box"
+bx=${bx#+}; by=${by#+}
+xdotool mousemove $((X + 750 + bx + bw / 2)) $((Y + 120 + by + bh / 2))
+for _ in 1 2 3 4 5 6; do xdotool click 4; done
+until_true 20 view_blue || fail "the zoomed view shows no blue outline"
+zoomed_blue=$(count_colour view.png 'rgb(0,0,255)')
+[[ "$zoomed_blue" -gt 200 ]] || fail "the zoomed outline is not drawn at screen width ($zoomed_blue blue pixels)"
+shoot large.png
+convert large.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage large_window.png
+focus_window
+xdotool key ctrl+shift+e
+dialog_file "Export Result" "$WORK/result.json"
+for _ in $(seq 100); do [[ -s result.json ]] && break; sleep 0.2; done
+[[ -s result.json ]] || fail "no result was exported"
+grep -q '"seed":5,' result.json || fail "the exported result is not the seed's: $(cat result.json)"
+grep -q '"interrupted":true' result.json || fail "the exported result does not say the run was stopped"
+focus_window
+xdotool key ctrl+q
+wait_exit "$pid" 30 || { kill "$pid"; fail "gamatch did not quit"; }
+echo "PASS: picture opened, steps and run shown with $blue blue pixels, stopped, saved, clean exits; photograph zoomed to $zoomed_blue blue pixels and exported"
 INSIDE
 
-WORK=$work GAMATCH=$gamatch REQUESTER=$requester \
-  timeout 170 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh"
+# What the window remembers goes to the scratch folder, never to the user's settings.
+WORK=$work GAMATCH=$gamatch REQUESTER=$requester PHOTO=$photo PHOTO_TEMPLATE=$photo_template \
+  XDG_CONFIG_HOME=$work/config \
+  timeout 170 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/inside.sh"
 if [[ -n "$screenshot_out" ]]; then
   cp "$work/window.png" "$screenshot_out"
+fi
+if [[ -n "$large_view_out" ]]; then
+  cp "$work/large_window.png" "$large_view_out"
 fi

@@ -3,28 +3,40 @@
 #include "FinePlacementGenome.h"
 #include "FitnessChart.h"
 #include "Legend.h"
+#include "PictureView.h"
+#include "PlacementMarks.h"
 #include "LegendOverlay.h"
 #include "PopulationReplay.h"
 #include "QtTestSupport.h"
 #include "ResultDisplay.h"
 #include "SeededWindowTest.h"
+#include "SearchSettingsDialog.h"
 #include "SeedDialog.h"
 #include "SearchEngine.h"
 #include "StoredPictures.h"
 #include "TraceWriter.h"
 #include "Unit1.h"
+#include "WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QCheckBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +100,8 @@ protected:
         window.reset();
         // The offscreen platform says so whenever a dock widget lays out.
         qtWarnings().removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        // And whenever a tooltip comes up.
+        qtWarnings().removeAll(QStringLiteral("This plugin does not support raise()"));
         EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
     }
 
@@ -338,6 +352,257 @@ TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
         }
     EXPECT_GT(blueOnOutline, 4 * 32) << "a 2-pixel outline of a template 32 pixels wide";
     EXPECT_EQ(blueElsewhere, 0);
+}
+
+// ---------------------------------------------------------------- the large view
+
+// A photograph far larger than the form's box is shown whole beside it; a
+// click on the blue outline there reports that placement.
+TEST_F(Shell, LargeViewShowsThePictureWholeAndReportsAClickedOutline)
+{
+    window->resize(1500, 900);
+    ASSERT_TRUE(window->openPicture(writeImage("photo.png", patterned({1100, 800}, 4))));
+    PictureView *view = window->pictureView;
+    EXPECT_TRUE(window->pictureDock->isVisible());
+    EXPECT_EQ(window->dockWidgetArea(window->pictureDock), Qt::RightDockWidgetArea);
+    const QRectF shown(view->viewTransform().toView({0, 0}), view->viewTransform().toView({1100, 800}));
+    EXPECT_TRUE(QRectF(view->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) << "the whole picture";
+    EXPECT_GT(shown.width(), 500.0) << "far larger than in the form";
+
+    setLoopSize(5);
+    form().Button1->click();
+    const PlacementMark &best = view->marks().back();
+    EXPECT_EQ(best.name, "Best");
+    const ContinuousPlacement answer = form().searchEngine().answer().placement;
+    const QPolygonF outline = view->viewTransform().transform().map(MarkOutline(best.placement, QSize(32, 32)));
+    const QPoint onEdge = ((outline[1] + outline[2]) / 2.0).toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onEdge);
+    const QString report = window->statusBar()->currentMessage();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Best: centre (%1, %2), scale %3")
+                                      .arg(answer.x + 16.0, 0, 'f', 1)
+                                      .arg(answer.y + 16.0, 0, 'f', 1)
+                                      .arg(answer.scale, 0, 'f', 3)))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral(", fitness %1").arg(form().searchEngine().answer().fitness, 0, 'f', 5)))
+        << report.toStdString();
+}
+
+// ---------------------------------------------------------------- export
+
+struct ExportCase {
+    const char *name;
+    bool robust;
+    QStringList cliArguments; // besides the seed and --json
+};
+
+class ExportedResult : public Shell, public ::testing::WithParamInterface<ExportCase> {};
+
+// The window's run of a seed exports what the command line prints for it;
+// only the times differ. Robust Mode's loop is the LoopSize field's 300.
+TEST_P(ExportedResult, EqualsTheCommandLinesJsonForTheSameSeed)
+{
+    const ExportCase &c = GetParam();
+    constexpr std::uint32_t Seed = 7;
+    // As `gamatch [--robust] --seed 7` starts.
+    startWindow(Seed);
+    window->setRobustMode(c.robust);
+    window->startFromSeed(ClockSeed{Seed, 0});
+    window->executeAction->trigger();
+    const QString path = files.filePath("result.json");
+    ASSERT_TRUE(window->exportResult(path));
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray windowJson = exported.readAll();
+
+    QProcess cli;
+    cli.start(QStringLiteral(GAMATCH_CLI_PATH),
+              QStringList{"--seed", QString::number(Seed), "--json", "--quiet"} + c.cliArguments);
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QByteArray cliJson = cli.readAllStandardOutput();
+
+    QJsonObject fromWindow = QJsonDocument::fromJson(windowJson).object();
+    QJsonObject fromCli = QJsonDocument::fromJson(cliJson).object();
+    for (const char *time : {"cpu_s", "wall_s"}) {
+        EXPECT_GE(fromWindow.take(QLatin1String(time)).toDouble(-1.0), 0.0) << time;
+        fromCli.remove(QLatin1String(time));
+    }
+    EXPECT_FALSE(fromCli.isEmpty());
+    EXPECT_EQ(fromWindow, fromCli) << windowJson.toStdString() << "\n" << cliJson.toStdString();
+    EXPECT_TRUE(windowJson.endsWith("}\n")) << "one line, as the command line prints it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ExportedResult,
+    ::testing::Values(ExportCase{"Exact", false, {}}, ExportCase{"Robust", true, {"--robust", "--generations", "300"}}),
+    [](const ::testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- settings
+
+// The tests' settings never reach the user's: they go to a folder of the
+// test run's own (QtTestMain.cpp).
+TEST(ShellSettings, LiveOutsideTheUsersConfiguration)
+{
+    const QString file = QSettings().fileName();
+    EXPECT_FALSE(file.startsWith(QDir::homePath() + QStringLiteral("/.config"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("gamatch-tests"))) << file.toStdString();
+    EXPECT_TRUE(file.startsWith(QDir::tempPath())) << file.toStdString();
+}
+
+TEST_F(Shell, SettingsComeBackAtTheNextStartButTheFormsFieldsDoNot)
+{
+    QSettings().clear();
+    window->setRobustMode(true);
+    window->chartAction->trigger();
+    window->legendAction->trigger();
+    window->resize(1234, 777);
+    typeInto(form().EditPopSize, QStringLiteral("20"));
+    typeInto(form().EditCrossRate, QStringLiteral("0.5"));
+    QTest::keyClick(form().EditCrossRate, Qt::Key_Tab);
+    // A folder is remembered from the file chosen in it.
+    const QString picturePath = writeImage("in-a-folder.png", patterned({300, 120}, 1));
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectFile(picturePath);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->openPictureAction->trigger();
+    ASSERT_TRUE(window->close());
+
+    startWindow(SeedSlowSearch);
+    window->restoreSettings();
+    const WindowSettings restored = window->currentSettings();
+    EXPECT_TRUE(window->robustAction->isChecked());
+    EXPECT_TRUE(form().isRobust());
+    EXPECT_FALSE(window->chartDock->isVisible());
+    EXPECT_FALSE(window->legend->isVisible());
+    EXPECT_TRUE(window->pictureDock->isVisible());
+    EXPECT_EQ(window->size(), QSize(1234, 777));
+    EXPECT_EQ(QDir(restored.pictureFolder), QDir(files.path()));
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->directory(), QDir(files.path())) << "the open dialog starts where the last one ended";
+        dialog->reject();
+    });
+    window->openPictureAction->trigger();
+    // The form's fields start as designed.
+    const std::pair<EditField *, const char *> fields[] = {
+        {form().EditPopSize, "50"}, {form().EditLoopSize, "300"}, {form().EditCrossRate, "0.8"}, {form().EditMutationRate, "0.01"}};
+    for (const auto &[field, text] : fields)
+        EXPECT_EQ(field->text(), QLatin1String(text));
+    EXPECT_EQ(form().EditPopSize->Tag, 50);
+    EXPECT_EQ(form().EditCrossRate->Tag, 80);
+
+    window->resetSettingsAction->trigger();
+    const WindowSettings reset = window->currentSettings();
+    EXPECT_FALSE(reset.robust);
+    EXPECT_FALSE(form().isRobust());
+    EXPECT_TRUE(reset.chartVisible && reset.legendVisible && reset.pictureViewVisible);
+    EXPECT_TRUE(window->chartDock->isVisible());
+    EXPECT_TRUE(reset.pictureFolder.isEmpty());
+}
+
+TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+    EXPECT_EQ(readWindowSettings(settings).robust, WindowSettings{}.robust);
+
+    WindowSettings written;
+    written.pictureFolder = QStringLiteral("/pictures/h\u00e9re");
+    written.outputFolder = QStringLiteral("/out");
+    written.robust = true;
+    written.chartVisible = false;
+    written.geometry = QByteArray("\x01\x02\x00\xff", 4);
+    written.search.parts.cornerOcclusion = false;
+    written.search.parts.candidates = 5;
+    written.search.restarts = 0;
+    written.search.stallGenerations = 40;
+    writeWindowSettings(settings, written);
+    settings.sync();
+    QSettings again(folder.filePath("settings.ini"), QSettings::IniFormat);
+    const WindowSettings read = readWindowSettings(again);
+    EXPECT_EQ(read.pictureFolder, written.pictureFolder);
+    EXPECT_EQ(read.templateFolder, QString());
+    EXPECT_EQ(read.outputFolder, written.outputFolder);
+    EXPECT_TRUE(read.robust);
+    EXPECT_FALSE(read.chartVisible);
+    EXPECT_TRUE(read.legendVisible);
+    EXPECT_EQ(read.geometry, written.geometry);
+    EXPECT_EQ(read.search, written.search);
+
+    again.setValue(QStringLiteral("search/robust"), QStringLiteral("perhaps"));
+    again.setValue(QStringLiteral("search/candidates"), 0);
+    again.setValue(QStringLiteral("search/stall"), QStringLiteral("soon"));
+    const WindowSettings foreign = readWindowSettings(again);
+    EXPECT_FALSE(foreign.robust) << "a value that is not ours is the default";
+    EXPECT_EQ(foreign.search.parts.candidates, RobustSettings{}.parts.candidates);
+    EXPECT_EQ(foreign.search.stallGenerations, RobustSettings{}.stallGenerations);
+}
+
+// Robust Mode searches with the components chosen in the dialog, until the
+// defaults come back.
+TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
+{
+    window->setRobustMode(true);
+    const SearchConfiguration preset = RobustSearch(721, 175);
+    EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
+    whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
+        dialog->occlusionBox->setChecked(false);
+        dialog->pyramidBox->setChecked(false);
+        EXPECT_FALSE(dialog->candidatesField->isEnabled()) << "candidates need the pyramid";
+        dialog->restartsBySizeBox->setChecked(false);
+        dialog->restartsField->setValue(3);
+        dialog->stallField->setValue(9);
+        dialog->accept();
+    });
+    window->searchSettingsAction->trigger();
+    const SearchConfiguration &chosen = form().searchEngine().configuration();
+    EXPECT_FALSE(chosen.correlation.cornerOcclusion);
+    EXPECT_FALSE(chosen.correlation.pyramid);
+    EXPECT_EQ(chosen.correlation.candidates, 1);
+    EXPECT_TRUE(chosen.correlation.mask && chosen.correlation.refine && chosen.correlation.matchBlur);
+    EXPECT_EQ(chosen.restarts, 3);
+    EXPECT_EQ(chosen.run.stallGenerations, 9);
+    // A run with them works and finishes an answer.
+    setLoopSize(30);
+    window->executeAction->trigger();
+    EXPECT_TRUE(form().searchEngine().finishedAnswer());
+
+    // Cancel changes nothing; the exact search never changes.
+    whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
+        dialog->maskBox->setChecked(false);
+        dialog->reject();
+    });
+    window->searchSettingsAction->trigger();
+    EXPECT_TRUE(form().searchEngine().configuration().correlation.mask);
+    window->setRobustMode(false);
+    EXPECT_TRUE(form().searchEngine().configuration().isExact());
+
+    window->resetSettingsAction->trigger();
+    window->setRobustMode(true);
+    EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
+    EXPECT_EQ(form().searchEngine().configuration().restarts, preset.restarts);
+}
+
+// After any dialog the window has the keyboard again: F10 steps at once.
+TEST_F(Shell, TheKeyboardComesBackToTheWindowAfterEveryDialog)
+{
+    const std::pair<const char *, std::function<void()>> dialogs[] = {
+        {"seed", [] { whenDialogOpens<SeedDialog>([](SeedDialog *d) { d->reject(); }); }},
+        {"search settings", [] { whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *d) { d->reject(); }); }},
+        {"open picture", [] { whenDialogOpens<QFileDialog>([](QFileDialog *d) { d->reject(); }); }},
+        {"export", [] { whenDialogOpens<QFileDialog>([](QFileDialog *d) { d->reject(); }); }},
+        {"shortcuts", [] { whenDialogOpens<QMessageBox>([](QMessageBox *d) { d->accept(); }); }},
+    };
+    QAction *const actions[] = {window->seedAction, window->searchSettingsAction, window->openPictureAction,
+                                window->exportResultAction, window->shortcutsAction};
+    for (std::size_t i = 0; i < std::size(dialogs); ++i) {
+        dialogs[i].second();
+        actions[i]->trigger();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << dialogs[i].first;
+        const int before = form().generationCount();
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(), Qt::Key_F10);
+        EXPECT_EQ(form().generationCount(), before + 1) << dialogs[i].first;
+    }
 }
 
 // ---------------------------------------------------------------- search actions

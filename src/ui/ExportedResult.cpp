@@ -1,0 +1,27 @@
+#include "ExportedResult.h"
+
+#include "RunSummaryJson.h"
+
+QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed)
+{
+    RunRecord record;
+    record.setting = runs.setting;
+    record.seed = seed.tickCount;
+    record.generations = runs.generations;
+    record.goalReached = runs.lastOutcome.goalReached;
+    record.stalled = runs.lastOutcome.stalled;
+    const SearchAnswer answer = search.answer();
+    record.fitness = answer.fitness;
+    const TEvalFitness &evaluator = search.evaluator();
+    record.placement = placementOf(answer.placement, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
+    record.cpuSeconds = runs.cpuSeconds;
+    record.wallSeconds = runs.wallSeconds;
+
+    SearchSettings settings = search.configuration().run;
+    settings.generations = runs.maxGenerations;
+    // A stop asked for with Esc, as a signal stops the command line.
+    QJsonObject summary = runSummaryJson(record, settings, runs.lastOutcome.stopped);
+    if (seed.dayNumber != 0)
+        summary["seed"] = seedText(seed);
+    return summary;
+}

@@ -1,0 +1,89 @@
+#include "SearchSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// As on the command line.
+constexpr int MostCandidates = MaxRestarts + 1;
+constexpr int MostStall = 100000;
+
+} // namespace
+
+SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Search Settings"));
+    auto *explanation = new QLabel(QStringLiteral("What Robust Mode searches with. The exact search is not changed."), this);
+    maskBox = new QCheckBox(QStringLiteral("&Mask: template pixels with alpha below 128 take no part"), this);
+    refineBox = new QCheckBox(QStringLiteral("&Refine each population's best to sub-pixel position, scale and angle"), this);
+    pyramidBox = new QCheckBox(QStringLiteral("&Pyramid: score on the pictures shrunk together"), this);
+    candidatesField = new QSpinBox(this);
+    candidatesField->setRange(1, MostCandidates);
+    occlusionBox = new QCheckBox(QStringLiteral("&Occlusion: something may cover one corner of the template"), this);
+    matchBlurBox = new QCheckBox(QStringLiteral("Match the template's &blur"), this);
+    restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze"), this);
+    restartsField = new QSpinBox(this);
+    restartsField->setRange(0, MaxRestarts);
+    // A restart happens after a stall, so a stall of 0 would make none.
+    stallField = new QSpinBox(this);
+    stallField->setRange(1, MostStall);
+    auto *buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+
+    auto *numbers = new QFormLayout;
+    numbers->addRow(QStringLiteral("&Candidates followed down the pyramid:"), candidatesField);
+    numbers->addRow(restartsBySizeBox);
+    numbers->addRow(QStringLiteral("Res&tarts:"), restartsField);
+    numbers->addRow(QStringLiteral("&Stall: generations without a better best before a restart:"), stallField);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(explanation);
+    for (QCheckBox *box : {maskBox, refineBox, pyramidBox, occlusionBox, matchBlurBox})
+        layout->addWidget(box);
+    layout->addLayout(numbers);
+    layout->addWidget(buttons);
+
+    connect(pyramidBox, &QCheckBox::toggled, candidatesField, &QWidget::setEnabled);
+    connect(restartsBySizeBox, &QCheckBox::toggled, restartsField, [this](bool bySize) { restartsField->setEnabled(!bySize); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+            [this] { showSettings(RobustSettings{}); });
+    showSettings(current);
+}
+
+void SearchSettingsDialog::showSettings(const RobustSettings &values)
+{
+    maskBox->setChecked(values.parts.mask);
+    refineBox->setChecked(values.parts.refine);
+    pyramidBox->setChecked(values.parts.pyramid);
+    candidatesField->setValue(values.parts.candidates);
+    candidatesField->setEnabled(values.parts.pyramid);
+    occlusionBox->setChecked(values.parts.cornerOcclusion);
+    matchBlurBox->setChecked(values.parts.matchBlur);
+    restartsBySizeBox->setChecked(!values.restarts);
+    restartsField->setValue(values.restarts.value_or(0));
+    restartsField->setEnabled(values.restarts.has_value());
+    stallField->setValue(values.stallGenerations);
+}
+
+RobustSettings SearchSettingsDialog::settings() const
+{
+    RobustSettings values;
+    values.parts.mask = maskBox->isChecked();
+    values.parts.refine = refineBox->isChecked();
+    values.parts.pyramid = pyramidBox->isChecked();
+    values.parts.candidates = candidatesField->value();
+    values.parts.cornerOcclusion = occlusionBox->isChecked();
+    values.parts.matchBlur = matchBlurBox->isChecked();
+    if (!restartsBySizeBox->isChecked())
+        values.restarts = restartsField->value();
+    values.stallGenerations = stallField->value();
+    return values;
+}
