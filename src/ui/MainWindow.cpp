@@ -209,6 +209,8 @@ void MainWindow::buildMenus()
     fitAction = add(view, QStringLiteral("&Fit Picture"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { pictureView->fitPicture(); });
     actualSizeAction = add(view, QStringLiteral("&Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_1),
                            [this] { pictureView->showActualSize(); });
+    zoomToBestAction = add(view, QStringLiteral("Zoom to &Best"), QKeySequence(Qt::CTRL | Qt::Key_2),
+                           [this] { pictureView->zoomToEmphasised(); });
     view->addSeparator();
     pictureViewAction = pictureDock->toggleViewAction();
     pictureViewAction->setText(QStringLiteral("Large &Picture"));
@@ -520,6 +522,7 @@ void MainWindow::showShortcuts()
                                             "Ctrl+Shift+S\tSave the trace (CSV)\n"
                                             "Ctrl+Shift+E\tExport the result (JSON)\n"
                                             "Ctrl+0, Ctrl+1\tFit the large picture, show it at actual size\n"
+                                            "Ctrl+2\tZoom onto the best placement (in Robust Mode the answer)\n"
                                             "Ctrl++, Ctrl+-\tZoom in, zoom out (or the wheel over the picture)\n"
                                             "Ctrl+Q\tQuit\n"
                                             "F1\tThis list\n\n"

@@ -104,6 +104,7 @@ public:
     QAction *zoomOutAction;
     QAction *fitAction;
     QAction *actualSizeAction;
+    QAction *zoomToBestAction;
     QAction *pictureViewAction;
     QAction *chartAction;
     QAction *legendAction;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,6 +100,23 @@ void PictureView::zoomIn()
 void PictureView::zoomOut()
 {
     zoomAboutCentre(1.0 / ZoomStep);
+}
+
+void PictureView::zoomToEmphasised()
+{
+    const auto emphasised = std::find_if(shownMarks.rbegin(), shownMarks.rend(),
+                                         [](const PlacementMark &mark) { return mark.emphasised; });
+    if (emphasised == shownMarks.rend() || width() <= 0 || height() <= 0)
+        return;
+    const QRectF around = MarkOutline(emphasised->placement, templateSize).boundingRect();
+    const double side = std::max(around.width(), around.height());
+    if (!(side > 0.0))
+        return;
+    fitting = false;
+    const QPointF centre = QRectF(rect()).center();
+    view.zoomTo(centre, std::min(width(), height()) / (3.0 * side));
+    view.panBy(centre - view.toView(around.center()));
+    update();
 }
 
 void PictureView::zoomAboutCentre(double factor)

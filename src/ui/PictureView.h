@@ -31,6 +31,9 @@ public:
     void showActualSize();
     void zoomIn();
     void zoomOut();
+    // Centres the emphasised outline (the best, or the answer) and enlarges
+    // it to a third of the view, so that its surroundings stay in sight.
+    void zoomToEmphasised();
     // Where the picture lies in the view now.
     const ViewTransform &viewTransform() const { return view; }
     bool isFitting() const { return fitting; }

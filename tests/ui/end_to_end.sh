@@ -262,6 +262,10 @@ for _ in 1 2 3 4 5 6; do xdotool click 4; done
 until_true 20 view_blue || fail "the zoomed view shows no blue outline"
 zoomed_blue=$(count_colour view.png 'rgb(0,0,255)')
 [[ "$zoomed_blue" -gt 200 ]] || fail "the zoomed outline is not drawn at screen width ($zoomed_blue blue pixels)"
+# Zoom to Best centres the answer with its surroundings in sight.
+focus_window
+xdotool key ctrl+2
+until_true 20 view_blue || fail "Zoom to Best shows no blue outline"
 shoot large.png
 convert large.png -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage large_window.png
 focus_window

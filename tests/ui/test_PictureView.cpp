@@ -207,3 +207,26 @@ TEST_F(View, AClickReportsTheOutlineUnderItAndADragDoesNot)
 }
 
 } // namespace
+
+TEST_F(View, ZoomToBestCentresTheEmphasisedOutlineAtAThirdOfTheView)
+{
+    PlacementMark plain = markAt(10, 10, 1.0, 0.0, Qt::red, "Plain");
+    plain.emphasised = false;
+    view->setMarks({markAt(250, 100, 1.5, 8.0, Qt::blue, "Best"), plain}, QSize(16, 10));
+    view->zoomToEmphasised();
+    const QRectF shown = view->viewTransform()
+                             .transform()
+                             .map(MarkOutline(view->marks()[0].placement, QSize(16, 10)))
+                             .boundingRect();
+    EXPECT_NEAR(shown.center().x(), 200.0, 1e-9);
+    EXPECT_NEAR(shown.center().y(), 150.0, 1e-9);
+    EXPECT_NEAR(std::max(shown.width(), shown.height()), 100.0, 1e-9);
+    EXPECT_FALSE(view->isFitting());
+    EXPECT_GT(checkAlignment("zoom to best"), 4);
+
+    // Without an emphasised outline nothing moves.
+    view->fitPicture();
+    view->setMarks({plain}, QSize(16, 10));
+    view->zoomToEmphasised();
+    EXPECT_TRUE(view->isFitting());
+}
