@@ -17,9 +17,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -57,6 +59,28 @@ private:
 void stopSearch(void *search)
 {
     static_cast<SearchEngine *>(search)->requestStop();
+}
+
+// "present (confidence 0.973 that ...)" for the summary.
+std::string presenceText(const Presence &presence)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "%s (confidence %.3f that the placement is the template's)",
+                  presence.present ? "present" : "absent", presence.confidence);
+    return text;
+}
+
+QJsonObject instanceJson(const SearchAnswer &instance, int templateWidth, int templateHeight)
+{
+    const Placement p = placementOf(instance.placement, templateWidth, templateHeight);
+    QJsonObject object{{"x", p.x},         {"y", p.y},         {"centre_x", p.centreX},
+                       {"centre_y", p.centreY}, {"scale", p.scale}, {"angle", p.angle},
+                       {"fitness", instance.fitness}};
+    if (instance.presence) {
+        object["confidence"] = instance.presence->confidence;
+        object["present"] = instance.presence->present;
+    }
+    return object;
 }
 
 } // namespace
@@ -98,6 +122,7 @@ int CliRunner::exec()
     RunConditions conditions;
     conditions.configuration = search.configuration();
     conditions.truth = options.truth;
+    conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
     TracedRun traced(progress, trace.get());
     StopSignals::setTarget(stopSearch, &search);
@@ -164,10 +189,9 @@ bool CliRunner::loadPictures()
 bool CliRunner::writeAnnotation()
 {
     const std::string label = fileLabel("--annotate", options.annotatePath);
-    std::optional<ContinuousPlacement> answer;
-    if (search.finishedAnswer())
-        answer = search.finishedAnswer()->placement;
-    const QImage annotated = AnnotatedSearchResult(search.evaluator(), search.population(), answer);
+    const QImage annotated = search.finishedAnswer()
+        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers())
+        : AnnotatedSearchResult(search.evaluator(), search.population(), std::nullopt);
 
     // Encoded in memory and written in one piece, so that a failed write is
     // seen: an image writer reports only its own errors, not the file's.
@@ -183,6 +207,29 @@ bool CliRunner::writeAnnotation()
         return false;
     }
     return true;
+}
+
+std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
+{
+    const std::vector<SearchAnswer> instances = search.instances();
+    auto label = [](const SearchAnswer &answer, const std::string &number) {
+        if (!answer.presence)
+            return number;
+        char confidence[16];
+        std::snprintf(confidence, sizeof confidence, "%.2f", answer.presence->confidence);
+        return number + (answer.presence->present ? "present " : "absent ") + confidence;
+    };
+    // Without --instances the answer alone, as it always was drawn; with it
+    // every present instance, numbered as the summary lists them.
+    std::vector<LabelledPlacement> placed;
+    if (!options.instances)
+        return {{instances.front().placement, label(instances.front(), "")}};
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].presence && instances[i].presence->present)
+            placed.push_back({instances[i].placement, label(instances[i], std::to_string(i + 1) + " ")});
+    if (placed.empty())
+        placed.push_back({instances.front().placement, label(instances.front(), "1 ")});
+    return placed;
 }
 
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
@@ -212,17 +259,48 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
                             {"wall_s", record.wallSeconds}};
         if (record.error) {
             summary["found"] = record.error->found;
-            summary["centre_error_px"] = record.error->centrePixels;
-            summary["scale_error"] = record.error->scale;
-            summary["angle_error"] = record.error->angleDegrees;
+            if (!record.truthAbsent) {
+                summary["centre_error_px"] = record.error->centrePixels;
+                summary["scale_error"] = record.error->scale;
+                summary["angle_error"] = record.error->angleDegrees;
+            }
+        }
+        const std::vector<SearchAnswer> instances = search.instances();
+        if (const std::optional<Presence> &presence = instances.front().presence) {
+            summary["present"] = presence->present;
+            summary["confidence"] = presence->confidence;
+            QJsonArray peaks;
+            for (const double peak : presence->evidence.distinctPeaks)
+                peaks.append(peak);
+            summary["presence_evidence"] = QJsonObject{{"above_chance", presence->evidence.aboveChance},
+                                                       {"distinct_peaks", peaks},
+                                                       {"margin", presence->evidence.margin},
+                                                       {"populations_agreeing",
+                                                        presence->evidence.populationsAgreeing},
+                                                       {"template_information",
+                                                        presence->evidence.templateInformation}};
+        }
+        if (options.instances) {
+            QJsonArray list;
+            for (const SearchAnswer &instance : instances)
+                list.append(instanceJson(instance, templateWidth(), templateHeight()));
+            summary["instances"] = list;
         }
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
-    std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
-                 record.goalReached ? ">=" : "<", settings.stopFitness);
+    const std::vector<SearchAnswer> instances = search.instances();
+    const std::optional<Presence> &presence = instances.front().presence;
+    // A goal of 1 is no goal but a limit only a perfect match reaches (the
+    // robust preset's): what the user wants to know then is whether the template is there.
+    const bool goalApplies = settings.stopFitness < 1.0 || record.goalReached || !presence;
+    if (goalApplies)
+        std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
+                     record.goalReached ? ">=" : "<", settings.stopFitness);
+    if (presence)
+        std::fprintf(out, "presence:     %s\n", presenceText(*presence).c_str());
     if (record.stalled)
         std::fprintf(out, "stalled:      no better best in the last %d generations\n", settings.stallGenerations);
     if (interrupted)
@@ -231,7 +309,25 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (record.error) {
+    if (options.instances) {
+        const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
+            return instance.presence && instance.presence->present;
+        });
+        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), *options.instances,
+                     static_cast<long>(present));
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
+            std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "
+                              "scale %.4f; angle %.2f degrees\n",
+                         i + 1, instances[i].presence && instances[i].presence->present ? "present" : "absent",
+                         instances[i].presence ? instances[i].presence->confidence : 0.0, instances[i].fitness, q.x,
+                         q.y, q.centreX, q.centreY, q.scale, q.angle);
+        }
+    }
+    if (record.error && record.truthAbsent) {
+        std::fprintf(out, "truth:        absent: %s\n",
+                     record.error->found ? "found (the run says absent)" : "not found (the run says present)");
+    } else if (record.error) {
         const PlacementError &e = *record.error;
         std::fprintf(out,
                      "truth:        %s: centre %.2f px off, scale %+.4f, angle %+.2f degrees "

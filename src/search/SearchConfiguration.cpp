@@ -41,6 +41,8 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
     for (const auto &[given, option] : needCorrelation)
         if (given && !correlation)
             return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
+    if (request.instances && !correlation)
+        return "--instances: needs the correlation (--fitness ncc or --robust)";
     if (request.candidates && !resolved.correlation.pyramid)
         return "--candidates: needs --pyramid or --robust";
     if (request.restarts && *request.restarts > 0 && resolved.run.stallGenerations == 0)
@@ -77,6 +79,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     c.run.generations = request.generations.value_or(c.run.generations);
     c.run.stallGenerations = request.stallGenerations.value_or(c.run.stallGenerations);
     c.run.stopFitness = request.stopFitness.value_or(c.run.stopFitness);
+    c.instances = request.instances.value_or(c.instances);
     CorrelationComponents &parts = c.correlation;
     parts.mask = parts.mask || request.mask;
     parts.refine = parts.refine || request.refine;
