@@ -7,9 +7,11 @@ ship (see data/benchmark/README.md for the convention of placements):
 - absent: in every picture (these new ones and the eight of data/benchmark),
   two templates cut from other photographs, one smooth and one textured,
   24 to 48 pixels; the template is not in the picture.
-- copies: a template cut from another photograph pasted 1 to 4 times into a
+- copies: a textured square of another photograph, 1 to 4 times in a
   picture, each copy at its own scale (1 to 2), angle (-15 to 15 degrees),
-  brightness and contrast, footprints apart; then light noise over all.
+  brightness and contrast, footprints apart; then light noise over all. The
+  template is the square shrunk by 2, each copy the square shrunk by 2 /
+  scale, so a larger copy holds more detail, as a nearer object does.
 
 Writes OUTPUT/pictures, OUTPUT/templates and OUTPUT/cases.csv, one row per
 case: case, kind, picture, template, template_width, template_height, and
@@ -51,6 +53,8 @@ TEMPLATE_SOURCES = ["horse.png", "moon.png", "phantom.png", "color.png", "logo.p
 SIDES = (24, 32, 40, 48)
 MIN_STDDEV = 10.0  # not flat: a flat template says nothing
 COPY_MIN_STDDEV = 20.0
+COPY_MIN_TEXTURE = 0.05  # detail that fixes scale and angle, not a smooth ramp
+TEMPLATE_SPAN = 2.0  # the template shows this many source pixels a side per pixel
 NOISE_SIGMA = 3.0
 
 
@@ -105,10 +109,15 @@ def footprint_box(side, x, y, scale, angle):
     return placed[0].min(), placed[1].min(), placed[0].max(), placed[1].max()
 
 
-def paste_copies(rng, picture, template, count):
-    """Pastes `count` copies at poses whose footprints keep apart; returns their placements."""
+def paste_copies(rng, picture, source, corner, side, count):
+    """Pastes `count` copies of the source photograph's square at `corner`,
+    TEMPLATE_SPAN * side pixels wide, at poses whose footprints keep apart;
+    returns the template (that square shrunk to side x side) and the copies'
+    placements. Each copy is drawn from the source itself, shrunk by
+    TEMPLATE_SPAN / scale: a larger copy shows more detail, as a nearer
+    object does, not the template blown up."""
     height, width = picture.shape
-    side = template.shape[0]
+    template = shrunk_square(source, corner, side, TEMPLATE_SPAN)
     placements, boxes = [], []
     for _ in range(20000):
         if len(placements) == count:
@@ -124,15 +133,48 @@ def paste_copies(rng, picture, template, count):
             continue
         gain = rng.uniform(0.7, 1.3)
         offset = rng.uniform(-30.0, 30.0)
-        values = template.astype(np.float64)
-        changed = np.clip(np.rint(values.mean() + gain * (values - values.mean()) + offset), 0, 255).astype(np.uint8)
-        cv2.warpAffine(changed, placement_matrix(side, side, x, y, scale, angle), (width, height), dst=picture,
-                       flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_TRANSPARENT)
+        # Picture point p shows template point q = M^-1 p, which is source point corner + span * q.
+        span = TEMPLATE_SPAN
+        to_template = cv2.invertAffineTransform(placement_matrix(side, side, x, y, scale, angle))
+        # A template pixel's centre is the centre of the span x span source pixels it averages.
+        to_source = span * to_template + np.array([[0, 0, corner[0] + (span - 1) / 2],
+                                                   [0, 0, corner[1] + (span - 1) / 2]])
+        blurred = cv2.GaussianBlur(source.astype(np.float64), (0, 0), max(0.5, 0.5 * span / scale))
+        copy = cv2.warpAffine(blurred, to_source, (width, height), flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP,
+                              borderMode=cv2.BORDER_REPLICATE)
+        mask = cv2.warpAffine(np.ones((side, side)), placement_matrix(side, side, x, y, scale, angle), (width, height),
+                              flags=cv2.INTER_LINEAR)
+        changed = np.clip(copy.mean() + gain * (copy - copy.mean()) + offset, 0, 255)
+        picture[:] = np.clip(np.rint(mask * changed + (1 - mask) * picture), 0, 255).astype(np.uint8)
         placements.append((x, y, scale, angle))
         boxes.append(box)
     if len(placements) != count:
         raise RuntimeError("no room for the copies")
-    return placements
+    return template, placements
+
+
+def shrunk_square(source, corner, side, span):
+    """The source's square of span * side pixels at `corner`, shrunk to side x side by area."""
+    left, top = corner
+    square = source[top:top + int(span * side), left:left + int(span * side)]
+    return cv2.resize(square, (side, side), interpolation=cv2.INTER_AREA)
+
+
+def copy_source(rng, own_source):
+    """A textured square of another photograph: its source, corner and the template's side."""
+    while True:
+        name = TEMPLATE_SOURCES[int(rng.integers(0, len(TEMPLATE_SOURCES)))]
+        if name == own_source:
+            continue
+        side = int(SIDES[int(rng.integers(0, len(SIDES)))])
+        source = gray_source(name)
+        height, width = source.shape
+        span = int(TEMPLATE_SPAN * side)
+        for _ in range(40):
+            corner = (int(rng.integers(0, width - span)), int(rng.integers(0, height - span)))
+            template = shrunk_square(source, corner, side, TEMPLATE_SPAN)
+            if template.std() >= COPY_MIN_STDDEV and texture(template) > COPY_MIN_TEXTURE:
+                return source, corner, side
 
 
 def main():
@@ -156,9 +198,9 @@ def main():
     pictures = []
     for index, (name, source, factor, crop) in enumerate(BACKGROUNDS):
         picture = load_picture(source, factor, crop)
-        template = template_from_elsewhere(rng, source, smooth=False, min_stddev=COPY_MIN_STDDEV)
         copies = 1 + index % 4
-        placements = paste_copies(rng, picture, template, copies)
+        photo, corner, side = copy_source(rng, source)
+        template, placements = paste_copies(rng, picture, photo, corner, side, copies)
         noisy = picture.astype(np.float64) + rng.normal(0.0, NOISE_SIGMA, picture.shape)
         picture = np.clip(np.rint(noisy), 0, 255).astype(np.uint8)
         picture_file = f"pictures/{name}.png"

@@ -91,14 +91,14 @@ def run_case(cli, case, seed, instances):
                "cpu_s": cpu}
         for name in FEATURES:
             row[name] = summary["presence_evidence"][name] if rank == 1 else ""
-        row["distinct_peaks"] = ";".join(f"{p:.6f}" for p in summary["presence_evidence"]["distinct_peaks"]) \
-            if rank == 1 else ""
         rows.append(row)
     return rows
 
 
 def command_run(arguments):
     cases = cases_of(arguments.standing, arguments.presence)
+    if arguments.kinds:
+        cases = [c for c in cases if c["kind"] in arguments.kinds.split(",")]
     jobs = [(case, seed) for case in cases for seed in range(1, arguments.seeds + 1)]
     rows = []
     with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
@@ -195,6 +195,7 @@ def command_check(arguments):
     copies_runs = {}
     for r in rows:
         if r["kind"] in ("copies", "present") and r["case"].startswith("presence/"):
+            # Pictures made with copies (one copy counts as a present case).
             copies_runs.setdefault((r["case"], r["seed"]), []).append(r)
     if any(len(v) > 1 for v in copies_runs.values()):
         total = found = false = 0
@@ -257,6 +258,7 @@ def main():
     run.add_argument("--seeds", type=int, default=1)
     run.add_argument("--jobs", type=int, default=2)
     run.add_argument("--instances", type=int, default=0)
+    run.add_argument("--kinds", help="only cases of these kinds: present, absent, copies (comma list)")
     run.add_argument("--cli", default=DEFAULT_CLI)
     fit = commands.add_parser("fit")
     fit.add_argument("runs")

@@ -269,11 +269,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
         if (const std::optional<Presence> &presence = instances.front().presence) {
             summary["present"] = presence->present;
             summary["confidence"] = presence->confidence;
-            QJsonArray peaks;
-            for (const double peak : presence->evidence.distinctPeaks)
-                peaks.append(peak);
             summary["presence_evidence"] = QJsonObject{{"above_chance", presence->evidence.aboveChance},
-                                                       {"distinct_peaks", peaks},
                                                        {"margin", presence->evidence.margin},
                                                        {"populations_agreeing",
                                                         presence->evidence.populationsAgreeing},

@@ -9,16 +9,14 @@ namespace {
 // small share of a run's correlations.
 constexpr int ChancePlacements = 512;
 
-// A logistic model on the three features, fitted by
-// tools/calibrate_confidence.py on the training cases (docs/confidence.md).
-struct Coefficients {
-    double intercept;
-    double aboveChance;
-    double margin;
-    double templateInformation;
-    double populationsAgreeing;
-};
-constexpr Coefficients Model{-1.8989, -0.0463, 1.0512, -0.0316, 0.0};
+// A logistic model on the margin and the template's information, fitted by
+// `tools/measure_presence.py fit` on the training runs (docs/confidence.md).
+// The other evidence is reported but left out: it did not predict better
+// there (populations agreeing even misleads: a smooth template's broad
+// wrong hill draws many populations).
+constexpr double Intercept = -3.517;
+constexpr double MarginWeight = 0.796;
+constexpr double InformationWeight = 0.901;
 
 } // namespace
 
@@ -41,7 +39,6 @@ PresenceEvidence EvidenceFor(const std::vector<double> &distinctPeaks, std::size
 {
     PresenceEvidence evidence;
     evidence.populationsAgreeing = populationsAgreeing;
-    evidence.distinctPeaks = distinctPeaks;
     if (background.flat() || rank >= distinctPeaks.size())
         return evidence;
     const double sd = background.scores.sdZ;
@@ -63,9 +60,8 @@ Presence JudgePresence(const PresenceEvidence &evidence, const ChanceBackground 
     presence.evidence = evidence;
     if (background.flat())
         return presence;
-    const double logit = Model.intercept + Model.aboveChance * evidence.aboveChance + Model.margin * evidence.margin
-        + Model.templateInformation * evidence.templateInformation
-        + Model.populationsAgreeing * evidence.populationsAgreeing;
+    const double logit =
+        Intercept + MarginWeight * evidence.margin + InformationWeight * evidence.templateInformation;
     presence.confidence = 1.0 / (1.0 + std::exp(-logit));
     presence.present = presence.confidence >= 0.5;
     return presence;

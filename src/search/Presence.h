@@ -44,8 +44,6 @@ struct PresenceEvidence {
     // The share of the search's populations (its restarts) whose best lay
     // on the answer's footprint.
     double populationsAgreeing = 0.0;
-    // The search's distinct peaks, best first, as correlations: what margin was taken over.
-    std::vector<double> distinctPeaks;
 };
 
 inline constexpr double MarginCap = 6.0;

@@ -66,11 +66,10 @@ GrayFunction withSecondCopy(const GrayFunction &f)
         const auto [c, r] = templatePointUnder(Second, x, y);
         if (c < 0 || r < 0 || c > Side || r > Side)
             return f(x, y);
-        const auto [c0, r0] = std::pair{c, r};
         const double a = First.angleDeg * std::numbers::pi / 180.0;
         const double centre = Side / 2.0;
-        const double dx = c0 - centre;
-        const double dy = r0 - centre;
+        const double dx = c - centre;
+        const double dy = r - centre;
         return f(centre + First.scale * (std::cos(a) * dx - std::sin(a) * dy) + First.x,
                  centre + First.scale * (std::sin(a) * dx + std::cos(a) * dy) + First.y);
     };
@@ -80,8 +79,10 @@ std::vector<SearchAnswer> robustInstances(const QImage &picture, const QImage &t
 {
     SearchEngine search;
     search.setPictures(picture, templ);
-    SearchConfiguration configuration = RobustSearch(picture.width(), picture.height());
-    configuration.instances = instances;
+    SearchRequest request;
+    request.robust = true;
+    request.instances = instances;
+    const SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
     search.configure(configuration);
     search.reseedAsNew(1);
     search.start(configuration.run.populationSize);
@@ -145,8 +146,9 @@ TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
     EXPECT_TRUE(found[1].presence->present);
     for (std::size_t i = 2; i < found.size(); ++i)
         EXPECT_FALSE(found[i].presence->present) << "instance " << i + 1;
-    for (std::size_t i = 1; i < found.size(); ++i)
-        EXPECT_LE(found[i].fitness, found[i - 1].fitness + (i == 1 ? 1.0 : 0.0)) << "sorted after the answer";
+    // Sorted by score after the answer, which stays first.
+    for (std::size_t i = 2; i < found.size(); ++i)
+        EXPECT_LE(found[i].fitness, found[i - 1].fitness);
 }
 
 TEST(ChanceCorrelation, SpreadsLikeIndependentPixelsAndKnowsAFlatTemplate)
