@@ -62,8 +62,11 @@ BENCHMARK(BM_JudgePeaks)->Unit(benchmark::kMicrosecond);
 void BM_RobustRun(benchmark::State &state)
 {
     const QImage p = picture();
-    SearchConfiguration configuration = RobustSearch(p.width(), p.height());
-    configuration.instances = static_cast<int>(state.range(0));
+    SearchRequest request;
+    request.robust = true;
+    request.instances = static_cast<int>(state.range(0));
+    // As the command line resolves it: more than one instance doubles the restarts.
+    const SearchConfiguration configuration = resolveSearch(request, p.width(), p.height()).configuration;
     SearchEngine search;
     search.setPictures(p, templ());
     search.configure(configuration);
