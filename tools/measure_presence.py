@@ -140,11 +140,13 @@ def fit_logistic(x, y, ridge=1e-3):
 
 def command_fit(arguments):
     answers = answers_of(read_rows(arguments.runs))
-    x = np.array([[float(r[name]) for name in FEATURES] for r in answers])
+    chosen = arguments.features.split(",")
+    x = np.array([[float(r[name]) for name in chosen] for r in answers])
     y = np.array([float(r["right"]) for r in answers])
-    weights = fit_logistic(x, y)
-    print("intercept and weights of", FEATURES)
-    print(", ".join(f"{w:.4f}" for w in weights))
+    fitted = dict(zip(chosen, fit_logistic(x, y)[1:]))
+    weights = [fit_logistic(x, y)[0]] + [fitted.get(name, 0.0) for name in FEATURES]
+    print("intercept and weights of", FEATURES, "(for check --weights)")
+    print(",".join(f"{w:.4f}" for w in weights))
 
 
 def expected_calibration_error(confidence, right):
@@ -243,7 +245,7 @@ def plot(path, table, error, train_path, weights):
     axes.set_xlim(0, 1)
     axes.set_ylim(0, 1)
     axes.set_title("Reliability of the confidence (answers per bin)")
-    axes.legend(loc="upper left")
+    axes.legend(loc="lower right")
     figure.tight_layout()
     figure.savefig(path)
 
@@ -262,6 +264,8 @@ def main():
     run.add_argument("--cli", default=DEFAULT_CLI)
     fit = commands.add_parser("fit")
     fit.add_argument("runs")
+    fit.add_argument("--features", default="margin,template_information",
+                     help="the evidence the model weighs (default: the program's model)")
     check = commands.add_parser("check")
     check.add_argument("runs")
     check.add_argument("--plot")

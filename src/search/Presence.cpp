@@ -14,9 +14,9 @@ constexpr int ChancePlacements = 512;
 // The other evidence is reported but left out: it did not predict better
 // there (populations agreeing even misleads: a smooth template's broad
 // wrong hill draws many populations).
-constexpr double Intercept = -3.517;
-constexpr double MarginWeight = 0.796;
-constexpr double InformationWeight = 0.901;
+constexpr double Intercept = -2.855;
+constexpr double MarginWeight = 1.109;
+constexpr double InformationWeight = 0.393;
 
 } // namespace
 
