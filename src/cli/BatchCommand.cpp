@@ -104,13 +104,14 @@ bool opened(std::initializer_list<const FinalOutput *> outputs)
 // runs completed, for merge. Removed once the results file is written.
 class ResultsJournal {
 public:
-    explicit ResultsJournal(const FinalOutput &results)
+    ResultsJournal(const FinalOutput &results, bool withPresence)
+        : withPresence(withPresence)
     {
         if (!results.replaced() || !results.error().empty())
             return;
         label = optionFileLabel("--results", results.name());
         path = followLinks(results.name()) + ".partial";
-        const std::string error = journal.create(path, ResultsHeader);
+        const std::string error = journal.create(path, resultsHeader(withPresence));
         struct stat existing {};
         if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
             problem = label + ": the journal " + quotedText(path)
@@ -128,7 +129,7 @@ public:
     void add(const RunRecord &record)
     {
         if (journal.isOpen())
-            journal.append(resultsLine(record));
+            journal.append(resultsLine(record, withPresence));
     }
 
     // Removes the journal once the results file holds its runs; keeps it
@@ -151,6 +152,7 @@ public:
     }
 
 private:
+    bool withPresence;
     std::string label;
     std::string path;
     LineJournal journal;
@@ -176,13 +178,13 @@ void ensureGuiApplication()
 
 // Writes what every batch and merge ends with: the results file, the
 // report, and the summary on standard output.
-int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned,
+int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned, bool withPresence,
                   FinalOutput &results, FinalOutput &report)
 {
     if (results.wanted()) {
-        std::string text = std::string(ResultsHeader) + '\n';
+        std::string text = std::string(resultsHeader(withPresence)) + '\n';
         for (const RunRecord &record : records)
-            text += resultsLine(record) + '\n';
+            text += resultsLine(record, withPresence) + '\n';
         if (!results.write(text)) {
             complain(results.error());
             return ExitFileError;
@@ -239,15 +241,18 @@ int runBatchCommand(const CliOptions &options)
     FinalOutput report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
-    ResultsJournal journal(results);
+    const SearchConfiguration configuration = options.configuration(picture.width(), picture.height());
+    // Runs of the correlation judge presence (CorrelationStrategy).
+    ResultsJournal journal(results, configuration.measure == FitnessMeasure::Correlation);
     if (!journal.error().empty()) {
         complain(journal.error());
         return ExitFileError;
     }
 
     RunConditions conditions;
-    conditions.configuration = options.configuration(picture.width(), picture.height());
+    conditions.configuration = configuration;
     conditions.truth = options.truth;
+    conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
     BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));
     StopSignals::setTarget(stopBatch, &runner);
@@ -260,7 +265,8 @@ int runBatchCommand(const CliOptions &options)
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
 
-    const int status = finishOutputs(options, records, static_cast<int>(plan.size()), results, report);
+    const int status = finishOutputs(options, records, static_cast<int>(plan.size()),
+                                     configuration.measure == FitnessMeasure::Correlation, results, report);
     journal.close(results);
     if (status != ExitSuccess)
         return status;
@@ -302,7 +308,10 @@ int runMergeCommand(const CliOptions &options)
         return ExitFileError;
     // The outputs are written whole even when a signal comes now.
     StopSignals::beginWork();
-    const int status = finishOutputs(options, records, static_cast<int>(records.size()), results, report);
+    const bool withPresence = std::any_of(records.begin(), records.end(),
+                                          [](const RunRecord &record) { return record.presence.has_value(); });
+    const int status =
+        finishOutputs(options, records, static_cast<int>(records.size()), withPresence, results, report);
     if (status == ExitSuccess && StopSignals::received() != 0) {
         complain("interrupted: the merged results were written in full");
         return StopSignals::exitCode();

@@ -121,12 +121,18 @@ const CliOptionRow Rows[] = {
     option("--annotate", "FILE", readOutputFileName<&CliOptions::annotatePath>,
            "write the gray picture with the final outlines as PNG"),
     alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object")),
-    option("--truth", "X,Y,SCALE,ANGLE",
+    option("--truth", "X,Y,SCALE,ANGLE|absent",
            [](std::string_view name, std::string_view value, CliOptions &options) {
+               if (value == "absent") {
+                   options.truthAbsent = true;
+                   return std::string();
+               }
                return parseTruth(name, value, options.truth);
            },
            "the known placement, in the summary's terms; the summary gives\n"
-           "the errors and whether the run found it"),
+           "the errors and whether the run found it. 'absent': the template\n"
+           "is not in the picture, and a run found that when it says absent\n"
+           "(with the correlation)"),
     option("--tolerance", "PX,SCALE,DEG",
            [](std::string_view name, std::string_view value, CliOptions &options) {
                return parseTolerance(name, value, options.tolerance);
@@ -192,6 +198,9 @@ const CliOptionRow Rows[] = {
     flag("--pyramid", setFlag<&CliOptions::pyramid>,
          "score on the picture and template shrunk together, then refine\n"
          "down to full resolution (with ncc)"),
+    option("--instances", "N", readWhole<&CliOptions::instances, 1, MaxInstances>,
+           "up to N distinct placements, best first, each with whether it is\n"
+           "present and how sure (with ncc; default 1)"),
     option("--candidates", "N", readWhole<&CliOptions::candidates, 1, MaxRestarts + 1>,
            "with the pyramid, follow the N best distinct restarts down"),
     flag("--occlusion", setFlag<&CliOptions::occlusion>,

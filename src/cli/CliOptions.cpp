@@ -50,8 +50,11 @@ std::string conflicts(const CliOptions &options)
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
     // Whether a combination makes sense does not depend on the picture's size.
-    if (std::string clash = resolveSearch(options.searchRequest(), 1, 1).error; !clash.empty())
-        return clash;
+    const ResolvedSearch resolved = resolveSearch(options.searchRequest(), 1, 1);
+    if (!resolved.error.empty())
+        return resolved.error;
+    if (options.truthAbsent && resolved.configuration.measure != FitnessMeasure::Correlation)
+        return "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence";
     if (options.isBatch()) {
         if (options.tracePath)
             return "--trace: writes the trace of a single run, not of a batch";
@@ -98,6 +101,7 @@ SearchRequest CliOptions::searchRequest() const
     request.restarts = restarts;
     request.pyramid = pyramid;
     request.candidates = candidates;
+    request.instances = instances;
     request.cornerOcclusion = occlusion;
     request.matchBlur = matchBlur;
     request.generations = generations;

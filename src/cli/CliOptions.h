@@ -49,6 +49,7 @@ struct CliOptions {
     std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
     std::optional<int> jobs; // none: one per core
     std::optional<Placement> truth; // shift, scale and signed angle; no centre
+    bool truthAbsent = false;       // --truth absent
     Tolerance tolerance;
     std::optional<std::string> tracePath; // "-" is standard output
     std::string annotatePath; // empty: no annotated picture
@@ -66,6 +67,7 @@ struct CliOptions {
     std::optional<int> restarts;
     bool pyramid = false;
     std::optional<int> candidates;
+    std::optional<int> instances;
     bool occlusion = false;
     bool matchBlur = false;
     bool json = false;

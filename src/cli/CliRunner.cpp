@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -52,6 +53,15 @@ private:
 void stopSearch(void *search)
 {
     static_cast<SearchEngine *>(search)->requestStop();
+}
+
+// "present (confidence 0.973 that ...)" for the summary.
+std::string presenceText(const Presence &presence)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "%s (confidence %.3f that the placement is the template's)",
+                  presence.present ? "present" : "absent", presence.confidence);
+    return text;
 }
 
 } // namespace
@@ -93,6 +103,7 @@ int CliRunner::exec()
     RunConditions conditions;
     conditions.configuration = search.configuration();
     conditions.truth = options.truth;
+    conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
     TracedRun traced(progress, trace.get());
     StopSignals::setTarget(stopSearch, &search);
@@ -159,10 +170,9 @@ bool CliRunner::loadPictures()
 bool CliRunner::writeAnnotation()
 {
     const std::string label = optionFileLabel("--annotate", options.annotatePath);
-    std::optional<ContinuousPlacement> answer;
-    if (search.finishedAnswer())
-        answer = search.finishedAnswer()->placement;
-    const QImage annotated = AnnotatedSearchResult(search.evaluator(), search.population(), answer);
+    const QImage annotated = search.finishedAnswer()
+        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers())
+        : AnnotatedSearchResult(search.evaluator(), search.population(), std::nullopt);
 
     // Encoded in memory and written in one piece, so that a failed write is
     // seen: an image writer reports only its own errors, not the file's.
@@ -180,20 +190,52 @@ bool CliRunner::writeAnnotation()
     return true;
 }
 
+std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
+{
+    const std::vector<SearchAnswer> instances = search.instances();
+    auto label = [](const SearchAnswer &answer, const std::string &number) {
+        if (!answer.presence)
+            return number;
+        char confidence[16];
+        std::snprintf(confidence, sizeof confidence, "%.2f", answer.presence->confidence);
+        return number + (answer.presence->present ? "present " : "absent ") + confidence;
+    };
+    // Without --instances the answer alone, as it always was drawn; with it
+    // every present instance, numbered as the summary lists them.
+    std::vector<LabelledPlacement> placed;
+    if (!options.instances)
+        return {{instances.front().placement, label(instances.front(), "")}};
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].presence && instances[i].presence->present)
+            placed.push_back({instances[i].placement, label(instances[i], std::to_string(i + 1) + " ")});
+    if (placed.empty())
+        placed.push_back({instances.front().placement, label(instances.front(), "1 ")});
+    return placed;
+}
+
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
                              const SearchSettings &settings) const
 {
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
-        const QJsonObject summary = runSummaryJson(record, settings, interrupted);
+        QJsonObject summary = runSummaryJson(record, settings, interrupted);
+        addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
     const Placement &p = record.placement;
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
-    std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
-                 record.goalReached ? ">=" : "<", settings.stopFitness);
+    const std::vector<SearchAnswer> instances = search.instances();
+    const std::optional<Presence> &presence = instances.front().presence;
+    // A goal of 1 is no goal but a limit only a perfect match reaches (the
+    // robust preset's): what the user wants to know then is whether the template is there.
+    const bool goalApplies = settings.stopFitness < 1.0 || record.goalReached || !presence;
+    if (goalApplies)
+        std::fprintf(out, "goal:         %s (best fitness %s %g)\n", record.goalReached ? "reached" : "not reached",
+                     record.goalReached ? ">=" : "<", settings.stopFitness);
+    if (presence)
+        std::fprintf(out, "presence:     %s\n", presenceText(*presence).c_str());
     if (record.stalled)
         std::fprintf(out, "stalled:      no better best in the last %d generations\n", settings.stallGenerations);
     if (interrupted)
@@ -202,7 +244,25 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (record.error) {
+    if (options.instances) {
+        const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
+            return instance.presence && instance.presence->present;
+        });
+        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), *options.instances,
+                     static_cast<long>(present));
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
+            std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "
+                              "scale %.4f; angle %.2f degrees\n",
+                         i + 1, instances[i].presence && instances[i].presence->present ? "present" : "absent",
+                         instances[i].presence ? instances[i].presence->confidence : 0.0, instances[i].fitness, q.x,
+                         q.y, q.centreX, q.centreY, q.scale, q.angle);
+        }
+    }
+    if (record.error && record.truthAbsent) {
+        std::fprintf(out, "truth:        absent: %s\n",
+                     record.error->found ? "found (the run says absent)" : "not found (the run says present)");
+    } else if (record.error) {
         const PlacementError &e = *record.error;
         std::fprintf(out,
                      "truth:        %s: centre %.2f px off, scale %+.4f, angle %+.2f degrees "

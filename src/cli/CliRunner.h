@@ -4,6 +4,7 @@
 
 #include "CliOptions.h"
 #include "ImageFile.h"
+#include "ResultDisplay.h"
 #include "RunTracker.h"
 #include "SearchEngine.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class TPopulation;
 
@@ -38,10 +40,14 @@ private:
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation();
+    // The finished answers the annotated picture shows, with their presence.
+    std::vector<LabelledPlacement> labelledAnswers() const;
     void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;
+    int templateWidth() const { return search.evaluator().FTemplateWidth; }
+    int templateHeight() const { return search.evaluator().FTemplateHeight; }
 
     CliOptions options;
     SearchEngine search;

@@ -37,9 +37,14 @@ QJsonObject rateJson(const Rate &rate)
 
 std::string summaryTable(const std::vector<SettingSummary> &summaries, int planned)
 {
+    // The presence columns only for runs that judged it, so that other tables stay as they were.
+    const bool withPresence = std::any_of(summaries.begin(), summaries.end(),
+                                          [](const SettingSummary &s) { return s.present.has_value(); });
     std::vector<std::vector<std::string>> rows{{"population", "cross", "mutation", "runs",
                                                 "goal reached [95% CI]", "found [95% CI]",
                                                 "generations to goal: median [Q1, Q3]", "median CPU s"}};
+    if (withPresence)
+        rows.front().insert(rows.front().end() - 1, {"present [95% CI]", "median confidence"});
     int done = 0;
     for (const SettingSummary &s : summaries) {
         done += s.runs;
@@ -50,6 +55,10 @@ std::string summaryTable(const std::vector<SettingSummary> &summaries, int plann
         rows.push_back({std::to_string(s.setting.populationSize), format("%g", s.setting.crossRate),
                         format("%g", s.setting.mutationRate), std::to_string(s.runs), rateText(s.goal),
                         s.found ? rateText(*s.found) : "-", generations, format("%.3f", s.medianCpuSeconds)});
+        if (withPresence)
+            rows.back().insert(rows.back().end() - 1,
+                               {s.present ? rateText(*s.present) : "-",
+                                s.present ? format("%.3f", s.medianConfidence) : "-"});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto &row : rows)
@@ -83,6 +92,10 @@ QJsonObject summaryJson(const std::vector<SettingSummary> &summaries, int planne
                           {"goal_reached", rateJson(s.goal)},
                           {"found", s.found ? QJsonValue(rateJson(*s.found)) : QJsonValue()},
                           {"median_cpu_s", s.medianCpuSeconds}};
+        if (s.present) {
+            entry["present"] = rateJson(*s.present);
+            entry["median_confidence"] = s.medianConfidence;
+        }
         if (s.generationsToGoal)
             entry["generations_to_goal"] = QJsonObject{{"q1", s.generationsToGoal->lower},
                                                        {"median", s.generationsToGoal->median},

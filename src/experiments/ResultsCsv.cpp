@@ -13,6 +13,15 @@
 const char *const ResultsHeader =
     "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
     "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,cpu_s,wall_s";
+const char *const ResultsHeaderWithPresence =
+    "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,present,"
+    "confidence,cpu_s,wall_s";
+
+const char *resultsHeader(bool withPresence)
+{
+    return withPresence ? ResultsHeaderWithPresence : ResultsHeader;
+}
 
 namespace {
 
@@ -78,11 +87,11 @@ bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &ste
     return true;
 }
 
-std::string readLine(const std::vector<std::string> &fields, RunRecord &record)
+std::string readLine(const std::vector<std::string> &fields, bool withPresence, RunRecord &record)
 {
-    if (fields.size() != static_cast<std::size_t>(ResultsColumnsBeforeTiming + 2))
-        return "expected " + std::to_string(ResultsColumnsBeforeTiming + 2) + " fields, found "
-            + std::to_string(fields.size());
+    const std::size_t columns = ResultsColumnsBeforeTiming + (withPresence ? PresenceColumns : 0) + 2;
+    if (fields.size() != columns)
+        return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
     long long whole = 0;
     if (!readWhole(fields[0], 1, 200, whole))
         return "bad population";
@@ -103,7 +112,15 @@ std::string readLine(const std::vector<std::string> &fields, RunRecord &record)
         || !readReal(fields[13], p.angle))
         return "bad fitness or placement";
     const bool withTruth = !fields[17].empty();
-    if (withTruth) {
+    const bool noErrors = fields[14].empty() && fields[15].empty() && fields[16].empty();
+    if (withTruth && noErrors) {
+        // A truth of absent: only whether the run said so.
+        PlacementError error;
+        if (!readFlag(fields[17], error.found) || !fields[18].empty())
+            return "bad found";
+        record.error = error;
+        record.truthAbsent = true;
+    } else if (withTruth) {
         PlacementError error;
         if (!readReal(fields[14], error.centrePixels) || !readReal(fields[15], error.scale)
             || !readReal(fields[16], error.angleDegrees) || !readFlag(fields[17], error.found))
@@ -114,19 +131,32 @@ std::string readLine(const std::vector<std::string> &fields, RunRecord &record)
                 return "bad found_generation";
             record.foundGeneration = static_cast<int>(whole);
         }
-    } else if (!fields[14].empty() || !fields[15].empty() || !fields[16].empty() || !fields[18].empty()) {
+    } else if (!noErrors || !fields[18].empty()) {
         return "errors without found";
     }
     if (!readSteps(fields[19], record.bestFitnessSteps))
         return "bad best_fitness_steps";
-    if (!readReal(fields[20], record.cpuSeconds) || !readReal(fields[21], record.wallSeconds))
+    std::size_t timing = ResultsColumnsBeforeTiming;
+    if (withPresence) {
+        const std::string &present = fields[timing];
+        const std::string &confidence = fields[timing + 1];
+        if (!present.empty() || !confidence.empty()) {
+            RunPresence presence;
+            if (!readFlag(present, presence.present) || !readReal(confidence, presence.confidence)
+                || presence.confidence < 0.0 || presence.confidence > 1.0)
+                return "bad present or confidence";
+            record.presence = presence;
+        }
+        timing += PresenceColumns;
+    }
+    if (!readReal(fields[timing], record.cpuSeconds) || !readReal(fields[timing + 1], record.wallSeconds))
         return "bad cpu_s or wall_s";
     return {};
 }
 
 } // namespace
 
-std::string resultsLine(const RunRecord &record)
+std::string resultsLine(const RunRecord &record, bool withPresence)
 {
     const Placement &p = record.placement;
     std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
@@ -134,7 +164,9 @@ std::string resultsLine(const RunRecord &record)
         + std::to_string(record.generations) + ',' + (record.goalReached ? "1" : "0") + ','
         + (record.stalled ? "1" : "0") + ',' + real(record.fitness) + ',' + real(p.x) + ',' + real(p.y) + ','
         + real(p.centreX) + ',' + real(p.centreY) + ',' + real(p.scale) + ',' + real(p.angle) + ',';
-    if (record.error) {
+    if (record.error && record.truthAbsent) {
+        line += std::string(",,,") + (record.error->found ? "1" : "0") + ',';
+    } else if (record.error) {
         line += real(record.error->centrePixels) + ',' + real(record.error->scale) + ','
             + real(record.error->angleDegrees) + ',' + (record.error->found ? "1" : "0") + ',';
         if (record.foundGeneration)
@@ -148,8 +180,20 @@ std::string resultsLine(const RunRecord &record)
             line += ';';
         line += std::to_string(record.bestFitnessSteps[i].first) + ':' + real(record.bestFitnessSteps[i].second);
     }
+    if (withPresence) {
+        line += ',';
+        if (record.presence)
+            line += std::string(record.presence->present ? "1" : "0") + ',' + real(record.presence->confidence);
+        else
+            line += ',';
+    }
     line += ',' + real(record.cpuSeconds) + ',' + real(record.wallSeconds);
     return line;
+}
+
+std::string resultsLine(const RunRecord &record)
+{
+    return resultsLine(record, record.presence.has_value());
 }
 
 bool ResultsParser::addLine(std::string_view line)
@@ -158,12 +202,13 @@ bool ResultsParser::addLine(std::string_view line)
         return false;
     ++lineCount;
     if (lineCount == 1) {
-        if (line != ResultsHeader)
+        withPresence = line == ResultsHeaderWithPresence;
+        if (line != ResultsHeader && !withPresence)
             problem = NotAResultsFile;
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(split(std::string(line), ','), record);
+    const std::string error = readLine(split(std::string(line), ','), withPresence, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();

@@ -10,11 +10,20 @@
 #include <string_view>
 #include <vector>
 
-// The header line, without its newline.
+// The header line, without its newline, of runs that judge no presence (the exact search).
 extern const char *const ResultsHeader;
+// With the columns present and confidence before the timing columns: runs of the correlation.
+extern const char *const ResultsHeaderWithPresence;
+const char *resultsHeader(bool withPresence);
 // How many columns come before the timing columns cpu_s and wall_s.
 inline constexpr int ResultsColumnsBeforeTiming = 20;
+inline constexpr int PresenceColumns = 2;
 
+// With a truth of absent the three error columns are empty and `found` says
+// whether the run said absent. The presence columns, when written, are
+// empty for a record without presence.
+std::string resultsLine(const RunRecord &record, bool withPresence);
+// With the presence columns when the record has a presence.
 std::string resultsLine(const RunRecord &record);
 
 struct ResultsReadResult {
@@ -39,6 +48,7 @@ private:
     std::vector<RunRecord> records;
     std::string problem;
     int lineCount = 0;
+    bool withPresence = false;
 };
 
 inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";

@@ -19,6 +19,12 @@ struct RunSetting {
     auto operator<=>(const RunSetting &) const = default;
 };
 
+// Whether the answer says the template is there, and how sure it is.
+struct RunPresence {
+    bool present = false;
+    double confidence = 0.0;
+};
+
 struct RunRecord {
     RunSetting setting;
     std::uint32_t seed = 0;
@@ -27,7 +33,12 @@ struct RunRecord {
     bool stalled = false;
     double fitness = 0.0;
     Placement placement;
-    std::optional<PlacementError> error; // with a known placement only
+    // With a known placement only; with a truth of absent, only its `found`
+    // counts: the run said absent.
+    std::optional<PlacementError> error;
+    bool truthAbsent = false;
+    // After a search that judges presence (the correlation).
+    std::optional<RunPresence> presence;
     // The first generation from which the elite stayed within the tolerance
     // to the end; none when the run did not end found.
     std::optional<int> foundGeneration;

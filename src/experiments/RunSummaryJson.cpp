@@ -1,5 +1,7 @@
 #include "RunSummaryJson.h"
 
+#include <QJsonArray>
+
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted)
 {
     const Placement &p = record.placement;
@@ -24,9 +26,50 @@ QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settin
                         {"wall_s", record.wallSeconds}};
     if (record.error) {
         summary["found"] = record.error->found;
-        summary["centre_error_px"] = record.error->centrePixels;
-        summary["scale_error"] = record.error->scale;
-        summary["angle_error"] = record.error->angleDegrees;
+        // Against a truth of absence there is no placement to be off from.
+        if (!record.truthAbsent) {
+            summary["centre_error_px"] = record.error->centrePixels;
+            summary["scale_error"] = record.error->scale;
+            summary["angle_error"] = record.error->angleDegrees;
+        }
     }
     return summary;
+}
+
+namespace {
+
+QJsonObject instanceJson(const SearchAnswer &instance, int templateWidth, int templateHeight)
+{
+    const Placement p = placementOf(instance.placement, templateWidth, templateHeight);
+    QJsonObject object{{"x", p.x},         {"y", p.y},         {"centre_x", p.centreX},
+                       {"centre_y", p.centreY}, {"scale", p.scale}, {"angle", p.angle},
+                       {"fitness", instance.fitness}};
+    if (instance.presence) {
+        object["confidence"] = instance.presence->confidence;
+        object["present"] = instance.presence->present;
+    }
+    return object;
+}
+
+} // namespace
+
+void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances, bool listInstances,
+                    int templateWidth, int templateHeight)
+{
+    if (instances.empty())
+        return;
+    if (const std::optional<Presence> &presence = instances.front().presence) {
+        summary["present"] = presence->present;
+        summary["confidence"] = presence->confidence;
+        summary["presence_evidence"] = QJsonObject{{"above_chance", presence->evidence.aboveChance},
+                                                   {"margin", presence->evidence.margin},
+                                                   {"populations_agreeing", presence->evidence.populationsAgreeing},
+                                                   {"template_information", presence->evidence.templateInformation}};
+    }
+    if (listInstances) {
+        QJsonArray list;
+        for (const SearchAnswer &instance : instances)
+            list.append(instanceJson(instance, templateWidth, templateHeight));
+        summary["instances"] = list;
+    }
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "RunRecord.h"
+#include "SearchAnswer.h"
 #include "SearchSettings.h"
 
 #include <QJsonObject>
+
+#include <vector>
 
 // seed, population, generations, max_generations, cross_rate,
 // mutation_rate, stop_fitness, goal_reached, stalled, interrupted, fitness,
@@ -14,3 +17,10 @@
 // placement also found, centre_error_px, scale_error and angle_error.
 // `settings` gives the most generations and the goal.
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted);
+
+// Adds what a correlation search's answers say: present, confidence and the
+// evidence of the first, and with `listInstances` every instance as
+// `instances` (x, y, centre_x, centre_y, scale, angle, fitness, confidence,
+// present). Answers judged no presence (the exact search's) add nothing.
+void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances, bool listInstances,
+                    int templateWidth, int templateHeight);

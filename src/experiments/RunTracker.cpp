@@ -8,6 +8,7 @@
 RunTracker::RunTracker(const TEvalFitness &evaluator, const RunConditions &conditions)
     : templateWidth(evaluator.FTemplateWidth)
     , templateHeight(evaluator.FTemplateHeight)
+    , truthAbsent(conditions.truthAbsent)
     , tolerance(conditions.tolerance)
 {
     if (conditions.truth) {
@@ -55,6 +56,13 @@ RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, cons
     record.placement = placementOf(answer.placement, templateWidth, templateHeight);
     record.error = error(record.placement);
     record.foundGeneration = foundSince;
+    if (answer.presence)
+        record.presence = RunPresence{answer.presence->present, answer.presence->confidence};
+    if (truthAbsent) {
+        record.truthAbsent = true;
+        record.error = PlacementError{};
+        record.error->found = answer.presence && !answer.presence->present;
+    }
     record.bestFitnessSteps = steps;
     return record;
 }

@@ -18,6 +18,9 @@ struct RunConditions {
     SearchConfiguration configuration;
     // The true placement as shift, scale and signed angle (centre unused).
     std::optional<Placement> truth;
+    // The template is known not to be in the picture: a run found that when
+    // its answer says absent. Never with `truth`.
+    bool truthAbsent = false;
     Tolerance tolerance;
 };
 
@@ -42,6 +45,7 @@ private:
     int templateWidth;
     int templateHeight;
     std::optional<Placement> truth; // with its centre
+    bool truthAbsent;
     Tolerance tolerance;
     std::vector<std::pair<int, double>> steps;
     std::optional<int> foundSince;

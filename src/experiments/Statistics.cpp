@@ -57,7 +57,15 @@ std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records)
         summary.goal.runs = summary.runs;
         std::vector<double> toGoal;
         std::vector<double> cpu;
+        std::vector<double> confidences;
         for (const RunRecord *record : group) {
+            if (record->presence) {
+                if (!summary.present)
+                    summary.present = Rate{};
+                ++summary.present->runs;
+                summary.present->count += record->presence->present ? 1 : 0;
+                confidences.push_back(record->presence->confidence);
+            }
             if (record->goalReached) {
                 ++summary.goal.count;
                 toGoal.push_back(record->generations);
@@ -73,6 +81,8 @@ std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records)
         if (!toGoal.empty())
             summary.generationsToGoal = quartiles(toGoal);
         summary.medianCpuSeconds = quartiles(cpu).median;
+        if (!confidences.empty())
+            summary.medianConfidence = quartiles(confidences).median;
         summaries.push_back(summary);
     }
     return summaries;

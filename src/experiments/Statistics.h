@@ -41,6 +41,9 @@ struct SettingSummary {
     int runs = 0;
     Rate goal;
     std::optional<Rate> found; // when the runs had a known placement
+    // When the runs judged presence: how many said present, and the median confidence.
+    std::optional<Rate> present;
+    double medianConfidence = 0.0;
     // Of the runs that reached the goal; none when no run did.
     std::optional<Quartiles> generationsToGoal;
     double medianCpuSeconds = 0.0;

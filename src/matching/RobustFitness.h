@@ -71,6 +71,11 @@ public:
     int pictureHeight() const { return picHeight; }
     // Unmasked template pixels.
     int unmaskedCount() const { return static_cast<int>(templValues.size()); }
+    // Unmasked template pixel i: its column, row and gray level minus the
+    // mean of all unmasked levels; i below unmaskedCount().
+    int templateColumn(int i) const { return static_cast<int>(templColumns[static_cast<std::size_t>(i)]); }
+    int templateRow(int i) const { return static_cast<int>(templRows[static_cast<std::size_t>(i)]); }
+    double templateLevel(int i) const { return templValues[static_cast<std::size_t>(i)]; }
     // The gray picture as sampled, which copies share (see the file's comment).
     const double *picturePlane() const { return plane->data(); }
 

@@ -1,5 +1,6 @@
 #include "Legend.h"
 
+#include "PixelFont.h"
 #include "ResultDisplay.h"
 
 #include <QImage>
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int GlyphWidth = 5;
-constexpr int GlyphHeight = 7;
 constexpr int Padding = 3;
 constexpr int SwatchWidth = 12;
 constexpr int SwatchHeight = 5;
@@ -20,51 +19,6 @@ constexpr int SwatchGap = 4;
 constexpr int RowHeight = GlyphHeight + 2;
 constexpr int Margin = 4;
 constexpr int LabelColumns = 5; // the longest label, "≥0.95", in glyph cells
-
-struct Glyph {
-    char name;
-    std::array<std::string_view, GlyphHeight> rows;
-};
-
-// 5 x 7 cells; '#' is ink. 'g' stands for "greater than or equal".
-constexpr Glyph Glyphs[] = {
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
-    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
-    {'g', {"#....", ".##..", "...##", ".##..", "#....", ".....", "#####"}},
-    {'b', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####."}},
-    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
-    {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####."}},
-    {'t', {".#...", ".#...", "####.", ".#...", ".#...", ".#..#", "..##."}},
-};
-
-const Glyph *glyphFor(char name)
-{
-    for (const Glyph &glyph : Glyphs) {
-        if (glyph.name == name)
-            return &glyph;
-    }
-    return nullptr;
-}
-
-void drawText(QPainter &canvas, QPoint topLeft, std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Glyph *glyph = glyphFor(text[i]);
-        if (glyph == nullptr)
-            continue;
-        const int left = topLeft.x() + static_cast<int>(i) * (GlyphWidth + 1);
-        for (int y = 0; y < GlyphHeight; ++y) {
-            for (int x = 0; x < GlyphWidth; ++x) {
-                if (glyph->rows[y][x] == '#')
-                    canvas.fillRect(left + x, topLeft.y() + y, 1, 1, Qt::black);
-            }
-        }
-    }
-}
 
 struct Row {
     QColor colour;
@@ -111,7 +65,7 @@ void DrawLegend(QPainter &canvas, QPoint topLeft)
         const QRect swatch(box.left() + Padding, top + (GlyphHeight - SwatchHeight) / 2, SwatchWidth, SwatchHeight);
         canvas.fillRect(swatch, Qt::black);
         canvas.fillRect(swatch.adjusted(1, 1, -1, -1), row.colour);
-        drawText(canvas, QPoint(swatch.right() + 1 + SwatchGap, top), row.label);
+        DrawPixelText(canvas, QPoint(swatch.right() + 1 + SwatchGap, top), row.label, Qt::black);
         top += RowHeight;
     }
     canvas.restore();

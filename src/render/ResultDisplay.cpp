@@ -1,13 +1,18 @@
 #include "ResultDisplay.h"
 
+#include "Footprint.h"
 #include "ImgHolder.h"
 #include "Legend.h"
 #include "PlacementMarks.h"
+#include "PixelFont.h"
+#include "PlacedGenoType.h"
 #include "SimpleGaCore.h"
 
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -90,6 +95,55 @@ QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const TPopulation &p
 {
     const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
     QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, answer);
+    AddLegend(annotated);
+    return annotated;
+}
+
+void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const std::vector<LabelledPlacement> &placed)
+{
+    TRotatePoints outline;
+    outline.SetRect(templateRect);
+    outline.UpdateCenter();
+    canvas.setPen(QPen(EliteColour(), 2));
+    for (const LabelledPlacement &item : placed) {
+        placeOutline(outline, item.placement);
+        outline.Draw(canvas, false);
+    }
+    constexpr int Padding = 2;
+    // Clear of the 2-pixel pen.
+    constexpr int Gap = 3;
+    const int surfaceHeight = canvas.device()->height();
+    for (const LabelledPlacement &item : placed) {
+        double top = std::numeric_limits<double>::max();
+        double bottom = std::numeric_limits<double>::lowest();
+        double left = std::numeric_limits<double>::max();
+        for (const FootprintPoint &corner : FootprintOf(item.placement, templateRect.Right - templateRect.Left,
+                                                                    templateRect.Bottom - templateRect.Top)) {
+            top = std::min(top, corner.y);
+            bottom = std::max(bottom, corner.y);
+            left = std::min(left, corner.x);
+        }
+        const QSize text = PixelTextSize(item.label);
+        const QSize box(text.width() + 2 * Padding, text.height() + 2 * Padding);
+        const int above = static_cast<int>(std::floor(top)) - Gap - box.height();
+        const int y = above >= 0 || bottom + Gap + box.height() > surfaceHeight ? above
+                                                                                : static_cast<int>(std::ceil(bottom)) + Gap;
+        const QPoint corner(static_cast<int>(std::floor(left)), y);
+        canvas.fillRect(QRect(corner, box), Qt::black);
+        DrawPixelText(canvas, corner + QPoint(Padding, Padding), item.label, Qt::white);
+    }
+    canvas.setPen(QPen(Qt::black, 1));
+}
+
+QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const std::vector<LabelledPlacement> &placed)
+{
+    const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
+    QImage annotated(evaluator.FGrayPicture.size(), QImage::Format_RGB32);
+    {
+        QPainter canvas(&annotated);
+        canvas.drawImage(QPoint(0, 0), evaluator.FGrayPicture);
+        DrawLabelledPlacements(canvas, templateRect, placed);
+    }
     AddLegend(annotated);
     return annotated;
 }

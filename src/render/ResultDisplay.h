@@ -9,6 +9,8 @@
 #include <QImage>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 class QPainter;
 class TEvalFitness;
@@ -41,3 +43,18 @@ QImage RenderSearchResult(const QImage &picture, const TPopulation &population, 
 // alike: RenderSearchResult on the evaluator's gray picture, with the legend.
 QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const TPopulation &population,
                              const std::optional<ContinuousPlacement> &answer);
+
+// A placement drawn with a few words beside it ("present 0.97").
+struct LabelledPlacement {
+    ContinuousPlacement placement;
+    std::string label;
+};
+
+// Outlines each placement in blue with a 2-pixel pen and writes its label in
+// white on black just above its footprint (below it where there is no room
+// above), never over an outline's own pixels. Leaves the pen 1 pixel wide and black.
+void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const std::vector<LabelledPlacement> &placed);
+
+// The picture a search with finished answers is saved as: the evaluator's
+// gray picture with `placed` alone, labelled (no population), and the legend.
+QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const std::vector<LabelledPlacement> &placed);

@@ -30,7 +30,7 @@ int AbsoluteDifferenceStrategy::geneLength() const
 
 void AbsoluteDifferenceStrategy::noteCandidate(const TGenoType &elite)
 {
-    candidates.push_back({PlacementOf(elite), elite.Fitness(), FitnessMeasure::AbsoluteDifference});
+    candidates.push_back({PlacementOf(elite), elite.Fitness(), FitnessMeasure::AbsoluteDifference, std::nullopt});
 }
 
 SearchAnswer AbsoluteDifferenceStrategy::finish()

@@ -1,10 +1,12 @@
 #include "CorrelationStrategy.h"
 
 #include "BlurMatch.h"
+#include "Footprint.h"
 #include "PlacedGenoType.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -15,6 +17,11 @@ namespace {
 constexpr double SameSpotShareOfSide = 0.125;
 constexpr double SameSpotScale = 0.1;
 constexpr double SameSpotAngleDeg = 4.0;
+
+double correlationOf(const SearchAnswer &answer)
+{
+    return 2.0 * answer.fitness - 1.0;
+}
 
 // Without a mask the template's alpha must not count.
 QImage templateAsScored(const QImage &templ, bool mask)
@@ -41,7 +48,10 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
 
 CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, CorrelationPyramid levels)
     : components(configuration.correlation)
-    , templateSide(std::min(levels.fitnessAt(0).templateWidth(), levels.fitnessAt(0).templateHeight()))
+    , instanceCount(std::max(1, configuration.instances))
+    , templateWidth(levels.fitnessAt(0).templateWidth())
+    , templateHeight(levels.fitnessAt(0).templateHeight())
+    , templateSide(std::min(templateWidth, templateHeight))
     , pyramid(std::move(levels))
 {
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
@@ -54,13 +64,14 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
 
 SearchAnswer CorrelationStrategy::answerOf(const RefineResult &result)
 {
-    return {result.placement, InvariantFitness::fitnessOf(result.correlation), FitnessMeasure::Correlation};
+    return {result.placement, InvariantFitness::fitnessOf(result.correlation), FitnessMeasure::Correlation, std::nullopt};
 }
 
 void CorrelationStrategy::forget()
 {
     candidates.clear();
     goalAtFullResolution.reset();
+    found.clear();
 }
 
 bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness)
@@ -78,7 +89,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
 
 void CorrelationStrategy::noteCandidate(const TGenoType &elite)
 {
-    SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation};
+    SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
     if (components.refine) {
         const int level = searchLevel();
         const RefineResult result =
@@ -101,13 +112,19 @@ SearchAnswer CorrelationStrategy::finish()
     // The earliest of equally good candidates wins.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
-    SearchAnswer answer = searchLevel() == 0 ? candidates.front() : bestDown();
-    if (components.matchBlur)
-        answer = answerOf(RefineWithMatchedBlur(pyramid.fitnessAt(0), answer.placement).refined);
-    return answer;
+    const std::vector<SearchAnswer> peaks = searchLevel() == 0 ? candidates : peaksDown();
+    found = distinctInstances(peaks);
+    return found.front();
 }
 
-SearchAnswer CorrelationStrategy::bestDown()
+SearchAnswer CorrelationStrategy::finished(const SearchAnswer &peak)
+{
+    if (!components.matchBlur)
+        return peak;
+    return answerOf(RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement).refined);
+}
+
+std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
 {
     const int level = searchLevel();
     std::vector<const SearchAnswer *> followed;
@@ -118,13 +135,68 @@ SearchAnswer CorrelationStrategy::bestDown()
                          [&](const SearchAnswer *other) { return sameSpot(other->placement, candidate.placement); }))
             followed.push_back(&candidate);
     }
-    std::optional<SearchAnswer> best = goalAtFullResolution;
+    std::vector<SearchAnswer> peaks;
+    if (goalAtFullResolution)
+        peaks.push_back(*goalAtFullResolution);
     for (const SearchAnswer *candidate : followed) {
         // A refined candidate is at the top of its hill on the search level already.
-        const SearchAnswer atFull =
-            answerOf(pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level));
-        if (!best || atFull.fitness > best->fitness)
-            best = atFull;
+        peaks.push_back(answerOf(pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level)));
     }
-    return *best;
+    // The first of equally good peaks, as the goal's before the others, stays first.
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
+    return peaks;
+}
+
+std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vector<SearchAnswer> &peaks)
+{
+    std::vector<ContinuousPlacement> placements;
+    for (const SearchAnswer &peak : peaks)
+        placements.push_back(peak.placement);
+    const DistinctPlacements distinct = SuppressOverlapping(placements, instanceCount, templateWidth, templateHeight);
+    std::vector<SearchAnswer> finishedPeaks;
+    for (const std::size_t index : distinct.instances)
+        finishedPeaks.push_back(finished(peaks[index]));
+    // Refined against the blur, a later instance may overtake an earlier one; the answer stays first.
+    std::vector<std::size_t> order(finishedPeaks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin() + 1, order.end(), [&](std::size_t a, std::size_t b) {
+        return finishedPeaks[a].fitness > finishedPeaks[b].fitness;
+    });
+    std::vector<SearchAnswer> kept;
+    for (const std::size_t i : order)
+        kept.push_back(finishedPeaks[i]);
+    // Every distinct peak, best first: the instances' ranks, then the rest.
+    std::vector<std::size_t> ranked = distinct.instances;
+    ranked.insert(ranked.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
+    std::sort(ranked.begin(), ranked.end());
+    // Each instance as finished: the answer's matched blur is part of its score.
+    std::vector<double> distinctPeaks;
+    for (const std::size_t index : ranked) {
+        const auto instance = std::find(distinct.instances.begin(), distinct.instances.end(), index);
+        distinctPeaks.push_back(correlationOf(instance == distinct.instances.end()
+                                                  ? peaks[index]
+                                                  : finishedPeaks[instance - distinct.instances.begin()]));
+    }
+    const ChanceBackground &chance = chanceBackground();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SearchAnswer &instance = kept[i];
+        const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const SearchAnswer &candidate) {
+            return FootprintOverlap(candidate.placement, instance.placement, templateWidth, templateHeight)
+                >= SameInstanceOverlap;
+        });
+        const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
+        const std::size_t rank = static_cast<std::size_t>(
+            std::find(ranked.begin(), ranked.end(), distinct.instances[order[i]]) - ranked.begin());
+        instance.presence =
+            JudgePresence(EvidenceFor(distinctPeaks, rank, share, chance), chance);
+    }
+    return kept;
+}
+
+const ChanceBackground &CorrelationStrategy::chanceBackground()
+{
+    if (!background)
+        background = MeasureChanceBackground(pyramid.fitnessAt(0));
+    return *background;
 }

@@ -7,6 +7,7 @@
 #include "CorrelationPyramid.h"
 #include "FinePlacementGenome.h"
 #include "MatchingStrategy.h"
+#include "Presence.h"
 
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ public:
     bool confirmGoal(const TGenoType &elite, double stopFitness) override;
     void noteCandidate(const TGenoType &elite) override;
     SearchAnswer finish() override;
+    std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
 
 private:
@@ -37,12 +39,22 @@ private:
     int searchLevel() const { return components.pyramid ? pyramid.coarsest() : 0; }
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
-    // The best at full resolution of the best distinct candidates, each
-    // refined down from the search level.
-    SearchAnswer bestDown();
+    // The best distinct candidates, each refined down from the search level
+    // to full resolution, best first.
+    std::vector<SearchAnswer> peaksDown();
+    // Refined against a matched blur when the components say so.
+    SearchAnswer finished(const SearchAnswer &peak);
+    // From the peaks at full resolution, best first: the answer, then
+    // distinct peaks up to the configured instances, each finished and
+    // judged against the distinct peaks left out.
+    std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks);
+    const ChanceBackground &chanceBackground();
     static SearchAnswer answerOf(const RefineResult &result);
 
     CorrelationComponents components;
+    int instanceCount;
+    int templateWidth;
+    int templateHeight;
     int templateSide;
     CorrelationPyramid pyramid;
     FinePlacementSpace space;
@@ -50,4 +62,8 @@ private:
     std::vector<SearchAnswer> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.
     std::optional<SearchAnswer> goalAtFullResolution;
+    // The same for every run on these pictures: measured by the first finish.
+    std::optional<ChanceBackground> background;
+    // What the last finish found, the answer first.
+    std::vector<SearchAnswer> found;
 };

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
 class CorrelationPyramid;
 class TEvalFitness;
@@ -30,6 +31,9 @@ public:
     virtual void noteCandidate(const TGenoType &elite) = 0;
     // The answer from what was noted since forget(); at least one candidate.
     virtual SearchAnswer finish() = 0;
+    // After finish(): the answer and the other distinct placements the
+    // configuration asks for, best first; empty when the strategy finds only one.
+    virtual std::vector<SearchAnswer> instances() const { return {}; }
     // A new run: drops what was noted.
     virtual void forget() = 0;
 };

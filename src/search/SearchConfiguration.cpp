@@ -16,6 +16,7 @@ constexpr int RobustStall = 15;
 constexpr double RobustStopFitness = 1.0;
 constexpr int RobustCandidates = 12;
 constexpr int RobustBits = 12;
+constexpr int InstanceRestartFactor = 2;
 
 // One restart for about 5,000 pixels: more populations for larger pictures.
 int robustRestarts(int pictureWidth, int pictureHeight)
@@ -41,6 +42,8 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
     for (const auto &[given, option] : needCorrelation)
         if (given && !correlation)
             return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
+    if (request.instances && !correlation)
+        return "--instances: needs the correlation (--fitness ncc or --robust)";
     if (request.candidates && !resolved.correlation.pyramid)
         return "--candidates: needs --pyramid or --robust";
     if (request.restarts && *request.restarts > 0 && resolved.run.stallGenerations == 0)
@@ -77,6 +80,11 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     c.run.generations = request.generations.value_or(c.run.generations);
     c.run.stallGenerations = request.stallGenerations.value_or(c.run.stallGenerations);
     c.run.stopFitness = request.stopFitness.value_or(c.run.stopFitness);
+    c.instances = request.instances.value_or(c.instances);
+    // The restarts' optima are where the other copies are found: with more
+    // than one instance asked for, twice as many populations look.
+    if (c.instances > 1)
+        c.restarts = std::min(MaxRestarts, c.restarts * InstanceRestartFactor);
     CorrelationComponents &parts = c.correlation;
     parts.mask = parts.mask || request.mask;
     parts.refine = parts.refine || request.refine;

@@ -52,6 +52,9 @@ struct SearchConfiguration {
     int restarts = 0;
     // All off unless the measure is the correlation.
     CorrelationComponents correlation;
+    // With the correlation: up to this many distinct placements, the answer
+    // first (SearchEngine::instances).
+    int instances = 1;
 
     bool isExact() const { return bitsPerCoordinate == 8 && measure == FitnessMeasure::AbsoluteDifference; }
     // Whether the answer is simply the last population's elite, as in the
@@ -63,6 +66,7 @@ struct SearchConfiguration {
 inline const SearchConfiguration ExactSearch{};
 
 inline constexpr int MaxRestarts = 1000;
+inline constexpr int MaxInstances = 100;
 
 // What a face asks for: the preset for photographs, and each component
 // changed alone. Unset values keep the preset's (or the exact search's).
@@ -80,6 +84,7 @@ struct SearchRequest {
     std::optional<int> generations;
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;
+    std::optional<int> instances;
 };
 
 struct ResolvedSearch {
@@ -93,7 +98,7 @@ struct ResolvedSearch {
 // nothing, or contradict another, is refused, never silently dropped: the
 // correlation's parts without the correlation, --candidates without the
 // pyramid, --restarts without a stall to restart on, --robust with the
-// absolute difference.
+// absolute difference, --instances without the correlation.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
 // The preset for photographs on a picture of this size, as resolveSearch

@@ -150,9 +150,18 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
     }
     strategy.noteCandidate(population().Elite());
     const SearchAnswer answer = strategy.finish();
-    if (!configured.answerIsElite())
+    if (!configured.answerIsElite()) {
         finished = answer;
+        finishedInstances = strategy.instances();
+    }
     return outcome;
+}
+
+std::vector<SearchAnswer> SearchEngine::instances() const
+{
+    if (finished && !finishedInstances.empty())
+        return finishedInstances;
+    return {answer()};
 }
 
 SearchAnswer SearchEngine::answer() const
@@ -160,5 +169,5 @@ SearchAnswer SearchEngine::answer() const
     if (finished)
         return *finished;
     const TGenoType &elite = population().Elite();
-    return {PlacementOf(elite), elite.Fitness(), configured.measure};
+    return {PlacementOf(elite), elite.Fitness(), configured.measure, std::nullopt};
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class SearchObserver {
 public:
@@ -92,6 +93,10 @@ public:
     SearchAnswer answer() const;
     // That finished answer, until the next start or step; never in the exact search.
     const std::optional<SearchAnswer> &finishedAnswer() const { return finished; }
+    // The answer and, with the correlation, the other distinct placements
+    // the configuration's instances ask for, the answer first: always at
+    // least the answer.
+    std::vector<SearchAnswer> instances() const;
 
     // Runs generations until settings.generations have run, the goal
     // (settings.stopFitness) is reached, settings.stallGenerations have gone
@@ -130,5 +135,7 @@ private:
     // Made by the first start() after the pictures or the configuration change.
     std::unique_ptr<MatchingStrategy> strategy;
     std::optional<SearchAnswer> finished;
+    // With `finished`: every instance, the answer first.
+    std::vector<SearchAnswer> finishedInstances;
     std::atomic<bool> stopRequested = false;
 };

@@ -21,6 +21,7 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     settings.generations = runs.maxGenerations;
     // A stop asked for with Esc, as a signal stops the command line.
     QJsonObject summary = runSummaryJson(record, settings, runs.lastOutcome.stopped);
+    addAnswersJson(summary, search.instances(), false, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);
     return summary;

@@ -307,8 +307,14 @@ void MainWindow::showStatus()
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));
-    placementStatus->setText(QStringLiteral("Best: ")
-                             + placementText(form->searchEngine().answer().placement, templateSize()));
+    const SearchAnswer answer = form->searchEngine().answer();
+    QString placement = QStringLiteral("Best: ") + placementText(answer.placement, templateSize());
+    // Judged after a finished correlation search only; the exact search's text stays as it was.
+    if (answer.presence)
+        placement += QStringLiteral(" \u2013 %1, confidence %2")
+                         .arg(answer.presence->present ? QStringLiteral("present") : QStringLiteral("absent"))
+                         .arg(answer.presence->confidence, 0, 'f', 2);
+    placementStatus->setText(placement);
 }
 
 QSize MainWindow::templateSize() const

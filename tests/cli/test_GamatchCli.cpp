@@ -284,7 +284,9 @@ TEST_F(GamatchCliTest, TheRobustSummaryStatesTheSettingsTheRunHad)
     const Outcome robust = run({"--robust", "--seed", "1", "--restarts", "2"});
     ASSERT_EQ(robust.exitCode, 0) << robust.err;
     EXPECT_NE(robust.out.find("of at most 100000\n"), std::string::npos) << robust.out;
-    EXPECT_NE(robust.out.find("goal:         not reached (best fitness < 1)\n"), std::string::npos) << robust.out;
+    // A goal of 1 is a limit, not a goal: the summary says whether the template is there instead.
+    EXPECT_EQ(robust.out.find("goal:"), std::string::npos) << robust.out;
+    EXPECT_NE(robust.out.find("presence:     "), std::string::npos) << robust.out;
     EXPECT_NE(robust.out.find("stalled:      no better best in the last 15 generations\n"), std::string::npos)
         << robust.out;
 }

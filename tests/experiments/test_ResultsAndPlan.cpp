@@ -3,6 +3,7 @@
 #include "BatchPlan.h"
 #include "Placement.h"
 #include "ResultsCsv.h"
+#include "TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,49 @@ TEST(ResultsCsv, LinesReadBackExactlyWithAndWithoutATruth)
     EXPECT_EQ(read.records[0].bestFitnessAt(2), 0.5);
     EXPECT_EQ(read.records[0].bestFitnessAt(500), 0.99056372549019611);
     EXPECT_FALSE(read.records[1].error.has_value());
+}
+
+TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
+{
+    RunRecord present;
+    present.seed = 4;
+    present.placement = {393, 49, 409, 65, 1.2588, 9.12};
+    present.fitness = 0.9975;
+    present.bestFitnessSteps = {{0, 0.5}, {80, 0.9975}};
+    present.presence = RunPresence{true, 0.9731};
+    // The template is not there, and the run said so: found, with no errors to give.
+    RunRecord saidAbsent = present;
+    saidAbsent.seed = 5;
+    saidAbsent.presence = RunPresence{false, 0.0412};
+    saidAbsent.truthAbsent = true;
+    saidAbsent.error = PlacementError{};
+    saidAbsent.error->found = true;
+    // A record without presence in a file with the columns leaves them empty.
+    RunRecord unjudged = present;
+    unjudged.seed = 6;
+    unjudged.presence.reset();
+
+    std::string text = std::string(ResultsHeaderWithPresence) + "\n";
+    for (const RunRecord *record : {&present, &saidAbsent, &unjudged})
+        text += resultsLine(*record, true) + "\n";
+    EXPECT_NE(resultsLine(saidAbsent, true).find(",,,1,,0:0.5;80:0.9975,0,0.0412,"), std::string::npos)
+        << resultsLine(saidAbsent, true);
+    const ResultsReadResult read = parseResults(text);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.records.size(), 3u);
+    for (std::size_t i = 0; i < read.records.size(); ++i)
+        EXPECT_EQ(resultsLine(read.records[i], true), lines(text)[i + 1]);
+    EXPECT_TRUE(read.records[1].truthAbsent);
+    EXPECT_TRUE(read.records[1].error->found);
+    EXPECT_FALSE(read.records[2].presence.has_value());
+
+    // Presence columns under the plain header are two fields too many.
+    EXPECT_EQ(parseResults(std::string(ResultsHeader) + "\n" + resultsLine(present, true) + "\n").error,
+              "line 2: expected 22 fields, found 24");
+    std::string badConfidence = resultsLine(present, true);
+    badConfidence.replace(badConfidence.find(",0.9731,"), 8, ",1.5,");
+    EXPECT_EQ(parseResults(std::string(ResultsHeaderWithPresence) + "\n" + badConfidence + "\n").error,
+              "line 2: bad present or confidence");
 }
 
 TEST(ResultsCsv, DamagedFilesNameTheirFirstBadLine)

@@ -1,0 +1,150 @@
+// What gamatch-cli says about presence, as a user reads it: the robust
+// summary's presence line in place of a goal no run can reach, the JSON
+// schema of the answer and its instances, --truth absent in a batch and its
+// results file, and the combinations that mean nothing, refused in one line.
+#include "CliProcess.h"
+#include "TextFiles.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Set = GAMATCH_BENCHMARK_DIR;
+// The rocket's own template, and the coffee's: present and absent on the rocket picture.
+const std::vector<std::string> Present = {"--picture", Set + "/pictures/rocket.png", "--template",
+                                          Set + "/templates/rocket_bright.png", "--robust"};
+const std::vector<std::string> Absent = {"--picture", Set + "/pictures/rocket.png", "--template",
+                                         Set + "/templates/coffee_clean.png", "--robust"};
+
+std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string> &more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+class GamatchCliPresenceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { scratch = makeScratchFolder(); }
+    static void TearDownTestSuite() { removeScratchFolder(scratch); }
+    static CliOutcome run(const std::vector<std::string> &arguments) { return runCli(arguments, scratch); }
+    static inline std::string scratch;
+};
+
+TEST_F(GamatchCliPresenceTest, TheRobustSummarySaysWhetherTheTemplateIsThereInsteadOfAGoalNoRunReaches)
+{
+    const CliOutcome present = run(with(Present, {"--seed", "1"}));
+    ASSERT_EQ(present.exitCode, 0) << present.err;
+    EXPECT_EQ(present.out.find("goal:"), std::string::npos) << present.out;
+    EXPECT_NE(present.out.find("presence:     present (confidence "), std::string::npos) << present.out;
+
+    const CliOutcome absent = run(with(Absent, {"--seed", "1"}));
+    ASSERT_EQ(absent.exitCode, 0) << absent.err;
+    EXPECT_NE(absent.out.find("presence:     absent (confidence "), std::string::npos) << absent.out;
+}
+
+TEST_F(GamatchCliPresenceTest, TheJsonAnswerCarriesPresenceAndEveryInstanceInOneSchema)
+{
+    const CliOutcome outcome = run(with(Present, {"--seed", "1", "--instances", "3", "--json"}));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+    ASSERT_TRUE(summary["present"].isBool()) << outcome.out;
+    ASSERT_TRUE(summary["confidence"].isDouble());
+    EXPECT_GE(summary["confidence"].toDouble(), 0.0);
+    EXPECT_LE(summary["confidence"].toDouble(), 1.0);
+    const QJsonArray instances = summary["instances"].toArray();
+    ASSERT_GE(instances.size(), 1);
+    ASSERT_LE(instances.size(), 3);
+    const QStringList numbers{"x", "y", "centre_x", "centre_y", "scale", "angle", "fitness", "confidence"};
+    double previous = 2.0;
+    for (qsizetype i = 0; i < instances.size(); ++i) {
+        const QJsonObject instance = instances[i].toObject();
+        EXPECT_EQ(instance.size(), numbers.size() + 1) << "no key besides the schema's";
+        for (const QString &key : numbers)
+            EXPECT_TRUE(instance[key].isDouble()) << key.toStdString();
+        EXPECT_TRUE(instance["present"].isBool());
+        EXPECT_EQ(instance["present"].toBool(), instance["confidence"].toDouble() >= 0.5);
+        if (i > 0) {
+            EXPECT_LE(instance["fitness"].toDouble(), previous) << "sorted by score after the answer";
+            previous = instance["fitness"].toDouble();
+        }
+    }
+    // The first instance is the answer the summary gives.
+    const QJsonObject first = instances[0].toObject();
+    for (const char *key : {"x", "y", "scale", "angle", "fitness", "confidence", "present"})
+        EXPECT_EQ(first[key], summary[key]) << key;
+}
+
+TEST_F(GamatchCliPresenceTest, WithoutInstancesTheJsonHasNoInstancesKey)
+{
+    const CliOutcome outcome = run(with(Present, {"--seed", "1", "--json"}));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+    EXPECT_FALSE(summary.contains("instances"));
+    EXPECT_TRUE(summary.contains("present"));
+}
+
+TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbsent)
+{
+    const std::string results = scratch + "/absent.csv";
+    const CliOutcome outcome = run(with(Absent, {"--seeds", "1-2", "--jobs", "2", "--truth", "absent", "--quiet",
+                                                 "--results", results, "--json"}));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::vector<std::string> written = lines(readFile(results));
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_NE(written[0].find(",best_fitness_steps,present,confidence,cpu_s,wall_s"), std::string::npos) << written[0];
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+    const QJsonObject setting = summary["settings"].toArray()[0].toObject();
+    const int present = setting["present"].toObject()["count"].toInt();
+    EXPECT_EQ(setting["found"].toObject()["count"].toInt(), 2 - present) << "found is saying absent";
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        // The errors are empty; found is whether the run said absent, its present the opposite.
+        EXPECT_NE(written[i].find(",,,"), std::string::npos) << written[i];
+    }
+
+    // merge reads such a file back to the same summary.
+    const CliOutcome merged = run({"merge", results, "--json"});
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(merged.out)).object()["settings"],
+              summary["settings"]);
+}
+
+struct RefusalCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *message;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliPresenceRefusalTest : public GamatchCliPresenceTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(GamatchCliPresenceRefusalTest, IsOneLineNamingTheClash)
+{
+    const CliOutcome outcome = run(GetParam().arguments);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, std::string("gamatch-cli: ") + GetParam().message + " (try --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GamatchCliPresenceRefusalTest,
+    testing::Values(
+        RefusalCase{"InstancesWithoutTheCorrelation", {"--instances", "2"},
+                    "--instances: needs the correlation (--fitness ncc or --robust)"},
+        RefusalCase{"TruthAbsentWithoutTheCorrelation", {"--truth", "absent", "--runs", "2"},
+                    "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence"},
+        RefusalCase{"NoInstances", {"--robust", "--instances", "0"}, "--instances: '0' is not between 1 and 100"}),
+    [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+} // namespace

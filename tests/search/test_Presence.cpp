@@ -1,0 +1,177 @@
+// Whether a search says the template is there, on a small fixture of each
+// kind: a template cut from the picture, one from another picture, a flat
+// one, and one the picture holds twice. And what chance alone gives: the
+// statistics the decision weighs an answer against.
+#include "SearchEngine.h"
+
+#include "ChanceCorrelation.h"
+#include "Footprint.h"
+#include "PlacedPattern.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int PictureWidth = 200;
+constexpr int PictureHeight = 150;
+constexpr int Side = 24;
+
+// Value noise: random gray levels on a grid of 4-pixel cells, bilinear in
+// between, so that a placement a pixel off still correlates but nothing repeats.
+GrayFunction valueNoise(std::uint32_t seed)
+{
+    constexpr int Cells = 80;
+    auto levels = std::make_shared<std::vector<double>>(Cells * Cells);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> gray(30.0, 220.0);
+    for (double &level : *levels)
+        level = gray(random);
+    return [levels](double x, double y) {
+        const double u = std::clamp(x / 4.0 + 1.0, 0.0, Cells - 1.001);
+        const double v = std::clamp(y / 4.0 + 1.0, 0.0, Cells - 1.001);
+        const int i = static_cast<int>(u);
+        const int j = static_cast<int>(v);
+        const double fu = u - i;
+        const double fv = v - j;
+        auto at = [&](int a, int b) { return (*levels)[static_cast<std::size_t>(b) * Cells + a]; };
+        return (1 - fv) * ((1 - fu) * at(i, j) + fu * at(i + 1, j)) + fv * ((1 - fu) * at(i, j + 1) + fu * at(i + 1, j + 1));
+    };
+}
+
+// The template point a placement puts on picture point (x, y).
+std::pair<double, double> templatePointUnder(const ContinuousPlacement &p, double x, double y)
+{
+    const double a = p.angleDeg * std::numbers::pi / 180.0;
+    const double centre = Side / 2.0;
+    const double dx = (x - p.x - centre) / p.scale;
+    const double dy = (y - p.y - centre) / p.scale;
+    return {centre + std::cos(a) * dx + std::sin(a) * dy, centre - std::sin(a) * dx + std::cos(a) * dy};
+}
+
+const ContinuousPlacement First{40.3, 30.6, 1.3, 6.0};
+const ContinuousPlacement Second{130.7, 90.2, 1.1, -9.0};
+
+// The picture f, with what First sees of it copied over Second's footprint.
+GrayFunction withSecondCopy(const GrayFunction &f)
+{
+    return [f](double x, double y) {
+        const auto [c, r] = templatePointUnder(Second, x, y);
+        if (c < 0 || r < 0 || c > Side || r > Side)
+            return f(x, y);
+        const double a = First.angleDeg * std::numbers::pi / 180.0;
+        const double centre = Side / 2.0;
+        const double dx = c - centre;
+        const double dy = r - centre;
+        return f(centre + First.scale * (std::cos(a) * dx - std::sin(a) * dy) + First.x,
+                 centre + First.scale * (std::sin(a) * dx + std::cos(a) * dy) + First.y);
+    };
+}
+
+std::vector<SearchAnswer> robustInstances(const QImage &picture, const QImage &templ, int instances)
+{
+    SearchEngine search;
+    search.setPictures(picture, templ);
+    SearchRequest request;
+    request.robust = true;
+    request.instances = instances;
+    const SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
+    search.configure(configuration);
+    search.reseedAsNew(1);
+    search.start(configuration.run.populationSize);
+    struct Quiet : SearchObserver {
+        bool afterGeneration(int, bool, const TPopulation &) override { return true; }
+    } quiet;
+    search.run(configuration.run, quiet);
+    return search.instances();
+}
+
+bool near(const ContinuousPlacement &found, const ContinuousPlacement &truth)
+{
+    return std::hypot(found.x - truth.x, found.y - truth.y) < 1.5 && std::abs(found.scale - truth.scale) < 0.05
+        && std::abs(found.angleDeg - truth.angleDeg) < 1.5;
+}
+
+class PresenceDecision : public testing::Test {
+protected:
+    const GrayFunction picture = valueNoise(7);
+    const QImage pictureImage = grayImage(PictureWidth, PictureHeight, picture);
+};
+
+TEST_F(PresenceDecision, ATemplateCutFromThePictureIsPresentAndSure)
+{
+    const std::vector<SearchAnswer> found = robustInstances(pictureImage, placedTemplate(Side, First, picture), 1);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0].presence);
+    EXPECT_TRUE(near(found[0].placement, First));
+    EXPECT_TRUE(found[0].presence->present);
+    EXPECT_GT(found[0].presence->confidence, 0.9);
+}
+
+TEST_F(PresenceDecision, ATemplateFromAnotherPictureIsAbsent)
+{
+    const std::vector<SearchAnswer> found =
+        robustInstances(pictureImage, placedTemplate(Side, First, valueNoise(8)), 1);
+    ASSERT_TRUE(found[0].presence);
+    EXPECT_FALSE(found[0].presence->present);
+    EXPECT_LT(found[0].presence->confidence, 0.5);
+}
+
+TEST_F(PresenceDecision, AFlatTemplateCannotBeSureOfAnyPlacement)
+{
+    const QImage flat = grayImage(Side, Side, [](double, double) { return 128.0; });
+    const std::vector<SearchAnswer> found = robustInstances(pictureImage, flat, 1);
+    ASSERT_TRUE(found[0].presence);
+    EXPECT_FALSE(found[0].presence->present);
+    EXPECT_EQ(found[0].presence->confidence, 0.0);
+}
+
+TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
+{
+    const GrayFunction twice = withSecondCopy(picture);
+    const std::vector<SearchAnswer> found =
+        robustInstances(grayImage(PictureWidth, PictureHeight, twice), placedTemplate(Side, First, picture), 3);
+    ASSERT_GE(found.size(), 2u);
+    const bool firstThenSecond = near(found[0].placement, First) && near(found[1].placement, Second);
+    const bool secondThenFirst = near(found[0].placement, Second) && near(found[1].placement, First);
+    EXPECT_TRUE(firstThenSecond || secondThenFirst);
+    EXPECT_TRUE(found[0].presence->present);
+    EXPECT_TRUE(found[1].presence->present);
+    for (std::size_t i = 2; i < found.size(); ++i)
+        EXPECT_FALSE(found[i].presence->present) << "instance " << i + 1;
+    // Sorted by score after the answer, which stays first.
+    for (std::size_t i = 2; i < found.size(); ++i)
+        EXPECT_LE(found[i].fitness, found[i - 1].fitness);
+}
+
+TEST(ChanceCorrelation, SpreadsLikeIndependentPixelsAndKnowsAFlatTemplate)
+{
+    const GrayFunction f = valueNoise(3);
+    InvariantFitness fitness(grayImage(PictureWidth, PictureHeight, f), placedTemplate(Side, First, valueNoise(4)));
+    const ChanceScores chance = SampleChanceScores(fitness, 256);
+    EXPECT_EQ(chance.placements, 256);
+    EXPECT_NEAR(chance.meanZ, 0.0, 0.05) << "unrelated noise correlates by chance only";
+    // 576 pixels in 4-pixel cells hold about 36 independent values: z spreads as about 1 / sqrt(36 - 3).
+    EXPECT_GT(chance.sdZ, 0.08);
+    EXPECT_LT(chance.sdZ, 0.4);
+    EXPECT_EQ(SampleChanceScores(fitness, 256).sdZ, chance.sdZ) << "no generator: the same figures every time";
+
+    const TemplateInformation noise = TemplateInformationOf(fitness);
+    EXPECT_GT(noise.correlationLength, 1.0);
+    EXPECT_LT(noise.correlationLength, 8.0);
+    InvariantFitness flat(grayImage(PictureWidth, PictureHeight, f), grayImage(Side, Side, [](double, double) { return 9.0; }));
+    EXPECT_EQ(TemplateInformationOf(flat).independentPixels, 0.0);
+    // A lone bright corner on black: sharp, but its detail sits in a few pixels.
+    InvariantFitness corner(grayImage(PictureWidth, PictureHeight, f),
+                            grayImage(Side, Side, [](double x, double y) { return x >= 20 && y >= 20 ? 250.0 : 5.0; }));
+    EXPECT_LT(TemplateInformationOf(corner).independentPixels, noise.independentPixels / 4);
+}
+
+} // namespace
