@@ -71,6 +71,15 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
     return robust;
 }
 
+void askForInstances(SearchConfiguration &configuration, int instances)
+{
+    configuration.instances = instances;
+    // The restarts' optima are where the other copies are found: with more
+    // than one instance asked for, twice as many populations look.
+    if (instances > 1)
+        configuration.restarts = std::min(MaxRestarts, configuration.restarts * InstanceRestartFactor);
+}
+
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight)
 {
     SearchConfiguration c = request.robust ? RobustSearch(pictureWidth, pictureHeight) : ExactSearch;
@@ -80,11 +89,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     c.run.generations = request.generations.value_or(c.run.generations);
     c.run.stallGenerations = request.stallGenerations.value_or(c.run.stallGenerations);
     c.run.stopFitness = request.stopFitness.value_or(c.run.stopFitness);
-    c.instances = request.instances.value_or(c.instances);
-    // The restarts' optima are where the other copies are found: with more
-    // than one instance asked for, twice as many populations look.
-    if (c.instances > 1)
-        c.restarts = std::min(MaxRestarts, c.restarts * InstanceRestartFactor);
+    askForInstances(c, request.instances.value_or(c.instances));
     CorrelationComponents &parts = c.correlation;
     parts.mask = parts.mask || request.mask;
     parts.refine = parts.refine || request.refine;

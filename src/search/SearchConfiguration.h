@@ -101,6 +101,10 @@ struct ResolvedSearch {
 // absolute difference, --instances without the correlation.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
+// Asks `configuration` for up to `instances` distinct placements, with the
+// more restarts that finding other copies takes.
+void askForInstances(SearchConfiguration &configuration, int instances);
+
 // The preset for photographs on a picture of this size, as resolveSearch
 // makes it from a request for nothing but --robust.
 SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight);

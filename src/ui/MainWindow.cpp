@@ -88,6 +88,14 @@ private:
     QPointer<QWidget> focused;
 };
 
+// "present, confidence 0.97": how the window words a judged placement.
+QString presenceLabel(const Presence &presence)
+{
+    return QStringLiteral("%1, confidence %2")
+        .arg(presence.present ? QStringLiteral("present") : QStringLiteral("absent"))
+        .arg(presence.confidence, 0, 'f', 2);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
@@ -311,9 +319,7 @@ void MainWindow::showStatus()
     QString placement = QStringLiteral("Best: ") + placementText(answer.placement, templateSize());
     // Judged after a finished correlation search only; the exact search's text stays as it was.
     if (answer.presence)
-        placement += QStringLiteral(" \u2013 %1, confidence %2")
-                         .arg(answer.presence->present ? QStringLiteral("present") : QStringLiteral("absent"))
-                         .arg(answer.presence->confidence, 0, 'f', 2);
+        placement += QStringLiteral(" \u2013 %1").arg(presenceLabel(*answer.presence));
     placementStatus->setText(placement);
 }
 
@@ -327,9 +333,25 @@ void MainWindow::showSearchInView()
 {
     const SearchEngine &search = form->searchEngine();
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
-    pictureView->setMarks(answer ? SearchMarks(search.population(), answer->placement, answer->fitness)
-                                 : SearchMarks(search.population()),
-                          templateSize());
+    if (!answer) {
+        pictureView->setMarks(SearchMarks(search.population()), templateSize());
+        return;
+    }
+    std::vector<PlacementMark> marks = SearchMarks(search.population(), answer->placement, answer->fitness);
+    if (answer->presence)
+        marks.back().label += QStringLiteral(", %1").arg(presenceLabel(*answer->presence));
+    // The other instances the template is judged present at, numbered after the answer.
+    const std::vector<SearchAnswer> instances = search.instances();
+    for (std::size_t i = 1; i < instances.size(); ++i) {
+        const SearchAnswer &instance = instances[i];
+        if (!instance.presence || !instance.presence->present)
+            continue;
+        const QString name = QStringLiteral("Instance %1").arg(i + 1);
+        marks.push_back({instance.placement, instance.fitness, Qt::magenta, false, name,
+                         QStringLiteral("%1: %2 %3").arg(i + 1).arg(instance.fitness, 0, 'f', 5)
+                             .arg(presenceLabel(*instance.presence))});
+    }
+    pictureView->setMarks(std::move(marks), templateSize());
 }
 
 void MainWindow::reportMark(const PlacementMark &mark)

@@ -9,5 +9,6 @@ SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize pi
     if (settings.restarts)
         configuration.restarts = *settings.restarts;
     configuration.run.stallGenerations = settings.stallGenerations;
+    askForInstances(configuration, settings.instances);
     return configuration;
 }

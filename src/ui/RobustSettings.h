@@ -1,6 +1,6 @@
 // The components of Robust Mode the window lets a user choose, as the
 // command line's --mask, --refine, --pyramid, --candidates, --occlusion,
-// --match-blur, --restarts and --stall do. By default the preset's.
+// --match-blur, --restarts, --stall and --instances do. By default the preset's.
 #pragma once
 
 #include "SearchConfiguration.h"
@@ -14,6 +14,8 @@ struct RobustSettings {
     // None: the preset's, by the picture's size.
     std::optional<int> restarts;
     int stallGenerations = RobustSearch(1, 1).run.stallGenerations;
+    // Distinct placements to find, the answer first.
+    int instances = 1;
 
     friend bool operator==(const RobustSettings &, const RobustSettings &) = default;
 };

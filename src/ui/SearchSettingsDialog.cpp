@@ -34,6 +34,8 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     // A restart happens after a stall, so a stall of 0 would make none.
     stallField = new QSpinBox(this);
     stallField->setRange(1, MostStall);
+    instancesField = new QSpinBox(this);
+    instancesField->setRange(1, MaxInstances);
     auto *buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
 
@@ -42,6 +44,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     numbers->addRow(restartsBySizeBox);
     numbers->addRow(QStringLiteral("Res&tarts:"), restartsField);
     numbers->addRow(QStringLiteral("&Stall: generations without a better best before a restart:"), stallField);
+    numbers->addRow(QStringLiteral("&Instances: distinct placements to find:"), instancesField);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
     for (QCheckBox *box : {maskBox, refineBox, pyramidBox, occlusionBox, matchBlurBox})
@@ -71,6 +74,7 @@ void SearchSettingsDialog::showSettings(const RobustSettings &values)
     restartsField->setValue(values.restarts.value_or(0));
     restartsField->setEnabled(values.restarts.has_value());
     stallField->setValue(values.stallGenerations);
+    instancesField->setValue(values.instances);
 }
 
 RobustSettings SearchSettingsDialog::settings() const
@@ -85,5 +89,6 @@ RobustSettings SearchSettingsDialog::settings() const
     if (!restartsBySizeBox->isChecked())
         values.restarts = restartsField->value();
     values.stallGenerations = stallField->value();
+    values.instances = instancesField->value();
     return values;
 }

@@ -27,4 +27,5 @@ public:
     QCheckBox *restartsBySizeBox;
     QSpinBox *restartsField;
     QSpinBox *stallField;
+    QSpinBox *instancesField;
 };

@@ -20,6 +20,7 @@ const QString MatchBlurKey = QStringLiteral("search/matchBlur");
 // Absent: by the picture's size.
 const QString RestartsKey = QStringLiteral("search/restarts");
 const QString StallKey = QStringLiteral("search/stall");
+const QString InstancesKey = QStringLiteral("search/instances");
 const QString ChartKey = QStringLiteral("view/chart");
 const QString LegendKey = QStringLiteral("view/legend");
 const QString PictureViewKey = QStringLiteral("view/picture");
@@ -71,6 +72,7 @@ WindowSettings readWindowSettings(QSettings &settings)
     values.search.restarts = readWhole(settings, RestartsKey, 0, MaxRestarts);
     values.search.stallGenerations =
         readWhole(settings, StallKey, 1, std::numeric_limits<int>::max()).value_or(defaults.search.stallGenerations);
+    values.search.instances = readWhole(settings, InstancesKey, 1, MaxInstances).value_or(defaults.search.instances);
     values.chartVisible = readBool(settings, ChartKey, defaults.chartVisible);
     values.legendVisible = readBool(settings, LegendKey, defaults.legendVisible);
     values.pictureViewVisible = readBool(settings, PictureViewKey, defaults.pictureViewVisible);
@@ -97,6 +99,7 @@ void writeWindowSettings(QSettings &settings, const WindowSettings &values)
     else
         settings.remove(RestartsKey);
     settings.setValue(StallKey, values.search.stallGenerations);
+    settings.setValue(InstancesKey, values.search.instances);
     settings.setValue(ChartKey, values.chartVisible);
     settings.setValue(LegendKey, values.legendVisible);
     settings.setValue(PictureViewKey, values.pictureViewVisible);

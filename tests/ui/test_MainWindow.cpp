@@ -516,6 +516,7 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     written.search.parts.candidates = 5;
     written.search.restarts = 0;
     written.search.stallGenerations = 40;
+    written.search.instances = 4;
     writeWindowSettings(settings, written);
     settings.sync();
     QSettings again(folder.filePath("settings.ini"), QSettings::IniFormat);
@@ -532,10 +533,12 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     again.setValue(QStringLiteral("search/robust"), QStringLiteral("perhaps"));
     again.setValue(QStringLiteral("search/candidates"), 0);
     again.setValue(QStringLiteral("search/stall"), QStringLiteral("soon"));
+    again.setValue(QStringLiteral("search/instances"), 0);
     const WindowSettings foreign = readWindowSettings(again);
     EXPECT_FALSE(foreign.robust) << "a value that is not ours is the default";
     EXPECT_EQ(foreign.search.parts.candidates, RobustSettings{}.parts.candidates);
     EXPECT_EQ(foreign.search.stallGenerations, RobustSettings{}.stallGenerations);
+    EXPECT_EQ(foreign.search.instances, 1);
 }
 
 // Robust Mode searches with the components chosen in the dialog, until the
@@ -552,6 +555,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         dialog->restartsBySizeBox->setChecked(false);
         dialog->restartsField->setValue(3);
         dialog->stallField->setValue(9);
+        dialog->instancesField->setValue(2);
         dialog->accept();
     });
     window->searchSettingsAction->trigger();
@@ -560,12 +564,22 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_FALSE(chosen.correlation.pyramid);
     EXPECT_EQ(chosen.correlation.candidates, 1);
     EXPECT_TRUE(chosen.correlation.mask && chosen.correlation.refine && chosen.correlation.matchBlur);
-    EXPECT_EQ(chosen.restarts, 3);
+    EXPECT_EQ(chosen.instances, 2);
+    EXPECT_EQ(chosen.restarts, 6) << "other copies are looked for with twice the restarts, as on the command line";
     EXPECT_EQ(chosen.run.stallGenerations, 9);
-    // A run with them works and finishes an answer.
+    // A run with them works and finishes an answer, labelled with its
+    // presence in the large view; other instances are drawn only where present.
     setLoopSize(30);
     window->executeAction->trigger();
     EXPECT_TRUE(form().searchEngine().finishedAnswer());
+    const std::vector<PlacementMark> &marks = window->pictureView->marks();
+    ASSERT_FALSE(marks.empty());
+    EXPECT_TRUE(marks.front().label.contains(QStringLiteral("confidence"))) << marks.front().label.toStdString();
+    for (const PlacementMark &mark : marks) {
+        if (mark.name.startsWith(QStringLiteral("Instance"))) {
+            EXPECT_TRUE(mark.label.contains(QStringLiteral("present,"))) << mark.label.toStdString();
+        }
+    }
 
     // Cancel changes nothing; the exact search never changes.
     whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
