@@ -37,6 +37,8 @@ cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; cat gamatch.log >&2 2>/dev/null || true; exit 1; }
+# A command that ends the script through set -e says which one it was.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" exited $?" >&2' ERR
 
 shoot() { import -window root "$1"; }
 # crop SHOT REGION OUT: a region given relative to the form.
@@ -284,7 +286,12 @@ INSIDE
 # What the window remembers goes to the scratch folder, never to the user's settings.
 WORK=$work GAMATCH=$gamatch REQUESTER=$requester PHOTO=$photo PHOTO_TEMPLATE=$photo_template \
   XDG_CONFIG_HOME=$work/config \
-  timeout 170 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/inside.sh"
+  timeout 170 xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x1000x24" bash "$work/inside.sh" || {
+  status=$?
+  echo "FAIL: the run under Xvfb exited $status; the X server said:" >&2
+  cat "$work/xvfb.log" >&2 2>/dev/null || true
+  exit "$status"
+}
 if [[ -n "$screenshot_out" ]]; then
   cp "$work/window.png" "$screenshot_out"
 fi
