@@ -170,6 +170,14 @@ def write_png(path, image):
         raise RuntimeError("cannot write " + path)
 
 
+def write_cases(path, rows):
+    """One CSV row a case, the keys of the first as the header."""
+    with open(path, "w", newline="") as out:
+        writer = csv.DictWriter(out, fieldnames=list(rows[0].keys()), lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default=DEFAULT_OUTPUT)
@@ -210,10 +218,7 @@ def main():
                 "centre_x": f"{x + side / 2:.4f}",
                 "centre_y": f"{y + side / 2:.4f}",
             })
-    with open(os.path.join(output, "truths.csv"), "w", newline="") as out:
-        writer = csv.DictWriter(out, fieldnames=list(rows[0].keys()), lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
+    write_cases(os.path.join(output, "truths.csv"), rows)
     print(f"{len(rows)} cases in {output}")
 
 

@@ -20,14 +20,13 @@ Deterministic for a seed; another seed gives a held-out set:
     /usr/bin/python3 tools/make_presence_set.py OUTPUT [--seed N]
 """
 import argparse
-import csv
 import math
 import os
 
 import cv2
 import numpy as np
 
-from make_benchmark_set import PICTURES as STANDING, load_picture, placement_matrix, write_png, SOURCE_DIR
+from make_benchmark_set import PICTURES as STANDING, load_picture, placement_matrix, write_cases, write_png, SOURCE_DIR
 
 STANDING_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "benchmark")
 SEED = 31
@@ -214,10 +213,7 @@ def main():
         for smooth in (True, False):
             template = template_from_elsewhere(rng, source, smooth=smooth, min_stddev=MIN_STDDEV)
             add(f"{name}_absent_{'smooth' if smooth else 'textured'}", "absent", picture_file, template)
-    with open(os.path.join(output, "cases.csv"), "w", newline="") as out:
-        writer = csv.DictWriter(out, fieldnames=list(rows[0].keys()), lineterminator="\n")
-        writer.writeheader()
-        writer.writerows(rows)
+    write_cases(os.path.join(output, "cases.csv"), rows)
     print(f"{len(rows)} cases in {output}")
 
 
