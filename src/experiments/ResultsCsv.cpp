@@ -42,7 +42,8 @@ struct ResultsLayout {
     bool presence = false;
     bool costs = true;
 };
-// Where found_generation's neighbours go when the costs are written.
+// The columns after found_generation, in a file with the costs; without
+// them best_fitness_steps comes there.
 constexpr std::size_t FoundEvaluationsColumn = 19;
 constexpr std::size_t EvaluationsColumn = 20;
 
