@@ -3,6 +3,7 @@
 // reads again to the very same records.
 #include "ResultsCsv.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,9 +12,11 @@ namespace {
 
 std::string written(const std::vector<RunRecord> &records)
 {
-    std::string text = std::string(ResultsHeader) + '\n';
+    const bool withPresence = std::any_of(records.begin(), records.end(),
+                                          [](const RunRecord &record) { return record.presence.has_value(); });
+    std::string text = std::string(resultsHeader(withPresence)) + '\n';
     for (const RunRecord &record : records)
-        text += resultsLine(record) + '\n';
+        text += resultsLine(record, withPresence) + '\n';
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "BatchReport.h"
 
+#include "ReportPanel.h"
 #include "Statistics.h"
 
 #include <QBuffer>
@@ -14,16 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
 constexpr int Width = 1200;
-
-// Tall enough for the panels and a legend of two settings a row.
-int reportHeight(std::size_t settings)
-{
-    return 480 + static_cast<int>((settings + 1) / 2) * 20 + 50;
-}
 // Curves have at most this many points, however long the runs were.
 constexpr int MostPoints = 400;
 
@@ -39,73 +36,7 @@ QString settingLabel(const RunSetting &s)
         .arg(s.mutationRate, 0, 'g', 6);
 }
 
-// Round steps for an axis from `low` to `high`: 1, 2 or 5 times a power of ten.
-double tickStep(double low, double high, int most)
-{
-    const double raw = (high - low) / most;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-        if (factor * power >= raw)
-            return factor * power;
-    }
-    return 10.0 * power;
-}
-
-struct Panel {
-    QRectF area; // the plotting area inside the axes
-    double xMax;
-    double yMin;
-    double yMax;
-
-    QPointF at(double x, double y) const
-    {
-        return {area.left() + area.width() * x / xMax,
-                area.bottom() - area.height() * (y - yMin) / (yMax - yMin)};
-    }
-};
-
-void drawAxes(QPainter &painter, const Panel &panel, const QString &title, const QString &xLabel,
-              const QString &yLabel, bool percent)
-{
-    const QFontMetrics metrics(painter.font());
-    painter.setPen(QPen(QColor(225, 225, 225), 1));
-    const double yStep = tickStep(panel.yMin, panel.yMax, 5);
-    const double xStep = tickStep(0.0, panel.xMax, 6);
-    for (double y = std::ceil(panel.yMin / yStep) * yStep; y <= panel.yMax + 1e-9; y += yStep)
-        painter.drawLine(panel.at(0.0, y), panel.at(panel.xMax, y));
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawLine(panel.area.bottomLeft(), panel.area.bottomRight());
-    painter.drawLine(panel.area.bottomLeft(), panel.area.topLeft());
-    for (double y = std::ceil(panel.yMin / yStep) * yStep; y <= panel.yMax + 1e-9; y += yStep) {
-        const QPointF p = panel.at(0.0, y);
-        painter.drawLine(p, p - QPointF(5, 0));
-        const QString text = percent ? QString("%1%").arg(std::lround(100.0 * y)) : QString::number(y, 'g', 3);
-        painter.drawText(QRectF(p.x() - 60, p.y() - 10, 52, 20), Qt::AlignRight | Qt::AlignVCenter, text);
-    }
-    for (double x = 0.0; x <= panel.xMax + 1e-9; x += xStep) {
-        const QPointF p = panel.at(x, panel.yMin);
-        painter.drawLine(p, p + QPointF(0, 5));
-        painter.drawText(QRectF(p.x() - 40, p.y() + 6, 80, 20), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(x, 'g', 6));
-    }
-    painter.drawText(QRectF(panel.area.left(), panel.area.bottom() + 26, panel.area.width(), 20), Qt::AlignHCenter,
-                     xLabel);
-    painter.save();
-    painter.translate(panel.area.left() - 62, panel.area.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-panel.area.height() / 2, -20, panel.area.height(), 20), Qt::AlignCenter, yLabel);
-    painter.restore();
-    QFont bold = painter.font();
-    bold.setBold(true);
-    painter.save();
-    painter.setFont(bold);
-    painter.drawText(QRectF(panel.area.left(), panel.area.top() - 26, panel.area.width(), 20), Qt::AlignHCenter,
-                     title);
-    painter.restore();
-    (void)metrics;
-}
-
-// The generations at which the curves are sampled.
+// The generations at which the fitness curves are sampled.
 std::vector<int> sampleGenerations(int last)
 {
     std::vector<int> generations;
@@ -117,30 +48,187 @@ std::vector<int> sampleGenerations(int last)
 }
 
 using RunGroup = std::vector<const RunRecord *>;
+// A run's cost of something (finding, reaching the goal), when it has one.
+using CostOf = std::function<std::optional<double>(const RunRecord &)>;
 
-// One setting's curves: the shares found and at the goal on the left, the
-// median elite fitness and its quartile band on the right.
-void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &colour,
-                       const std::vector<int> &generations, const Panel &shares, const Panel &fitness,
-                       bool withTruth)
+// The share of `runs` whose cost is at most x, across the panel: a curve
+// that rises at each run's cost and ends at the share of runs that have one.
+QPolygonF shareByCost(const Panel &panel, const RunGroup &runs, const CostOf &costOf)
 {
-    const double runs = static_cast<double>(group.size());
-    QPolygonF goal;
-    QPolygonF found;
+    std::vector<double> costs;
+    for (const RunRecord *record : runs) {
+        if (const std::optional<double> cost = costOf(*record))
+            costs.push_back(*cost);
+    }
+    std::sort(costs.begin(), costs.end());
+    QPolygonF curve;
+    for (int i = 0; i <= MostPoints; ++i) {
+        const double x = panel.xAt(static_cast<double>(i) / MostPoints);
+        const auto within = std::upper_bound(costs.begin(), costs.end(), x) - costs.begin();
+        curve << panel.at(x, static_cast<double>(within) / static_cast<double>(runs.size()));
+    }
+    return curve;
+}
+
+struct CostRange {
+    double least = 0.0;
+    double most = 0.0;
+
+    // Costs of 0 (a clock too coarse to see a run) stay off a logarithmic axis.
+    void add(double cost)
+    {
+        if (cost <= 0.0)
+            return;
+        least = least > 0.0 ? std::min(least, cost) : cost;
+        most = std::max(most, cost);
+    }
+    Panel panel(const QRectF &area) const
+    {
+        return least > 0.0 ? Panel::logarithmic(area, least, most, 0.0, 1.0)
+                           : Panel::logarithmic(area, 1.0, 10.0, 0.0, 1.0);
+    }
+};
+
+// What a report shows, read from its records.
+struct ReportContent {
+    std::vector<RunGroup> groups;
+    // Per group, its runs whose costs were counted: results files written
+    // before that hold none, and their runs cannot be placed on a cost axis.
+    std::vector<RunGroup> counted;
+    int uncounted = 0;
+    bool withTruth = false;
+    // Some group had a goal worth showing (goalApplies).
+    bool withGoal = false;
+    // No run judged presence: the elite's fitness over the generations is
+    // the answer's. A correlation search scores its elites on the shrunk
+    // picture, across restarts, and finishes the answer after the last one;
+    // its curve would say little.
+    bool withFitness = true;
+    // The least and the most of the costs on each axis.
+    CostRange evaluations;
+    CostRange cpuSeconds;
+    int lastGeneration = 1;
+    double lowestFitness = 1.0;
+
+    bool anyCounted() const
+    {
+        return std::any_of(counted.begin(), counted.end(), [](const RunGroup &runs) { return !runs.empty(); });
+    }
+};
+
+ReportContent contentOf(const std::vector<RunRecord> &records)
+{
+    ReportContent content;
+    content.groups = groupBySetting(records);
+    for (const RunGroup &group : content.groups) {
+        content.withGoal = content.withGoal || goalApplies(group);
+        RunGroup &counted = content.counted.emplace_back();
+        for (const RunRecord *record : group) {
+            if (record->evaluations) {
+                counted.push_back(record);
+                content.evaluations.add(static_cast<double>(*record->evaluations));
+                content.cpuSeconds.add(record->cpuSeconds);
+                if (record->foundCost) {
+                    content.evaluations.add(static_cast<double>(record->foundCost->evaluations));
+                    content.cpuSeconds.add(record->foundCost->cpuSeconds);
+                }
+            } else {
+                ++content.uncounted;
+            }
+        }
+    }
+    for (const RunRecord &record : records) {
+        content.lastGeneration = std::max(content.lastGeneration, record.generations);
+        if (!record.bestFitnessSteps.empty())
+            content.lowestFitness = std::min(content.lowestFitness, record.bestFitnessSteps.front().second);
+        content.withTruth = content.withTruth || record.error.has_value();
+        content.withFitness = content.withFitness && !record.presence.has_value();
+    }
+    return content;
+}
+
+// The rows of the picture, from the top.
+constexpr double CostPanelsTop = 100;
+constexpr double CostPanelsHeight = 300;
+constexpr double FitnessPanelTop = CostPanelsTop + CostPanelsHeight + 100;
+constexpr double FitnessPanelHeight = 240;
+
+double legendTop(const ReportContent &content)
+{
+    return (content.withFitness ? FitnessPanelTop + FitnessPanelHeight : CostPanelsTop + CostPanelsHeight) + 70;
+}
+
+int reportHeight(const ReportContent &content)
+{
+    const double settingRows = static_cast<double>((content.groups.size() + 1) / 2);
+    const double noteRow = content.uncounted > 0 ? 20 : 0;
+    return static_cast<int>(legendTop(content) + settingRows * 20 + 28 + noteRow + 30);
+}
+
+// A triangle over the panel pointing down at `cost`.
+void drawWholeCostMark(QPainter &painter, const Panel &panel, double cost, const QColor &colour)
+{
+    const QPointF tip(panel.at(cost, panel.yMax).x(), panel.area.top() - 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(QPolygonF{tip, tip + QPointF(-5, -8), tip + QPointF(5, -8)});
+    painter.setBrush(Qt::NoBrush);
+}
+
+// The shares found and at the goal of one setting, by evaluations and by CPU
+// time, and the median of what its runs spent in all.
+void drawCostCurves(QPainter &painter, const RunGroup &runs, bool withGoal, const QColor &colour,
+                    const Panel &byEvaluations, const Panel &byCpu)
+{
+    if (runs.empty())
+        return;
+    const CostOf foundEvaluations = [](const RunRecord &r) -> std::optional<double> {
+        return r.foundCost ? std::optional(static_cast<double>(r.foundCost->evaluations)) : std::nullopt;
+    };
+    const CostOf foundCpu = [](const RunRecord &r) -> std::optional<double> {
+        return r.foundCost ? std::optional(r.foundCost->cpuSeconds) : std::nullopt;
+    };
+    // A run ends at its goal: what it spent in all is what reaching the goal cost.
+    const CostOf goalEvaluations = [](const RunRecord &r) -> std::optional<double> {
+        return r.goalReached ? std::optional(static_cast<double>(*r.evaluations)) : std::nullopt;
+    };
+    const CostOf goalCpu = [](const RunRecord &r) -> std::optional<double> {
+        return r.goalReached ? std::optional(r.cpuSeconds) : std::nullopt;
+    };
+    const bool withTruth = runs.front()->error.has_value();
+    painter.setBrush(Qt::NoBrush);
+    if (withTruth) {
+        painter.setPen(QPen(colour, 2));
+        painter.drawPolyline(shareByCost(byEvaluations, runs, foundEvaluations));
+        painter.drawPolyline(shareByCost(byCpu, runs, foundCpu));
+    }
+    if (withGoal) {
+        painter.setPen(QPen(colour, 2, Qt::DashLine));
+        painter.drawPolyline(shareByCost(byEvaluations, runs, goalEvaluations));
+        painter.drawPolyline(shareByCost(byCpu, runs, goalCpu));
+    }
+    // Where a run ends, next to where it finds: a search may go on long after.
+    std::vector<double> evaluations;
+    std::vector<double> cpu;
+    for (const RunRecord *record : runs) {
+        evaluations.push_back(static_cast<double>(*record->evaluations));
+        cpu.push_back(record->cpuSeconds);
+    }
+    drawWholeCostMark(painter, byEvaluations, quartiles(evaluations).median, colour);
+    drawWholeCostMark(painter, byCpu, quartiles(cpu).median, colour);
+}
+
+// The median elite fitness of one setting and its quartile band, by generation.
+void drawFitnessCurves(QPainter &painter, const RunGroup &group, const QColor &colour,
+                       const std::vector<int> &generations, const Panel &fitness)
+{
     QPolygonF median;
     QPolygonF upper;
     QPolygonF lower;
     for (const int g : generations) {
-        int atGoal = 0;
-        int foundBy = 0;
         std::vector<double> best;
-        for (const RunRecord *record : group) {
-            atGoal += record->goalReached && record->generations <= g ? 1 : 0;
-            foundBy += record->foundGeneration && *record->foundGeneration <= g ? 1 : 0;
+        for (const RunRecord *record : group)
             best.push_back(record->bestFitnessAt(g));
-        }
-        goal << shares.at(g, atGoal / runs);
-        found << shares.at(g, foundBy / runs);
         const Quartiles q = quartiles(best);
         median << fitness.at(g, q.median);
         upper << fitness.at(g, q.upper);
@@ -157,62 +245,86 @@ void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &c
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colour, 2));
     painter.drawPolyline(median);
-    if (withTruth)
-        painter.drawPolyline(found);
-    painter.setPen(QPen(colour, 2, Qt::DashLine));
-    painter.drawPolyline(goal);
 }
 
-// The legend: one line per setting, then what the line styles mean.
-void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bool withTruth)
+// The legend: one line per setting, then what the line styles mean, then
+// what was left out.
+void drawReportLegend(QPainter &painter, const ReportContent &content)
 {
-    double y = 480;
+    double y = legendTop(content);
     const double x = 90;
-    for (std::size_t s = 0; s < groups.size(); ++s) {
+    for (std::size_t s = 0; s < content.groups.size(); ++s) {
         const QColor colour = Palette[s % std::size(Palette)];
-        const double column = x + (s % 2) * 520.0;
-        const double row = y + (s / 2) * 20.0;
+        const double column = x + static_cast<double>(s % 2) * 520.0;
+        const double row = y + static_cast<double>(s / 2) * 20.0;
         painter.setPen(QPen(colour, 3));
         painter.drawLine(QPointF(column, row + 8), QPointF(column + 30, row + 8));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(column + 38, row, 460, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         settingLabel(groups[s].front()->setting) + QString(" (%1 runs)").arg(groups[s].size()));
+                         settingLabel(content.groups[s].front()->setting)
+                             + QString(" (%1 runs)").arg(content.groups[s].size()));
     }
-    y += ((groups.size() + 1) / 2) * 20.0 + 8;
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.drawLine(QPointF(x, y + 8), QPointF(x + 30, y + 8));
-    painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
-    painter.drawLine(QPointF(x + 250, y + 8), QPointF(x + 280, y + 8));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 50));
-    painter.drawRect(QRectF(x + 520, y + 2, 30, 12));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(x + 38, y, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     withTruth ? "found (left), median (right)" : "median (right)");
-    painter.drawText(QRectF(x + 288, y, 220, 18), Qt::AlignLeft | Qt::AlignVCenter, "goal reached (left)");
-    painter.drawText(QRectF(x + 558, y, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "quartile band, Q1 to Q3 (right)");
+    y += static_cast<double>((content.groups.size() + 1) / 2) * 20.0 + 8;
+    const QFontMetrics metrics(painter.font());
+    double at = x;
+    auto key = [&](const QString &text, const std::function<void(const QRectF &)> &drawSample) {
+        drawSample(QRectF(at, y + 2, 30, 12));
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawText(QRectF(at + 38, y, 400, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        at += 38 + metrics.horizontalAdvance(text) + 40;
+    };
+    auto line = [&](Qt::PenStyle style) {
+        return [&painter, style](const QRectF &sample) {
+            painter.setPen(QPen(Qt::darkGray, 2, style));
+            painter.drawLine(QPointF(sample.left(), sample.center().y()), QPointF(sample.right(), sample.center().y()));
+        };
+    };
+    if (content.withTruth)
+        key(content.withFitness ? "found (top), median (bottom)" : "found", line(Qt::SolidLine));
+    else if (content.withFitness)
+        key("median (bottom)", line(Qt::SolidLine));
+    if (content.withGoal)
+        key(content.withFitness ? "goal reached (top)" : "goal reached", line(Qt::DashLine));
+    if (content.anyCounted())
+        key("median run's whole cost", [&painter](const QRectF &sample) {
+            const QPointF tip(sample.center().x(), sample.center().y() + 4);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::darkGray);
+            painter.drawPolygon(QPolygonF{tip, tip + QPointF(-5, -8), tip + QPointF(5, -8)});
+        });
+    if (content.withFitness)
+        key("quartile band, Q1 to Q3 (bottom)", [&painter](const QRectF &sample) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 50));
+            painter.drawRect(sample);
+        });
+    if (content.uncounted > 0) {
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(x, y + 20, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString("%1 run%2 from results files without evaluations counted: left out of the top "
+                                 "panels")
+                             .arg(content.uncounted)
+                             .arg(content.uncounted == 1 ? "" : "s"));
+    }
+}
+
+QString sharesTitle(const ReportContent &content, const QString &by)
+{
+    if (content.withTruth && content.withGoal)
+        return "Share of runs found and at the goal, by " + by;
+    if (content.withGoal)
+        return "Share of runs at the goal, by " + by;
+    return "Share of runs found, by " + by;
 }
 
 void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
 {
+    const ReportContent content = contentOf(records);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRect(0, 0, Width, reportHeight(groupBySetting(records).size())), Qt::white);
+    painter.fillRect(QRect(0, 0, Width, reportHeight(content)), Qt::white);
     QFont font("Liberation Sans");
     font.setPixelSize(13);
-    painter.setFont(font);
-
-    const auto groups = groupBySetting(records);
-    int lastGeneration = 1;
-    double lowestFitness = 1.0;
-    bool withTruth = false;
-    for (const RunRecord &record : records) {
-        lastGeneration = std::max(lastGeneration, record.generations);
-        if (!record.bestFitnessSteps.empty())
-            lowestFitness = std::min(lowestFitness, record.bestFitnessSteps.front().second);
-        withTruth = withTruth || record.error.has_value();
-    }
-    const std::vector<int> generations = sampleGenerations(lastGeneration);
 
     QFont titleFont = font;
     titleFont.setPixelSize(18);
@@ -222,21 +334,46 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
     painter.drawText(QRectF(0, 10, Width, 28), Qt::AlignHCenter,
                      QString("gamatch-cli batch: %1 runs in %2 setting%3")
                          .arg(records.size())
-                         .arg(groups.size())
-                         .arg(groups.size() == 1 ? "" : "s"));
+                         .arg(content.groups.size())
+                         .arg(content.groups.size() == 1 ? "" : "s"));
     painter.setFont(font);
+    painter.setPen(QColor(90, 90, 90));
+    QString reading;
+    if (content.withTruth)
+        reading = "found: from a run's start until its answer first lay within the tolerance, restarts and "
+                  "finishing included";
+    if (content.withGoal)
+        reading += QString(reading.isEmpty() ? "goal reached" : "; goal reached") + ": until the run ended at its goal";
+    painter.drawText(QRectF(0, 40, Width, 20), Qt::AlignHCenter, reading);
 
-    const Panel shares{QRectF(90, 80, 440, 340), static_cast<double>(lastGeneration), 0.0, 1.0};
-    const double fitnessFloor = std::max(0.0, std::floor(lowestFitness * 10.0) / 10.0);
-    const Panel fitness{QRectF(690, 80, 440, 340), static_cast<double>(lastGeneration), fitnessFloor, 1.0};
-    drawAxes(painter, shares, withTruth ? "Share of runs found and at the goal" : "Share of runs at the goal",
-             "generation", "share of runs", true);
-    drawAxes(painter, fitness, "Elite fitness: median and quartiles", "generation", "elite fitness", false);
+    const Panel byEvaluations = content.evaluations.panel(QRectF(90, CostPanelsTop, 440, CostPanelsHeight));
+    const Panel byCpu = content.cpuSeconds.panel(QRectF(690, CostPanelsTop, 440, CostPanelsHeight));
+    drawAxes(painter, byEvaluations,
+             {sharesTitle(content, "fitness evaluations"), "fitness evaluations (log scale)", "share of runs"},
+             TickLabels::Counts, TickLabels::Percent);
+    drawAxes(painter, byCpu, {sharesTitle(content, "CPU time"), "CPU seconds (log scale)", "share of runs"},
+             TickLabels::Plain, TickLabels::Percent);
+    for (std::size_t s = 0; s < content.groups.size(); ++s)
+        drawCostCurves(painter, content.counted[s], goalApplies(content.groups[s]), Palette[s % std::size(Palette)],
+                       byEvaluations, byCpu);
+    if (!content.anyCounted() && !records.empty()) {
+        painter.setPen(QColor(90, 90, 90));
+        for (const Panel *panel : {&byEvaluations, &byCpu})
+            painter.drawText(panel->area, Qt::AlignCenter, "no run of these results counted its costs");
+    }
 
-    for (std::size_t s = 0; s < groups.size(); ++s)
-        drawSettingCurves(painter, groups[s], Palette[s % std::size(Palette)], generations, shares, fitness,
-                          withTruth);
-    drawReportLegend(painter, groups, withTruth);
+    if (content.withFitness) {
+        const double fitnessFloor = std::max(0.0, std::floor(content.lowestFitness * 10.0) / 10.0);
+        const Panel fitness = Panel::linear(QRectF(90, FitnessPanelTop, 1040, FitnessPanelHeight),
+                                            static_cast<double>(content.lastGeneration), fitnessFloor, 1.0);
+        drawAxes(painter, fitness,
+                 {"Elite fitness: median and quartiles, by generation", "generation", "elite fitness"},
+                 TickLabels::Plain, TickLabels::Plain);
+        const std::vector<int> generations = sampleGenerations(content.lastGeneration);
+        for (std::size_t s = 0; s < content.groups.size(); ++s)
+            drawFitnessCurves(painter, content.groups[s], Palette[s % std::size(Palette)], generations, fitness);
+    }
+    drawReportLegend(painter, content);
 }
 
 bool endsWith(const std::string &text, const std::string &suffix)
@@ -257,7 +394,7 @@ bool isReportPath(const std::string &path)
 ReportResult drawReport(const std::vector<RunRecord> &records, const std::string &path)
 {
     ReportResult result;
-    const int height = reportHeight(groupBySetting(records).size());
+    const int height = reportHeight(contentOf(records));
     QBuffer buffer(&result.bytes);
     buffer.open(QIODevice::WriteOnly);
     if (endsWith(path, ".svg")) {

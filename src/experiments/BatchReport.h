@@ -1,7 +1,10 @@
 // The picture of a batch, drawn with QPainter: per setting, the share of
-// runs found and at the goal against the generation, and the elite fitness
-// over the generations (median and quartile band); with axes, a legend and
-// a title. SVG or PNG, by the file name's extension.
+// runs found and at the goal against the fitness evaluations and against the
+// CPU time they took, which compare settings of any population size and any
+// search; and, for searches whose answer is the elite, the elite fitness
+// over the generations (median and quartile band). The goal only where it
+// applies (goalApplies). With axes, a legend and a title. SVG or PNG, by the
+// file name's extension.
 #pragma once
 
 #include "RunRecord.h"

@@ -22,10 +22,19 @@ double threadCpuSeconds()
 
 namespace {
 
+// What the run on `engine` has spent since `cpuStart`.
+RunCost spentSince(const SearchEngine &engine, double cpuStart)
+{
+    return {engine.evaluations(), threadCpuSeconds() - cpuStart};
+}
+
 class TrackedRun : public SearchObserver {
 public:
-    TrackedRun(RunTracker &tracker, SearchObserver *watcher, const std::atomic<bool> *stop)
+    TrackedRun(RunTracker &tracker, const SearchEngine &engine, double cpuStart, SearchObserver *watcher,
+               const std::atomic<bool> *stop)
         : tracker(tracker)
+        , engine(engine)
+        , cpuStart(cpuStart)
         , watcher(watcher)
         , stop(stop)
     {
@@ -39,7 +48,7 @@ public:
 
     bool afterGeneration(int generation, bool goalReached, const TPopulation &population) override
     {
-        tracker.observe(generation, population);
+        tracker.observe(generation, population, [this] { return spentSince(engine, cpuStart); });
         if (watcher != nullptr && !watcher->afterGeneration(generation, goalReached, population))
             return false;
         // Also read here: a request made just before run() began is forgotten by it.
@@ -48,6 +57,8 @@ public:
 
 private:
     RunTracker &tracker;
+    const SearchEngine &engine;
+    double cpuStart;
     SearchObserver *watcher;
     const std::atomic<bool> *stop;
 };
@@ -67,14 +78,13 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     engine.reseedAsNew(run.seed);
     engine.start(run.setting.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
-    TrackedRun observer(tracker, watcher, stop);
+    TrackedRun observer(tracker, engine, cpuStart, watcher, stop);
     SearchOutcome outcome;
     if (observer.afterGeneration(0, engine.goalReached(settings.stopFitness), engine.population()))
         outcome = engine.run(settings, observer);
     else
         outcome.stopped = true;
-    RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine);
-    record.cpuSeconds = threadCpuSeconds() - cpuStart;
+    RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine, spentSince(engine, cpuStart));
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (stopped != nullptr)
         *stopped = outcome.stopped;

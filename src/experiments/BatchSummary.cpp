@@ -33,32 +33,64 @@ QJsonObject rateJson(const Rate &rate)
             {"wilson95_high", interval.high}};
 }
 
+// "median [Q1, Q3]", each as `pattern` writes it.
+std::string quartilesText(const std::optional<Quartiles> &q, const char *pattern)
+{
+    if (!q)
+        return "-";
+    return format(pattern, q->median) + " [" + format(pattern, q->lower) + ", " + format(pattern, q->upper) + "]";
+}
+
+QJsonValue quartilesJson(const std::optional<Quartiles> &q)
+{
+    if (!q)
+        return QJsonValue();
+    return QJsonObject{{"q1", q->lower}, {"median", q->median}, {"q3", q->upper}};
+}
+
 } // namespace
 
 std::string summaryTable(const std::vector<SettingSummary> &summaries, int planned)
 {
-    // The presence columns only for runs that judged it, so that other tables stay as they were.
-    const bool withPresence = std::any_of(summaries.begin(), summaries.end(),
-                                          [](const SettingSummary &s) { return s.present.has_value(); });
-    std::vector<std::vector<std::string>> rows{{"population", "cross", "mutation", "runs",
-                                                "goal reached [95% CI]", "found [95% CI]",
-                                                "generations to goal: median [Q1, Q3]", "median CPU s"}};
+    auto any = [&](auto has) { return std::any_of(summaries.begin(), summaries.end(), has); };
+    // Columns only for what some setting has, so that other tables stay as they were.
+    const bool withGoal = summaries.empty() || any([](const SettingSummary &s) { return s.goalApplies; });
+    const bool withTruth = any([](const SettingSummary &s) { return s.found.has_value(); });
+    const bool withPresence = any([](const SettingSummary &s) { return s.present.has_value(); });
+    std::vector<std::string> header{"population", "cross", "mutation", "runs"};
+    if (withGoal)
+        header.push_back("goal reached [95% CI]");
+    header.push_back("found [95% CI]");
+    if (withGoal)
+        header.push_back("generations to goal: median [Q1, Q3]");
+    if (withTruth)
+        header.push_back("evaluations to find: median [Q1, Q3]");
     if (withPresence)
-        rows.front().insert(rows.front().end() - 1, {"present [95% CI]", "median confidence"});
+        header.insert(header.end(), {"present [95% CI]", "median confidence"});
+    // The timing columns last, where a comparison of two batches can leave them out.
+    if (withTruth)
+        header.push_back("CPU s to find: median");
+    header.push_back("median CPU s");
+    std::vector<std::vector<std::string>> rows{header};
     int done = 0;
     for (const SettingSummary &s : summaries) {
         done += s.runs;
-        std::string generations = "-";
-        if (s.generationsToGoal)
-            generations = format("%g", s.generationsToGoal->median) + " [" + format("%g", s.generationsToGoal->lower)
-                + ", " + format("%g", s.generationsToGoal->upper) + "]";
-        rows.push_back({std::to_string(s.setting.populationSize), format("%g", s.setting.crossRate),
-                        format("%g", s.setting.mutationRate), std::to_string(s.runs), rateText(s.goal),
-                        s.found ? rateText(*s.found) : "-", generations, format("%.3f", s.medianCpuSeconds)});
+        std::vector<std::string> row{std::to_string(s.setting.populationSize), format("%g", s.setting.crossRate),
+                                     format("%g", s.setting.mutationRate), std::to_string(s.runs)};
+        if (withGoal)
+            row.push_back(s.goalApplies ? rateText(s.goal) : "-");
+        row.push_back(s.found ? rateText(*s.found) : "-");
+        if (withGoal)
+            row.push_back(s.goalApplies ? quartilesText(s.generationsToGoal, "%g") : "-");
+        if (withTruth)
+            row.push_back(quartilesText(s.evaluationsToFound, "%.0f"));
         if (withPresence)
-            rows.back().insert(rows.back().end() - 1,
-                               {s.present ? rateText(*s.present) : "-",
-                                s.present ? format("%.3f", s.medianConfidence) : "-"});
+            row.insert(row.end(), {s.present ? rateText(*s.present) : "-",
+                                   s.present ? format("%.3f", s.medianConfidence) : "-"});
+        if (withTruth)
+            row.push_back(s.cpuSecondsToFound ? format("%.3f", s.cpuSecondsToFound->median) : "-");
+        row.push_back(format("%.3f", s.medianCpuSeconds));
+        rows.push_back(row);
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto &row : rows)
@@ -91,17 +123,15 @@ QJsonObject summaryJson(const std::vector<SettingSummary> &summaries, int planne
                           {"runs", s.runs},
                           {"goal_reached", rateJson(s.goal)},
                           {"found", s.found ? QJsonValue(rateJson(*s.found)) : QJsonValue()},
+                          {"goal_applies", s.goalApplies},
+                          {"generations_to_goal", quartilesJson(s.generationsToGoal)},
+                          {"evaluations_to_find", quartilesJson(s.evaluationsToFound)},
+                          {"cpu_s_to_find", quartilesJson(s.cpuSecondsToFound)},
                           {"median_cpu_s", s.medianCpuSeconds}};
         if (s.present) {
             entry["present"] = rateJson(*s.present);
             entry["median_confidence"] = s.medianConfidence;
         }
-        if (s.generationsToGoal)
-            entry["generations_to_goal"] = QJsonObject{{"q1", s.generationsToGoal->lower},
-                                                       {"median", s.generationsToGoal->median},
-                                                       {"q3", s.generationsToGoal->upper}};
-        else
-            entry["generations_to_goal"] = QJsonValue();
         settings.append(entry);
     }
     return {{"runs", done}, {"planned_runs", planned}, {"settings", settings}};

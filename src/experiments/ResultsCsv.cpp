@@ -8,15 +8,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 const char *const ResultsHeader =
     "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
-    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,cpu_s,wall_s";
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,found_evaluations,evaluations,"
+    "best_fitness_steps,found_cpu_s,cpu_s,wall_s";
 const char *const ResultsHeaderWithPresence =
     "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
-    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,present,"
-    "confidence,cpu_s,wall_s";
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,found_evaluations,evaluations,"
+    "best_fitness_steps,present,confidence,found_cpu_s,cpu_s,wall_s";
 
 const char *resultsHeader(bool withPresence)
 {
@@ -24,6 +26,26 @@ const char *resultsHeader(bool withPresence)
 }
 
 namespace {
+
+// The headers of files written before the search counted its evaluations:
+// without found_evaluations, evaluations and found_cpu_s.
+const char *const ResultsHeaderWithoutCosts =
+    "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,cpu_s,wall_s";
+const char *const ResultsHeaderWithPresenceWithoutCosts =
+    "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
+    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,present,"
+    "confidence,cpu_s,wall_s";
+
+// The columns a file holds, as its header says.
+struct ResultsLayout {
+    bool presence = false;
+    bool costs = true;
+};
+// The columns after found_generation, in a file with the costs; without
+// them best_fitness_steps comes there.
+constexpr std::size_t FoundEvaluationsColumn = 19;
+constexpr std::size_t EvaluationsColumn = 20;
 
 // The shortest text that reads back as exactly `value`.
 std::string real(double value)
@@ -87,9 +109,11 @@ bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &ste
     return true;
 }
 
-std::string readLine(const std::vector<std::string> &fields, bool withPresence, RunRecord &record)
+std::string readLine(const std::vector<std::string> &fields, const ResultsLayout &layout, RunRecord &record)
 {
-    const std::size_t columns = ResultsColumnsBeforeTiming + (withPresence ? PresenceColumns : 0) + 2;
+    const std::size_t stepsColumn = layout.costs ? EvaluationsColumn + 1 : FoundEvaluationsColumn;
+    const std::size_t timingColumns = layout.costs ? ResultsTimingColumns : 2;
+    const std::size_t columns = stepsColumn + 1 + (layout.presence ? PresenceColumns : 0) + timingColumns;
     if (fields.size() != columns)
         return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
     long long whole = 0;
@@ -134,10 +158,10 @@ std::string readLine(const std::vector<std::string> &fields, bool withPresence, 
     } else if (!noErrors || !fields[18].empty()) {
         return "errors without found";
     }
-    if (!readSteps(fields[19], record.bestFitnessSteps))
+    if (!readSteps(fields[stepsColumn], record.bestFitnessSteps))
         return "bad best_fitness_steps";
-    std::size_t timing = ResultsColumnsBeforeTiming;
-    if (withPresence) {
+    std::size_t timing = stepsColumn + 1;
+    if (layout.presence) {
         const std::string &present = fields[timing];
         const std::string &confidence = fields[timing + 1];
         if (!present.empty() || !confidence.empty()) {
@@ -148,6 +172,25 @@ std::string readLine(const std::vector<std::string> &fields, bool withPresence, 
             record.presence = presence;
         }
         timing += PresenceColumns;
+    }
+    if (layout.costs) {
+        if (!fields[EvaluationsColumn].empty()) {
+            if (!readWhole(fields[EvaluationsColumn], 0, INT64_MAX, whole))
+                return "bad evaluations";
+            record.evaluations = whole;
+        }
+        const std::string &foundEvaluations = fields[FoundEvaluationsColumn];
+        const std::string &foundCpu = fields[timing];
+        if (!foundEvaluations.empty() || !foundCpu.empty()) {
+            RunCost cost;
+            if (!record.error || !record.error->found)
+                return "found_evaluations or found_cpu_s without found";
+            if (!readWhole(foundEvaluations, 0, INT64_MAX, whole) || !readReal(foundCpu, cost.cpuSeconds))
+                return "bad found_evaluations or found_cpu_s";
+            cost.evaluations = whole;
+            record.foundCost = cost;
+        }
+        ++timing;
     }
     if (!readReal(fields[timing], record.cpuSeconds) || !readReal(fields[timing + 1], record.wallSeconds))
         return "bad cpu_s or wall_s";
@@ -175,6 +218,12 @@ std::string resultsLine(const RunRecord &record, bool withPresence)
         line += ",,,,";
     }
     line += ',';
+    if (record.foundCost)
+        line += std::to_string(record.foundCost->evaluations);
+    line += ',';
+    if (record.evaluations)
+        line += std::to_string(*record.evaluations);
+    line += ',';
     for (std::size_t i = 0; i < record.bestFitnessSteps.size(); ++i) {
         if (i > 0)
             line += ';';
@@ -187,6 +236,9 @@ std::string resultsLine(const RunRecord &record, bool withPresence)
         else
             line += ',';
     }
+    line += ',';
+    if (record.foundCost)
+        line += real(record.foundCost->cpuSeconds);
     line += ',' + real(record.cpuSeconds) + ',' + real(record.wallSeconds);
     return line;
 }
@@ -202,13 +254,14 @@ bool ResultsParser::addLine(std::string_view line)
         return false;
     ++lineCount;
     if (lineCount == 1) {
-        withPresence = line == ResultsHeaderWithPresence;
-        if (line != ResultsHeader && !withPresence)
+        withPresence = line == ResultsHeaderWithPresence || line == ResultsHeaderWithPresenceWithoutCosts;
+        withCosts = line == ResultsHeader || line == ResultsHeaderWithPresence;
+        if (!withCosts && !withPresence && line != ResultsHeaderWithoutCosts)
             problem = NotAResultsFile;
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(split(std::string(line), ','), withPresence, record);
+    const std::string error = readLine(split(std::string(line), ','), {withPresence, withCosts}, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();

@@ -15,13 +15,16 @@ extern const char *const ResultsHeader;
 // With the columns present and confidence before the timing columns: runs of the correlation.
 extern const char *const ResultsHeaderWithPresence;
 const char *resultsHeader(bool withPresence);
-// How many columns come before the timing columns cpu_s and wall_s.
-inline constexpr int ResultsColumnsBeforeTiming = 20;
+// How many columns come before the timing columns found_cpu_s, cpu_s and wall_s.
+inline constexpr int ResultsColumnsBeforeTiming = 22;
 inline constexpr int PresenceColumns = 2;
+inline constexpr int ResultsTimingColumns = 3;
 
 // With a truth of absent the three error columns are empty and `found` says
 // whether the run said absent. The presence columns, when written, are
-// empty for a record without presence.
+// empty for a record without presence. Files written before the columns
+// found_evaluations, evaluations and found_cpu_s are still read; their
+// records have none of the three.
 std::string resultsLine(const RunRecord &record, bool withPresence);
 // With the presence columns when the record has a presence.
 std::string resultsLine(const RunRecord &record);
@@ -49,6 +52,7 @@ private:
     std::string problem;
     int lineCount = 0;
     bool withPresence = false;
+    bool withCosts = true;
 };
 
 inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";

@@ -1,6 +1,6 @@
 // What one seeded run gave: its setting and seed, how it ended, the elite's
 // placement and its errors against a known placement, the elite's fitness
-// over the generations, and what it cost.
+// over the generations, and what it cost, in all and until it found.
 #pragma once
 
 #include "Placement.h"
@@ -17,6 +17,13 @@ struct RunSetting {
     double mutationRate = 0.01;
 
     auto operator<=>(const RunSetting &) const = default;
+};
+
+// What a run has spent: fitness evaluations (SearchEngine::evaluations)
+// and the CPU time of its thread, from the run's start.
+struct RunCost {
+    std::int64_t evaluations = 0;
+    double cpuSeconds = 0.0;
 };
 
 // Whether the answer says the template is there, and how sure it is.
@@ -42,6 +49,15 @@ struct RunRecord {
     // The first generation from which the elite stayed within the tolerance
     // to the end; none when the run did not end found.
     std::optional<int> foundGeneration;
+    // What the run had spent when its answer first lay within the tolerance,
+    // restarts included: the elite's placement after each generation (0
+    // included) is the answer so far, the finished answer the last one. A
+    // run found only by its finished answer (or, with a truth of absent, by
+    // saying absent) spent its whole cost. None when the run did not end found.
+    std::optional<RunCost> foundCost;
+    // Every fitness evaluation the run made, its finishing included; none in
+    // results files written before it was counted.
+    std::optional<std::int64_t> evaluations;
     // (generation, elite fitness) at generation 0 and at every generation
     // that bettered the elite: the whole curve, since the elite never worsens.
     std::vector<std::pair<int, double>> bestFitnessSteps;

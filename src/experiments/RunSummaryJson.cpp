@@ -24,8 +24,13 @@ QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settin
                         {"angle", p.angle},
                         {"cpu_s", record.cpuSeconds},
                         {"wall_s", record.wallSeconds}};
+    if (record.evaluations)
+        summary["evaluations"] = static_cast<qint64>(*record.evaluations);
     if (record.error) {
         summary["found"] = record.error->found;
+        summary["found_evaluations"] =
+            record.foundCost ? QJsonValue(static_cast<qint64>(record.foundCost->evaluations)) : QJsonValue();
+        summary["found_cpu_s"] = record.foundCost ? QJsonValue(record.foundCost->cpuSeconds) : QJsonValue();
         // Against a truth of absence there is no placement to be off from.
         if (!record.truthAbsent) {
             summary["centre_error_px"] = record.error->centrePixels;

@@ -13,8 +13,10 @@
 
 // seed, population, generations, max_generations, cross_rate,
 // mutation_rate, stop_fitness, goal_reached, stalled, interrupted, fitness,
-// x, y, centre_x, centre_y, scale, angle, cpu_s, wall_s; with a known
-// placement also found, centre_error_px, scale_error and angle_error.
+// x, y, centre_x, centre_y, scale, angle, cpu_s, wall_s, and evaluations
+// when counted; with a known placement also found, found_evaluations and
+// found_cpu_s (null when not found), centre_error_px, scale_error and
+// angle_error.
 // `settings` gives the most generations and the goal.
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted);
 

@@ -29,21 +29,25 @@ std::optional<PlacementError> RunTracker::error(const Placement &found) const
     return placementError(found, *truth, tolerance);
 }
 
-void RunTracker::observe(int generation, const TPopulation &population)
+void RunTracker::observe(int generation, const TPopulation &population,
+                         const std::function<RunCost()> &spentSoFar)
 {
     const double best = population.Elite().Fitness();
     if (steps.empty() || best > steps.back().second)
         steps.emplace_back(generation, best);
     if (truth) {
-        if (!error(placement(population))->found)
+        if (!error(placement(population))->found) {
             foundSince.reset();
-        else if (!foundSince)
+        } else if (!foundSince) {
             foundSince = generation;
+            if (!firstFound)
+                firstFound = spentSoFar();
+        }
     }
 }
 
 RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
-                             const SearchEngine &engine) const
+                             const SearchEngine &engine, const RunCost &spent) const
 {
     RunRecord record;
     record.setting = setting;
@@ -63,6 +67,11 @@ RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, cons
         record.error = PlacementError{};
         record.error->found = answer.presence && !answer.presence->present;
     }
+    // The answer of a run that found only when it was finished was found at its end.
+    if (record.error && record.error->found)
+        record.foundCost = firstFound.value_or(spent);
+    record.evaluations = spent.evaluations;
+    record.cpuSeconds = spent.cpuSeconds;
     record.bestFitnessSteps = steps;
     return record;
 }

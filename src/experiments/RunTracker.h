@@ -1,10 +1,12 @@
 // Follows one run generation by generation: the elite's fitness curve and,
-// with a known placement, when the elite came within the tolerance.
+// with a known placement, when the elite came within the tolerance and what
+// the run had spent by then.
 #pragma once
 
 #include "RunRecord.h"
 #include "SearchConfiguration.h"
 
+#include <functional>
 #include <optional>
 
 class SearchEngine;
@@ -30,12 +32,15 @@ public:
     RunTracker(const TEvalFitness &evaluator, const RunConditions &conditions);
 
     // After generation 0 (the first evaluation) and after each generation.
-    void observe(int generation, const TPopulation &population);
+    // `spentSoFar` is asked only when the elite first comes within the
+    // tolerance, so that a run pays for no clock it does not need.
+    void observe(int generation, const TPopulation &population, const std::function<RunCost()> &spentSoFar);
 
-    // The record of the run of `engine` that ended with `outcome`: its
-    // answer's placement and fitness.
+    // The record of the run of `engine` that ended with `outcome` having
+    // spent `spent` in all: its answer's placement and fitness, its
+    // evaluations and CPU time, and what it had spent when it found.
     RunRecord finish(const RunSetting &setting, std::uint32_t seed, const SearchOutcome &outcome,
-                     const SearchEngine &engine) const;
+                     const SearchEngine &engine, const RunCost &spent) const;
 
     // The elite's placement and its error, as the summary gives them.
     Placement placement(const TPopulation &population) const;
@@ -49,4 +54,6 @@ private:
     Tolerance tolerance;
     std::vector<std::pair<int, double>> steps;
     std::optional<int> foundSince;
+    // When the elite first lay within the tolerance.
+    std::optional<RunCost> firstFound;
 };

@@ -47,6 +47,14 @@ std::vector<std::vector<const RunRecord *>> groupBySetting(const std::vector<Run
     return groups;
 }
 
+bool goalApplies(const std::vector<const RunRecord *> &runs)
+{
+    const auto judgesPresence = [](const RunRecord *record) { return record->presence.has_value(); };
+    const auto reachedGoal = [](const RunRecord *record) { return record->goalReached; };
+    return std::none_of(runs.begin(), runs.end(), judgesPresence)
+        || std::any_of(runs.begin(), runs.end(), reachedGoal);
+}
+
 std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records)
 {
     std::vector<SettingSummary> summaries;
@@ -58,7 +66,13 @@ std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records)
         std::vector<double> toGoal;
         std::vector<double> cpu;
         std::vector<double> confidences;
+        std::vector<double> evaluationsToFound;
+        std::vector<double> cpuToFound;
         for (const RunRecord *record : group) {
+            if (record->foundCost) {
+                evaluationsToFound.push_back(static_cast<double>(record->foundCost->evaluations));
+                cpuToFound.push_back(record->foundCost->cpuSeconds);
+            }
             if (record->presence) {
                 if (!summary.present)
                     summary.present = Rate{};
@@ -78,8 +92,13 @@ std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records)
             }
             cpu.push_back(record->cpuSeconds);
         }
+        summary.goalApplies = goalApplies(group);
         if (!toGoal.empty())
             summary.generationsToGoal = quartiles(toGoal);
+        if (!evaluationsToFound.empty()) {
+            summary.evaluationsToFound = quartiles(evaluationsToFound);
+            summary.cpuSecondsToFound = quartiles(cpuToFound);
+        }
         summary.medianCpuSeconds = quartiles(cpu).median;
         if (!confidences.empty())
             summary.medianConfidence = quartiles(confidences).median;

@@ -44,8 +44,14 @@ struct SettingSummary {
     // When the runs judged presence: how many said present, and the median confidence.
     std::optional<Rate> present;
     double medianConfidence = 0.0;
+    // See goalApplies.
+    bool goalApplies = true;
     // Of the runs that reached the goal; none when no run did.
     std::optional<Quartiles> generationsToGoal;
+    // Of the found runs whose costs were counted: what each had spent when
+    // it found (RunRecord::foundCost); none when there is no such run.
+    std::optional<Quartiles> evaluationsToFound;
+    std::optional<Quartiles> cpuSecondsToFound;
     double medianCpuSeconds = 0.0;
 };
 
@@ -54,3 +60,10 @@ std::vector<SettingSummary> summarize(const std::vector<RunRecord> &records);
 
 // The records of each setting, in setting order.
 std::vector<std::vector<const RunRecord *>> groupBySetting(const std::vector<RunRecord> &records);
+
+// Whether the runs had a goal worth reporting. Runs that judge presence and
+// of which none reached the goal had only a limit (the robust preset's goal
+// of 1, which only a perfect match reaches): whether the template is there
+// says more. Read from the records alone, so that a batch and the merge of
+// its results say the same.
+bool goalApplies(const std::vector<const RunRecord *> &runs);

@@ -40,22 +40,24 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
     const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight());
     // A short refinement near the sharp picture's best tells which blur
     // fits; only that one gets a whole refinement.
-    BlurMatch best{onSharp, 0.0};
+    BlurMatch best{onSharp, 0.0, onSharp.evaluations};
     std::optional<InvariantFitness> bestBlurred;
     double bestNearby = onSharp.correlation;
     for (double sigma : MatchedBlurSigmas) {
         InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
-        const double nearby = refinePlacement(blurred, onSharp.placement, NearbyRefinement).correlation;
-        if (nearby > bestNearby) {
+        const RefineResult nearby = refinePlacement(blurred, onSharp.placement, NearbyRefinement);
+        best.evaluations += nearby.evaluations;
+        if (nearby.correlation > bestNearby) {
             best.sigma = sigma;
-            bestNearby = nearby;
+            bestNearby = nearby.correlation;
             bestBlurred = std::move(blurred);
         }
     }
     if (!bestBlurred)
         return best;
     const RefineResult result = refinePlacement(*bestBlurred, start);
+    const int evaluations = best.evaluations + result.evaluations;
     if (result.correlation > onSharp.correlation)
-        return {result, best.sigma};
-    return {onSharp, 0.0};
+        return {result, best.sigma, evaluations};
+    return {onSharp, 0.0, evaluations};
 }

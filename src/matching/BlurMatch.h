@@ -16,6 +16,9 @@ struct BlurMatch {
     RefineResult refined;
     // The width the picture was blurred by; 0 when the sharp picture matched best.
     double sigma = 0.0;
+    // Every correlation taken, the short refinements on each blur included:
+    // what the match cost, beyond `refined.evaluations`.
+    int evaluations = 0;
 };
 
 // `start` refined on `sharp`'s picture as it is, and on that picture blurred

@@ -79,7 +79,9 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     const int level = searchLevel();
     if (level == 0)
         return true;
-    const SearchAnswer confirmed = answerOf(pyramid.refineDown(PlacementOf(elite), level));
+    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level);
+    countEvaluations(refined.evaluations);
+    const SearchAnswer confirmed = answerOf(refined);
     if (confirmed.fitness < stopFitness)
         return false;
     // Kept as it stands, so that a run at its goal answers with a placement at the goal.
@@ -94,6 +96,7 @@ void CorrelationStrategy::noteCandidate(const TGenoType &elite)
         const int level = searchLevel();
         const RefineResult result =
             refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level));
+        countEvaluations(result.evaluations);
         candidate = answerOf(result);
         candidate.placement = pyramid.toFull(result.placement, level);
     }
@@ -121,7 +124,9 @@ SearchAnswer CorrelationStrategy::finished(const SearchAnswer &peak)
 {
     if (!components.matchBlur)
         return peak;
-    return answerOf(RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement).refined);
+    const BlurMatch matched = RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement);
+    countEvaluations(matched.evaluations);
+    return answerOf(matched.refined);
 }
 
 std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
@@ -140,7 +145,9 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         peaks.push_back(*goalAtFullResolution);
     for (const SearchAnswer *candidate : followed) {
         // A refined candidate is at the top of its hill on the search level already.
-        peaks.push_back(answerOf(pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level)));
+        const RefineResult refined = pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level);
+        countEvaluations(refined.evaluations);
+        peaks.push_back(answerOf(refined));
     }
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),
@@ -194,6 +201,8 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     return kept;
 }
 
+// Not counted as the search's evaluations: it judges the answer, searches
+// nothing, and is measured once for every run on these pictures.
 const ChanceBackground &CorrelationStrategy::chanceBackground()
 {
     if (!background)

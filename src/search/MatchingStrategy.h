@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,18 @@ public:
     virtual std::vector<SearchAnswer> instances() const { return {}; }
     // A new run: drops what was noted.
     virtual void forget() = 0;
+
+    // The fitness evaluations made beyond the populations' (goal
+    // confirmations, refinements, the pyramid descent, the matched blur)
+    // since the last resetEvaluations(); a count that costs nothing to keep.
+    std::int64_t evaluations() const { return evaluationsMade; }
+    void resetEvaluations() { evaluationsMade = 0; }
+
+protected:
+    void countEvaluations(std::int64_t count) { evaluationsMade += count; }
+
+private:
+    std::int64_t evaluationsMade = 0;
 };
 
 // The strategy of `configuration` on the evaluator's pictures; `picture` and

@@ -22,6 +22,7 @@ void SearchEngine::setPictures(const QImage &newPicture, const QImage &newTempla
     templ = newTemplate;
     shared.reset();
     strategy.reset();
+    populationEvaluations = 0;
 }
 
 void SearchEngine::sharePictures(std::shared_ptr<const PreparedPictures> prepared)
@@ -31,12 +32,14 @@ void SearchEngine::sharePictures(std::shared_ptr<const PreparedPictures> prepare
     templ = prepared->templ();
     shared = std::move(prepared);
     strategy.reset();
+    populationEvaluations = 0;
 }
 
 void SearchEngine::configure(const SearchConfiguration &configuration)
 {
     configured = configuration;
     strategy.reset();
+    populationEvaluations = 0;
 }
 
 MatchingStrategy &SearchEngine::matching()
@@ -70,6 +73,8 @@ void SearchEngine::start(int populationSize)
 {
     finished.reset();
     matching().forget();
+    matching().resetEvaluations();
+    populationEvaluations = 0;
     startPopulation(populationSize);
 }
 
@@ -81,6 +86,7 @@ void SearchEngine::startPopulation(int populationSize)
     own->population = std::make_unique<TPopulation>(strategy.genoTypeClass(), own->ga);
     own->population->Initialize(populationSize, strategy.geneLength());
     own->population->EvaluateAndFindBest();
+    populationEvaluations += own->population->Count();
 }
 
 void SearchEngine::step(double crossRate, double mutationRate)
@@ -92,6 +98,7 @@ void SearchEngine::step(double crossRate, double mutationRate)
 void SearchEngine::advance(double crossRate, double mutationRate)
 {
     own->population->NextGeneration(ckUniform, true, crossRate, mutationRate);
+    populationEvaluations += own->population->Count();
 }
 
 bool SearchEngine::goalReached(double stopFitness) const
@@ -155,6 +162,11 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         finishedInstances = strategy.instances();
     }
     return outcome;
+}
+
+std::int64_t SearchEngine::evaluations() const
+{
+    return populationEvaluations + (strategy ? strategy->evaluations() : 0);
 }
 
 std::vector<SearchAnswer> SearchEngine::instances() const

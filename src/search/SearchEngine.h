@@ -86,6 +86,11 @@ public:
     void step(double crossRate, double mutationRate);
     // Whether the elite has reached `stopFitness`.
     bool goalReached(double stopFitness = StopFitness) const;
+    // The fitness evaluations made since the last start(): every individual
+    // of every population evaluated (restarts included), and what the
+    // strategy evaluated to confirm a goal and to finish the answer. New
+    // pictures or a new configuration start the count again.
+    std::int64_t evaluations() const;
 
     // The answer: after a run whose answer is not simply the elite
     // (SearchConfiguration::answerIsElite), the one its strategy finished
@@ -134,6 +139,8 @@ private:
     std::shared_ptr<const PreparedPictures> shared;
     // Made by the first start() after the pictures or the configuration change.
     std::unique_ptr<MatchingStrategy> strategy;
+    // Individuals evaluated since the last start(); the strategy counts its own.
+    std::int64_t populationEvaluations = 0;
     std::optional<SearchAnswer> finished;
     // With `finished`: every instance, the answer first.
     std::vector<SearchAnswer> finishedInstances;

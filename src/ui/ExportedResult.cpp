@@ -14,6 +14,7 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     record.fitness = answer.fitness;
     const TEvalFitness &evaluator = search.evaluator();
     record.placement = placementOf(answer.placement, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
+    record.evaluations = search.evaluations();
     record.cpuSeconds = runs.cpuSeconds;
     record.wallSeconds = runs.wallSeconds;
 

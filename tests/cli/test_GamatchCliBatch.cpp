@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int ColumnsBeforeTiming = 20;
+constexpr int ColumnsBeforeTiming = 22;
+constexpr int TimingColumns = 3;
 
 std::vector<std::string> fields(const std::string &line)
 {
@@ -217,11 +218,14 @@ TEST_F(GamatchCliBatchThreadsTest, SameResultsForOneAndTwoJobsAndInAnyListOrder)
     const std::string results = readFile(path("one.csv"));
     EXPECT_EQ(lines(results).size(), 1u + 12u);
     EXPECT_EQ(withoutTiming(results), withoutTiming(readFile(path("two.csv"))));
-    // The summary differs only in its timing column.
+    // The summary differs only in its two timing columns, the last.
     auto table = [](const std::string &out) {
         std::string kept;
-        for (const std::string &line : lines(out))
-            kept += line.substr(0, line.rfind("  ")) + '\n';
+        for (std::string line : lines(out)) {
+            for (int column = 0; column < 2 && line.find("  ") != std::string::npos; ++column)
+                line = line.substr(0, line.find_last_not_of(' ', line.rfind("  ")) + 1);
+            kept += line + '\n';
+        }
         return kept;
     };
     EXPECT_EQ(table(first.out), table(second.out));
@@ -318,7 +322,7 @@ void InterruptedRun::interruptAndCheck(const InterruptCase &c)
         EXPECT_GE(written.size() - 1, static_cast<std::size_t>(wanted)) << "the runs done before the signal are kept";
         for (std::size_t i = 1; i < written.size(); ++i) {
             const std::vector<std::string> line = fields(written[i]);
-            ASSERT_EQ(line.size(), ColumnsBeforeTiming + 2u) << written[i];
+            ASSERT_EQ(line.size(), static_cast<std::size_t>(ColumnsBeforeTiming + TimingColumns)) << written[i];
             // Whole: all its generations run, or fewer with the goal reached
             // (the stored template can be found exactly, fitness 1).
             const bool allGenerations = line[4] == "60";

@@ -25,6 +25,18 @@ const std::vector<std::string> Present = {"--picture", Set + "/pictures/rocket.p
 const std::vector<std::string> Absent = {"--picture", Set + "/pictures/rocket.png", "--template",
                                          Set + "/templates/coffee_clean.png", "--robust"};
 
+std::vector<std::string> fields(const std::string &line)
+{
+    std::vector<std::string> result;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = line.find(',', from);
+        result.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos)
+            return result;
+        from = comma + 1;
+    }
+}
+
 std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string> &more)
 {
     base.insert(base.end(), more.begin(), more.end());
@@ -100,7 +112,7 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::vector<std::string> written = lines(readFile(results));
     ASSERT_EQ(written.size(), 3u);
-    EXPECT_NE(written[0].find(",best_fitness_steps,present,confidence,cpu_s,wall_s"), std::string::npos) << written[0];
+    EXPECT_NE(written[0].find(",best_fitness_steps,present,confidence,found_cpu_s,cpu_s,wall_s"), std::string::npos) << written[0];
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
     const QJsonObject setting = summary["settings"].toArray()[0].toObject();
     const int present = setting["present"].toObject()["count"].toInt();
@@ -108,6 +120,11 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
     for (std::size_t i = 1; i < written.size(); ++i) {
         // The errors are empty; found is whether the run said absent, its present the opposite.
         EXPECT_NE(written[i].find(",,,"), std::string::npos) << written[i];
+        // A run finds absence only when it ends: saying absent cost its whole run.
+        const std::vector<std::string> row = fields(written[i]);
+        const bool found = row[17] == "1";
+        EXPECT_EQ(row[19], found ? row[20] : "") << "found_evaluations: " << written[i];
+        EXPECT_EQ(row[24], found ? row[25] : "") << "found_cpu_s: " << written[i];
     }
 
     // merge reads such a file back to the same summary.

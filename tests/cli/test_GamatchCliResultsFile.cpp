@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t ResultsColumns = 22;
+constexpr std::size_t ResultsColumns = 25;
 constexpr const char *ResultsHeaderStart = "population,cross_rate,mutation_rate,seed,";
 
 struct Outcome {
@@ -36,10 +36,13 @@ struct Outcome {
     std::string err;
 };
 
-// A line of a results file without its two timing columns.
+// A line of a results file without its three timing columns.
 std::string withoutTiming(const std::string &line)
 {
-    return line.substr(0, line.rfind(',', line.rfind(',') - 1));
+    std::size_t end = line.size();
+    for (int column = 0; column < 3; ++column)
+        end = line.rfind(',', end - 1);
+    return line.substr(0, end);
 }
 
 // The runs in `text` when it is a results file of whole lines: the header,

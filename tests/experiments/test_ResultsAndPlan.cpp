@@ -94,12 +94,15 @@ TEST(ResultsCsv, LinesReadBackExactlyWithAndWithoutATruth)
     withTruth.placement = truthPlacement(393, 49, 1.2588235294117647, 9.117647058823529, 32, 32);
     withTruth.error = PlacementError{1.25, -0.0125, 0.5, true};
     withTruth.foundGeneration = 12;
+    withTruth.foundCost = RunCost{350, 0.00625};
+    withTruth.evaluations = 3600;
     withTruth.bestFitnessSteps = {{0, 0.5}, {3, 0.75}, {71, 0.99056372549019611}};
     withTruth.cpuSeconds = 0.0123;
     withTruth.wallSeconds = 0.0456;
     RunRecord without = withTruth;
     without.error.reset();
     without.foundGeneration.reset();
+    without.foundCost.reset();
     without.stalled = true;
 
     const std::string text =
@@ -113,6 +116,75 @@ TEST(ResultsCsv, LinesReadBackExactlyWithAndWithoutATruth)
     EXPECT_EQ(read.records[0].bestFitnessAt(2), 0.5);
     EXPECT_EQ(read.records[0].bestFitnessAt(500), 0.99056372549019611);
     EXPECT_FALSE(read.records[1].error.has_value());
+    ASSERT_TRUE(read.records[0].foundCost.has_value());
+    EXPECT_EQ(read.records[0].foundCost->evaluations, 350);
+    EXPECT_EQ(read.records[0].foundCost->cpuSeconds, 0.00625);
+    EXPECT_EQ(read.records[0].evaluations, 3600);
+    // What finding cost sits with the found columns, its CPU time with the timing columns.
+    EXPECT_NE(resultsLine(withTruth).find(",1,12,350,3600,0:0.5;"), std::string::npos) << resultsLine(withTruth);
+    EXPECT_NE(resultsLine(withTruth).find(",0.00625,0.0123,0.0456"), std::string::npos) << resultsLine(withTruth);
+}
+
+// Results files written before the search counted its evaluations: a line
+// of the stored batch of seeds 1-5, and a robust one with presence.
+TEST(ResultsCsv, FilesWrittenBeforeTheCostsWereCountedReadAndWriteBackWithTheColumnsEmpty)
+{
+    const std::string before =
+        "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
+        "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,";
+    const struct {
+        const char *name;
+        std::string header;
+        std::string line;
+        std::string written; // the same run under the header of today
+    } cases[] = {
+        {"exact", before + "cpu_s,wall_s",
+         "20,0.8,0.01,1,30,0,0,0.95,395,49,411,65,1.5,8.4,2,0.27,-0.71,1,17,0:0.72;6:0.95,0.0091,0.037",
+         "20,0.8,0.01,1,30,0,0,0.95,395,49,411,65,1.5,8.4,2,0.27,-0.71,1,17,,,0:0.72;6:0.95,,0.0091,0.037"},
+        {"with presence", before + "present,confidence,cpu_s,wall_s",
+         "50,0.8,0.01,3,4998,0,1,0.99,504,343,520,359,1.88,-9.2,0.4,0.001,-0.1,1,,0:0.6;9:0.98,1,0.989,1.16,1.17",
+         "50,0.8,0.01,3,4998,0,1,0.99,504,343,520,359,1.88,-9.2,0.4,0.001,-0.1,1,,,,0:0.6;9:0.98,1,0.989,,1.16,1.17"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResultsReadResult read = parseResults(c.header + "\n" + c.line + "\n");
+        ASSERT_EQ(read.error, "");
+        ASSERT_EQ(read.records.size(), 1u);
+        const RunRecord &record = read.records.front();
+        EXPECT_TRUE(record.error && record.error->found);
+        EXPECT_FALSE(record.foundCost.has_value()) << "not counted: unknown, not free";
+        EXPECT_FALSE(record.evaluations.has_value());
+        EXPECT_EQ(resultsLine(record), c.written);
+        EXPECT_EQ(parseResults(std::string(resultsHeader(record.presence.has_value())) + "\n" + c.written).error, "");
+    }
+}
+
+TEST(ResultsCsv, WhatFindingCostIsReadOnlyWholeAndForAFoundRun)
+{
+    RunRecord found;
+    found.error = PlacementError{1.0, 0.01, 0.5, true};
+    found.foundCost = RunCost{350, 0.25};
+    found.evaluations = 3600;
+    found.bestFitnessSteps = {{0, 0.5}};
+    const std::string good = resultsLine(found);
+    auto with = [&](const std::string &from, const std::string &to) {
+        std::string line = good;
+        line.replace(line.find(from), from.size(), to);
+        return std::string(ResultsHeader) + "\n" + line + "\n";
+    };
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {with(",1,,350,3600,", ",0,,350,3600,"), "line 2: found_evaluations or found_cpu_s without found"},
+        {with(",1,,350,3600,", ",1,,,3600,"), "line 2: bad found_evaluations or found_cpu_s"},
+        {with(",0.25,", ",,"), "line 2: bad found_evaluations or found_cpu_s"},
+        {with(",1,,350,3600,", ",1,,35.5,3600,"), "line 2: bad found_evaluations or found_cpu_s"},
+        {with(",1,,350,3600,", ",1,,350,-1,"), "line 2: bad evaluations"},
+    };
+    EXPECT_EQ(parseResults(with(",1,,350,", ",1,,350,")).error, "");
+    for (const auto &c : cases)
+        EXPECT_EQ(parseResults(c.text).error, c.error) << c.text;
 }
 
 TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
@@ -130,6 +202,9 @@ TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
     saidAbsent.truthAbsent = true;
     saidAbsent.error = PlacementError{};
     saidAbsent.error->found = true;
+    // Found by saying so when it ended: it spent its whole cost to find.
+    saidAbsent.foundCost = RunCost{5000, 0.5};
+    saidAbsent.evaluations = 5000;
     // A record without presence in a file with the columns leaves them empty.
     RunRecord unjudged = present;
     unjudged.seed = 6;
@@ -138,7 +213,7 @@ TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
     std::string text = std::string(ResultsHeaderWithPresence) + "\n";
     for (const RunRecord *record : {&present, &saidAbsent, &unjudged})
         text += resultsLine(*record, true) + "\n";
-    EXPECT_NE(resultsLine(saidAbsent, true).find(",,,1,,0:0.5;80:0.9975,0,0.0412,"), std::string::npos)
+    EXPECT_NE(resultsLine(saidAbsent, true).find(",,,1,,5000,5000,0:0.5;80:0.9975,0,0.0412,0.5,"), std::string::npos)
         << resultsLine(saidAbsent, true);
     const ResultsReadResult read = parseResults(text);
     ASSERT_EQ(read.error, "");
@@ -147,11 +222,12 @@ TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
         EXPECT_EQ(resultsLine(read.records[i], true), lines(text)[i + 1]);
     EXPECT_TRUE(read.records[1].truthAbsent);
     EXPECT_TRUE(read.records[1].error->found);
+    EXPECT_EQ(read.records[1].foundCost->evaluations, 5000);
     EXPECT_FALSE(read.records[2].presence.has_value());
 
     // Presence columns under the plain header are two fields too many.
     EXPECT_EQ(parseResults(std::string(ResultsHeader) + "\n" + resultsLine(present, true) + "\n").error,
-              "line 2: expected 22 fields, found 24");
+              "line 2: expected 25 fields, found 27");
     std::string badConfidence = resultsLine(present, true);
     badConfidence.replace(badConfidence.find(",0.9731,"), 8, ",1.5,");
     EXPECT_EQ(parseResults(std::string(ResultsHeaderWithPresence) + "\n" + badConfidence + "\n").error,
@@ -169,9 +245,9 @@ TEST(ResultsCsv, DamagedFilesNameTheirFirstBadLine)
     } cases[] = {
         {"", "line 1: not a results file (the header differs)"},
         {"generation,best_fitness\n", "line 1: not a results file (the header differs)"},
-        {std::string(ResultsHeader) + "\n" + good + "\n1,2\n", "line 3: expected 22 fields, found 2"},
+        {std::string(ResultsHeader) + "\n" + good + "\n1,2\n", "line 3: expected 25 fields, found 2"},
         {std::string(ResultsHeader) + "\n" + good.substr(good.find(',')) + "\n", "line 2: bad population"},
-        {std::string(ResultsHeader) + "\n" + good.substr(0, good.find(",0:")) + ",0:0.5;0:0.6,0,0\n",
+        {std::string(ResultsHeader) + "\n" + good.substr(0, good.find(",0:")) + ",0:0.5;0:0.6,,0,0\n",
          "line 2: bad best_fitness_steps"},
     };
     for (const auto &c : cases)

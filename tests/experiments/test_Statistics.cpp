@@ -1,10 +1,15 @@
 // The statistics of a batch against worked values: Wilson intervals from
 // Newcombe's table of proportions, quartiles worked by hand, and the
-// summary of a small set of runs.
+// summary of a small set of runs: what finding cost, and a goal only where
+// one applies.
+#include "BatchSummary.h"
 #include "Statistics.h"
+
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,6 +101,64 @@ TEST(Statistics, SummaryGroupsBySettingAndCountsOnlyRunsAtTheGoalForGenerations)
     EXPECT_DOUBLE_EQ(first.generationsToGoal->upper, 70);
     EXPECT_DOUBLE_EQ(first.medianCpuSeconds, 0.25);
     EXPECT_FALSE(summaries[1].found.has_value()) << "runs without a truth have no found rate";
+}
+
+// A found run that had spent `evaluations` and `cpu` when it found.
+RunRecord foundAfter(std::uint32_t seed, std::int64_t evaluations, double cpu)
+{
+    RunRecord r = record(20, seed, 100, false, true, 2 * cpu);
+    r.foundCost = RunCost{evaluations, cpu};
+    r.evaluations = 2 * evaluations;
+    return r;
+}
+
+TEST(Statistics, WhatFindingCostIsSummedUpOverTheFoundRunsThatCountedIt)
+{
+    std::vector<RunRecord> records{foundAfter(1, 400, 0.04), foundAfter(2, 100, 0.01), foundAfter(3, 200, 0.02),
+                                   record(20, 4, 100, false, false, 0.5)};
+    // A found run from a file written before costs were counted: unknown, not free.
+    records.push_back(record(20, 5, 100, false, true, 0.5));
+    const SettingSummary summary = summarize(records).front();
+    ASSERT_TRUE(summary.evaluationsToFound.has_value());
+    EXPECT_DOUBLE_EQ(summary.evaluationsToFound->lower, 150);
+    EXPECT_DOUBLE_EQ(summary.evaluationsToFound->median, 200);
+    EXPECT_DOUBLE_EQ(summary.evaluationsToFound->upper, 300);
+    ASSERT_TRUE(summary.cpuSecondsToFound.has_value());
+    EXPECT_DOUBLE_EQ(summary.cpuSecondsToFound->median, 0.02);
+    EXPECT_FALSE(summarize({record(20, 1, 100, false, false, 0.5)}).front().evaluationsToFound.has_value());
+}
+
+struct GoalCase {
+    const char *name;
+    bool judgesPresence;
+    std::vector<bool> reached;
+    bool applies;
+};
+
+TEST(Statistics, AGoalAppliesUnlessRunsThatJudgePresenceNeverReachIt)
+{
+    const GoalCase cases[] = {
+        {"exact, none reached", false, {false, false}, true},
+        {"exact, one reached", false, {false, true}, true},
+        {"presence, none reached: only a limit", true, {false, false}, false},
+        {"presence, one reached", true, {true, false}, true},
+    };
+    for (const GoalCase &c : cases) {
+        std::vector<RunRecord> records;
+        for (const bool reached : c.reached) {
+            records.push_back(record(20, static_cast<std::uint32_t>(records.size() + 1), 100, reached, true, 0.1));
+            if (c.judgesPresence)
+                records.back().presence = RunPresence{true, 0.9};
+        }
+        const std::vector<SettingSummary> summaries = summarize(records);
+        EXPECT_EQ(summaries.front().goalApplies, c.applies) << c.name;
+        // The table says nothing of a goal that does not apply; the JSON says whether it does.
+        const std::string table = summaryTable(summaries, 2);
+        EXPECT_EQ(table.find("goal") != std::string::npos, c.applies) << c.name << "\n" << table;
+        EXPECT_EQ(summaryJson(summaries, 2)["settings"].toArray()[0].toObject()["goal_applies"].toBool(), c.applies)
+            << c.name;
+        EXPECT_NE(table.find("evaluations to find"), std::string::npos) << "runs with a truth: " << table;
+    }
 }
 
 } // namespace

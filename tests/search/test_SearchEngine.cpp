@@ -407,6 +407,115 @@ TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
     EXPECT_NE(dynamic_cast<const TGenoTypeMatch *>(&switched.population().Elite()), nullptr);
 }
 
+// ---------------------------------------------------------------- evaluations
+
+struct CountedRun {
+    SearchOutcome outcome;
+    std::int64_t evaluations = 0;
+    SearchAnswer answer;
+};
+
+// A seeded run of the engine's configuration, stalling after 15 generations,
+// without a goal to end it early.
+CountedRun countedRun(SearchEngine &search, int populationSize = 30)
+{
+    search.reseedAsNew(SlowSeed);
+    search.start(populationSize);
+    SearchSettings settings = generations(400);
+    settings.stallGenerations = 15;
+    settings.stopFitness = 1.0;
+    RecordingObserver observer;
+    CountedRun counted;
+    counted.outcome = search.run(settings, observer);
+    counted.evaluations = search.evaluations();
+    counted.answer = search.answer();
+    return counted;
+}
+
+struct PopulationOnlyCase {
+    const char *name;
+    SearchConfiguration configuration;
+};
+
+// Searches that evaluate nothing beyond their populations: every start and
+// every generation evaluates each individual once, restarts included.
+TEST(SearchEngineEvaluations, ArePopulationSizeTimesEveryPopulationsGenerationsWhenNothingIsFinished)
+{
+    SearchConfiguration fineDifferences;
+    fineDifferences.bitsPerCoordinate = 10;
+    fineDifferences.restarts = 3;
+    const PopulationOnlyCase cases[] = {
+        {"exact", ExactSearch},
+        {"fine differences with restarts", fineDifferences},
+        {"bare correlation with restarts", correlationSearch(12, false, 3)},
+    };
+    for (const PopulationOnlyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchEngine search;
+        search.setPictures(StoredPicture(), StoredTemplate());
+        search.configure(c.configuration);
+        const CountedRun run = countedRun(search);
+        EXPECT_EQ(run.evaluations, 30 * (run.outcome.generationsRun + 1 + run.outcome.restartsRun));
+        if (c.configuration.restarts > 0) {
+            EXPECT_GT(run.outcome.restartsRun, 0) << "the case must restart to show that restarts count";
+        }
+    }
+}
+
+// Each finishing component evaluates after the populations, where no random
+// draw is made: the runs are the same and each component adds its count.
+TEST(SearchEngineEvaluations, EachFinishingComponentAddsItsEvaluationsAndChangesNoRun)
+{
+    SearchConfiguration configuration = correlationSearch(12, false, 4);
+    configuration.correlation.pyramid = true;
+    std::vector<CountedRun> runs;
+    for (const auto &add : std::vector<std::function<void(SearchConfiguration &)>>{
+             [](SearchConfiguration &) {},                                  // the pyramid descent
+             [](SearchConfiguration &c) { c.correlation.refine = true; },   // each population's refinement
+             [](SearchConfiguration &c) { c.correlation.candidates = 4; },  // more peaks followed down
+             [](SearchConfiguration &c) { c.correlation.matchBlur = true; } // the matched blur
+         }) {
+        add(configuration);
+        SearchEngine search;
+        search.setPictures(StoredPicture(), StoredTemplate());
+        search.configure(configuration);
+        runs.push_back(countedRun(search));
+    }
+    const SearchOutcome &first = runs.front().outcome;
+    EXPECT_GT(runs.front().evaluations, 30 * (first.generationsRun + 1 + first.restartsRun));
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].outcome.generationsRun, first.generationsRun);
+        EXPECT_EQ(runs[i].outcome.restartsRun, first.restartsRun);
+        EXPECT_GT(runs[i].evaluations, runs[i - 1].evaluations);
+    }
+}
+
+// What judges presence (chance's correlation, measured once per engine) is
+// not the search's work, and a start begins the count again: the same seed
+// counts the same on a fresh engine and on one that ran before.
+TEST(SearchEngineEvaluations, CountFromTheStartTheSameOnAFreshAndAUsedEngine)
+{
+    const SearchConfiguration robust = RobustSearch(StoredPicture().width(), StoredPicture().height());
+    SearchEngine used;
+    used.setPictures(StoredPicture(), StoredTemplate());
+    used.configure(robust);
+    countedRun(used, 20);
+    const CountedRun again = countedRun(used, 20);
+    SearchEngine fresh;
+    fresh.setPictures(StoredPicture(), StoredTemplate());
+    fresh.configure(robust);
+    const CountedRun first = countedRun(fresh, 20);
+    EXPECT_EQ(again.evaluations, first.evaluations);
+    EXPECT_EQ(again.answer.fitness, first.answer.fitness);
+
+    used.reseedAsNew(SlowSeed);
+    used.start(20);
+    EXPECT_EQ(used.evaluations(), 20) << "the first population alone";
+    used.configure(robust);
+    EXPECT_EQ(used.evaluations(), 0) << "a new configuration must be started";
+}
+
 // ---------------------------------------------------------------- threads
 
 struct PictureSet {

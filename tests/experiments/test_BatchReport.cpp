@@ -1,0 +1,133 @@
+// The report as a reader sees it: the texts of its SVG. Shares found against
+// evaluations and CPU time for every search, the goal only where one
+// applies, the elite's fitness by generation only where it is the answer's,
+// and runs from files that counted no costs named as left out.
+#include "BatchReport.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Application : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_BatchReport";
+        static char *argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { application.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> application;
+};
+
+const testing::Environment *const QtApplication = testing::AddGlobalTestEnvironment(new Application);
+
+// Every text the SVG draws.
+QStringList textsOf(const std::vector<RunRecord> &records)
+{
+    const ReportResult report = drawReport(records, "report.svg");
+    EXPECT_EQ(report.error, "");
+    QStringList texts;
+    const QRegularExpression text(">([^<>]+)</text>");
+    for (const QRegularExpressionMatch &match : text.globalMatch(QString::fromUtf8(report.bytes)))
+        texts << match.captured(1);
+    return texts;
+}
+
+struct RunShape {
+    bool presence = false;
+    bool truth = true;
+    bool counted = true;
+};
+
+// Runs of two population sizes; with a truth the even seeds find, at 60 %
+// of their cost, and without presence the seeds from 3 reach the goal.
+std::vector<RunRecord> runs(const RunShape &shape)
+{
+    std::vector<RunRecord> records;
+    for (const int population : {30, 100}) {
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            RunRecord r;
+            r.setting.populationSize = population;
+            r.seed = seed;
+            r.generations = 20 * static_cast<int>(seed);
+            r.goalReached = !shape.presence && seed >= 3;
+            r.bestFitnessSteps = {{0, 0.7}, {r.generations, 0.95}};
+            r.cpuSeconds = 0.001 * r.generations;
+            if (shape.presence)
+                r.presence = RunPresence{true, 0.9};
+            if (shape.counted)
+                r.evaluations = population * (r.generations + 1);
+            if (shape.truth) {
+                r.error = PlacementError{1.0, 0.0, 0.0, seed % 2 == 0};
+                if (r.error->found && shape.counted)
+                    r.foundCost = RunCost{*r.evaluations * 6 / 10, 0.6 * r.cpuSeconds};
+            }
+            records.push_back(r);
+        }
+    }
+    return records;
+}
+
+bool anyContains(const QStringList &texts, const QString &part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const QString &text) { return text.contains(part); });
+}
+
+struct ReportCase {
+    const char *name;
+    RunShape shape;
+    QStringList shown;
+    QStringList notShown; // parts no text may contain
+};
+
+TEST(BatchReport, ShowsWhatFindingCostForEverySearchAndAGoalOnlyWhereOneApplies)
+{
+    const ReportCase cases[] = {
+        {"exact search",
+         {false, true, true},
+         {"Share of runs found and at the goal, by fitness evaluations",
+          "Share of runs found and at the goal, by CPU time", "fitness evaluations (log scale)",
+          "CPU seconds (log scale)", "share of runs", "Elite fitness: median and quartiles, by generation",
+          "generation", "goal reached (top)", "found (top), median (bottom)", "median run's whole cost", "100",
+          "1k"},
+         {"left out", "no run"}},
+        {"robust search",
+         {true, true, true},
+         {"Share of runs found, by fitness evaluations", "Share of runs found, by CPU time",
+          "fitness evaluations (log scale)", "CPU seconds (log scale)", "found"},
+         {"goal", "generation", "(bottom)", "quartile", "left out"}},
+        {"exact search without a truth",
+         {false, false, true},
+         {"Share of runs at the goal, by fitness evaluations", "goal reached (top)", "median (bottom)"},
+         {"found", "left out"}},
+        {"results written before costs were counted",
+         {false, true, false},
+         {"fitness evaluations (log scale)", "no run of these results counted its costs",
+          "12 runs from results files without evaluations counted: left out of the top panels"},
+         {"whole cost"}},
+    };
+    for (const ReportCase &c : cases) {
+        const QStringList texts = textsOf(runs(c.shape));
+        for (const QString &text : c.shown)
+            EXPECT_TRUE(texts.contains(text)) << c.name << ": no text " << text.toStdString() << " among\n"
+                                              << texts.join('\n').toStdString();
+        for (const QString &part : c.notShown)
+            EXPECT_FALSE(anyContains(texts, part)) << c.name << ": a text holds " << part.toStdString() << " among\n"
+                                                   << texts.join('\n').toStdString();
+    }
+}
+
+} // namespace
