@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -162,33 +163,47 @@ QByteArray xbmWithRows(int rows)
     return xbm;
 }
 
-} // namespace
-
-void writeHostileImages(const std::string &folder)
+QByteArray bmpMissingRows()
 {
-    const auto path = [&](const char *name) { return folder + "/" + name; };
-    write(path("scans.jpg"), progressiveJpegWithRepeatedScans(10000));
-    write(path("topdown.bmp"), topDownBmp());
-    write(path("screen.gif"), gifWithScreen(8192, 0));
-    write(path("latescreen.gif"), gifWithScreen(1, 9000));
-    write(path("ztxt.png"), withInflatingText(onePixelPng(), 100));
-    write(path("text-under-limit.png"), withInflatingText(onePixelPng(), 62));
-    write(path("rgba64.png"), blackRgba64Png());
-    write(path("rgba64-text.png"), withInflatingText(blackRgba64Png(), 62));
-    write(path("huge-icon.ico"), iconHoldingHugePng());
-    write(path("drawing.svg"), heavyDrawing());
-
     QImage red(40, 30, QImage::Format_RGB32);
     red.fill(qRgb(200, 10, 10));
     const QByteArray bmp = encoded(red, "BMP");
-    write(path("missing-rows.bmp"), bmp.left(bmp.size() - 20 * 40 * 3));
+    return bmp.left(bmp.size() - 20 * 40 * 3);
+}
+
+QByteArray truncatedPng()
+{
     QImage noise(200, 200, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x)
             noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
     const QByteArray png = encoded(noise, "PNG");
-    write(path("truncated.png"), png.left(png.size() - 30));
-    write(path("os2-missing-rows.bmp"), os2BmpWithRows(10));
-    write(path("rle8-missing-rows.bmp"), rle8BmpWithRows(10));
-    write(path("missing-rows.xbm"), xbmWithRows(3));
+    return png.left(png.size() - 30);
+}
+
+} // namespace
+
+std::string writeHostileImage(const std::string &folder, const std::string &name)
+{
+    // Some take seconds to make, and each test process needs one of them.
+    static const std::map<std::string, QByteArray (*)()> makers{
+        {"scans.jpg", [] { return progressiveJpegWithRepeatedScans(10000); }},
+        {"topdown.bmp", [] { return topDownBmp(); }},
+        {"screen.gif", [] { return gifWithScreen(8192, 0); }},
+        {"latescreen.gif", [] { return gifWithScreen(1, 9000); }},
+        {"ztxt.png", [] { return withInflatingText(onePixelPng(), 100); }},
+        {"text-under-limit.png", [] { return withInflatingText(onePixelPng(), 62); }},
+        {"rgba64.png", [] { return blackRgba64Png(); }},
+        {"rgba64-text.png", [] { return withInflatingText(blackRgba64Png(), 62); }},
+        {"huge-icon.ico", [] { return iconHoldingHugePng(); }},
+        {"drawing.svg", [] { return heavyDrawing(); }},
+        {"missing-rows.bmp", [] { return bmpMissingRows(); }},
+        {"truncated.png", [] { return truncatedPng(); }},
+        {"os2-missing-rows.bmp", [] { return os2BmpWithRows(10); }},
+        {"rle8-missing-rows.bmp", [] { return rle8BmpWithRows(10); }},
+        {"missing-rows.xbm", [] { return xbmWithRows(3); }},
+    };
+    const std::string path = folder + "/" + name;
+    write(path, makers.at(name)());
+    return path;
 }

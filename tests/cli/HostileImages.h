@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Writes into `folder`:
+// Writes the file `name` into `folder` and returns its path:
 //   scans.jpg        a 4096 x 4096 progressive JPEG whose first scan header
 //                    is repeated 10,000 times (100 KB; once 14 s to decode)
 //   topdown.bmp      118 bytes declaring 8192 x -8192 (top-down) pixels
@@ -19,4 +19,7 @@
 //   drawing.svg      20,000 translucent circles (minutes to draw)
 //   missing-rows.bmp a 40 x 30 BMP cut off after 10 rows
 //   truncated.png    a 200 x 200 PNG missing its last 30 bytes
-void writeHostileImages(const std::string &folder);
+//   os2-missing-rows.bmp, rle8-missing-rows.bmp
+//                    an OS/2 and a run-length BMP of 40 x 30 with 10 rows
+//   missing-rows.xbm an XBM of 16 x 8 cut off after 3 rows
+std::string writeHostileImage(const std::string &folder, const std::string &name);

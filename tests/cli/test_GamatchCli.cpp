@@ -75,6 +75,16 @@ protected:
 
     static std::string path(const std::string &name) { return scratch + "/" + name; }
 
+    // Made only by the test that uses it: it takes a second, and every test
+    // runs in a process of its own.
+    static void makeLargestTemplate()
+    {
+        // The largest template whose fitness divisor still fits: 30848 * 273 = 8421504 pixels.
+        QImage largest(30848, 273, QImage::Format_Grayscale8);
+        largest.fill(128);
+        ASSERT_TRUE(largest.save(QString::fromStdString(path("largest.png"))));
+    }
+
     // Runs the program with stdout and stderr going to files, so neither pipe can fill up.
     static Outcome run(const std::vector<std::string> &arguments, const RunSetup &setup = {})
     {
@@ -133,10 +143,6 @@ protected:
         QImage pixel(1, 1, QImage::Format_RGB32);
         pixel.fill(QColor(90, 90, 90));
         ASSERT_TRUE(pixel.save(QString::fromStdString(path("pixel.png"))));
-        // The largest template whose fitness divisor still fits: 30848 * 273 = 8421504 pixels.
-        QImage largest(30848, 273, QImage::Format_Grayscale8);
-        largest.fill(128);
-        ASSERT_TRUE(largest.save(QString::fromStdString(path("largest.png"))));
 
         QImage photo(64, 48, QImage::Format_RGB32);
         for (int y = 0; y < photo.height(); ++y)
@@ -160,7 +166,6 @@ protected:
         ASSERT_EQ(symlink("nothing-here.png", path("dangling.png").c_str()), 0);
         ASSERT_EQ(symlink("linked-new.csv", path("link-to-new.csv").c_str()), 0);
         mkdir(path("hostile").c_str(), 0755);
-        writeHostileImages(path("hostile"));
     }
 
     static inline const std::string NonUtf8Name = "\xff\xfe-pixel.png";
@@ -360,8 +365,11 @@ class GamatchCliAcceptedTest : public GamatchCliTest, public testing::WithParamI
 TEST_P(GamatchCliAcceptedTest, RunCompletesWithExitZero)
 {
     std::vector<std::string> arguments;
-    for (const std::string &argument : GetParam().arguments)
+    for (const std::string &argument : GetParam().arguments) {
+        if (argument == "@largest.png")
+            makeLargestTemplate();
         arguments.push_back(argument.rfind("@", 0) == 0 ? path(argument.substr(1)) : argument);
+    }
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("goal:"), std::string::npos);
@@ -608,7 +616,7 @@ class GamatchCliHostileImageTest : public GamatchCliTest, public testing::WithPa
 TEST_P(GamatchCliHostileImageTest, RefusedOrWarnedWithinTheTimeAndMemoryBounds)
 {
     const HostileImageCase &c = GetParam();
-    const std::string file = path("hostile/") + c.file;
+    const std::string file = writeHostileImage(path("hostile"), c.file);
     const std::uint32_t checksum = crc32(readFile(file));
     const Outcome outcome = run({c.option, file, "--seed", "1", "--generations", "1", "--quiet"});
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
@@ -669,7 +677,7 @@ class GamatchCliReadableHostileImageTest : public GamatchCliTest,
 
 TEST_P(GamatchCliReadableHostileImageTest, UsedWithinTheMemoryBound)
 {
-    const std::string file = path("hostile/") + GetParam().file;
+    const std::string file = writeHostileImage(path("hostile"), GetParam().file);
     const Outcome outcome = run({"--picture", file, "--seed", "1", "--generations", "1", "--quiet"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
