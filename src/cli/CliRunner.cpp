@@ -26,8 +26,9 @@
 
 namespace {
 
-// Shows each generation on the progress line and writes it to the trace;
-// ends the run when the trace fails or a stop signal came.
+// Shows each generation and restart on the progress line and writes each
+// generation to the trace; ends the run when the trace fails or a stop
+// signal came.
 class TracedRun : public SearchObserver {
 public:
     TracedRun(ProgressLine &progress, TraceWriter *trace)
@@ -36,18 +37,27 @@ public:
     {
     }
 
+    int restartsMade() const { return restart; }
+
     bool afterGeneration(int generation, bool, const TPopulation &population) override
     {
         progress.update(generation, population.Elite().Fitness());
-        if (trace != nullptr && !trace->writeGeneration(generation, population))
+        if (trace != nullptr && !trace->writeGeneration(generation, population, restart))
             return false;
         // Also read here: a signal that came just before run() began is forgotten by it.
         return !StopSignals::requested();
     }
 
+    void afterRestart(const RestartNote &note) override
+    {
+        restart = note.restart;
+        progress.restarted(note);
+    }
+
 private:
     ProgressLine &progress;
     TraceWriter *trace;
+    int restart = 0;
 };
 
 void stopSearch(void *search)
@@ -86,7 +96,7 @@ int CliRunner::exec()
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
             return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
-        if (!trace->writeHeader(traceHeaderFor(search.configuration())))
+        if (!trace->writeHeader(search.configuration()))
             return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
@@ -99,7 +109,8 @@ int CliRunner::exec()
         std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
 
     const SearchSettings &settings = search.configuration().run;
-    ProgressLine progress(!options.quiet && onTerminal, settings.generations);
+    ProgressLine progress(!options.quiet && onTerminal, settings.generations,
+                          search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
     RunConditions conditions;
     conditions.configuration = search.configuration();
     conditions.truth = options.truth;
@@ -113,6 +124,7 @@ int CliRunner::exec()
                 &traced, nullptr, &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
+    restartsMade = traced.restartsMade();
 
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     if (trace && answer)
@@ -220,12 +232,17 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
         addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
+        if (search.configuration().restartsAfterStalls())
+            summary["restarts"] = restartsMade;
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
     const Placement &p = record.placement;
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
+    // A run that restarts ends on its restarts; its generation limit is only a bound.
+    if (search.configuration().restartsAfterStalls())
+        std::fprintf(out, "restarts:     %d of at most %d\n", restartsMade, search.configuration().restarts);
     const std::vector<SearchAnswer> instances = search.instances();
     const std::optional<Presence> &presence = instances.front().presence;
     // A goal of 1 is no goal but a limit only a perfect match reaches (the

@@ -51,4 +51,5 @@ private:
 
     CliOptions options;
     SearchEngine search;
+    int restartsMade = 0;
 };

@@ -60,6 +60,8 @@ struct SearchConfiguration {
     // Whether the answer is simply the last population's elite, as in the
     // exact search; otherwise it is finished from every population's best.
     bool answerIsElite() const { return isExact() && restarts == 0; }
+    // Whether a run starts again after a stall: restarts need a stall limit to restart on.
+    bool restartsAfterStalls() const { return restarts > 0 && run.stallGenerations > 0; }
 };
 
 // The exact search, bit for bit: the window's and the command line's default.

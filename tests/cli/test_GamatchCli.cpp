@@ -238,7 +238,8 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
     EXPECT_NE(found.out.find("\"found\":true"), std::string::npos) << found.out;
     EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
               "generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half,"
-              "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg");
+              "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg,"
+              "restart");
     // The trace ends with the answer the summary gives.
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(found.out)).object();
     const std::string last = lines(readFile(path("robust.csv"))).back();
