@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 #include "ImageFile.h"
 #include "ImgHolder.h"
+#include "InputNotes.h"
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
@@ -164,8 +165,13 @@ bool CliRunner::loadInputs(QImage &picture, QImage &templ) const
 {
     picture = StoredPicture();
     templ = StoredTemplate();
-    return loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
-        && loadImage("--template", options.templatePath, ImageRole::Template, templ);
+    if (!loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
+        || !loadImage("--template", options.templatePath, ImageRole::Template, templ))
+        return false;
+    // Not progress but what the run rests on: shown even with --quiet, as a decoder's warning is.
+    for (const std::string &warning : inputWarnings(options, picture, templ))
+        warn(warning);
+    return true;
 }
 
 bool CliRunner::loadPictures()
@@ -176,6 +182,11 @@ bool CliRunner::loadPictures()
         return false;
     search.setPictures(picture, templ);
     search.configure(options.configuration(picture.width(), picture.height()));
+    // The stored pictures are what every default run searches; only a file is news.
+    if (!options.picturePath.empty())
+        pictureGray = grayConversionNote(picture);
+    if (!options.templatePath.empty())
+        templateGray = grayConversionNote(templ);
     return true;
 }
 
@@ -232,6 +243,10 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
         addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
+        if (!pictureGray.empty())
+            summary["picture_gray"] = QString::fromStdString(pictureGray);
+        if (!templateGray.empty())
+            summary["template_gray"] = QString::fromStdString(templateGray);
         if (search.configuration().restartsAfterStalls())
             summary["restarts"] = restartsMade;
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
@@ -239,6 +254,10 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     }
     const Placement &p = record.placement;
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
+    if (!pictureGray.empty())
+        std::fprintf(out, "picture:      %s\n", pictureGray.c_str());
+    if (!templateGray.empty())
+        std::fprintf(out, "template:     %s\n", templateGray.c_str());
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
     // A run that restarts ends on its restarts; its generation limit is only a bound.
     if (search.configuration().restartsAfterStalls())

@@ -100,7 +100,8 @@ struct ResolvedSearch {
 // nothing, or contradict another, is refused, never silently dropped: the
 // correlation's parts without the correlation, --candidates without the
 // pyramid, --restarts without a stall to restart on, --robust with the
-// absolute difference, --instances without the correlation.
+// absolute difference, --instances without the correlation, and more than
+// one instance or candidate without restarts, which give the candidates.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
 // Asks `configuration` for up to `instances` distinct placements, with the

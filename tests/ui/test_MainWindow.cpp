@@ -559,7 +559,16 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         dialog->occlusionBox->setChecked(false);
         dialog->pyramidBox->setChecked(false);
         EXPECT_FALSE(dialog->candidatesField->isEnabled()) << "candidates need the pyramid";
+        dialog->pyramidBox->setChecked(true);
         dialog->restartsBySizeBox->setChecked(false);
+        dialog->restartsField->setValue(0);
+        // One population gives one candidate: more need restarts.
+        EXPECT_FALSE(dialog->candidatesField->isEnabled());
+        EXPECT_FALSE(dialog->instancesField->isEnabled());
+        dialog->restartsField->setValue(1);
+        EXPECT_TRUE(dialog->candidatesField->isEnabled());
+        EXPECT_TRUE(dialog->instancesField->isEnabled());
+        dialog->pyramidBox->setChecked(false);
         dialog->restartsField->setValue(3);
         dialog->stallField->setValue(9);
         dialog->instancesField->setValue(2);
