@@ -135,6 +135,7 @@ const CliOptionRow Rows[] = {
            "(with the correlation)"),
     option("--tolerance", "PX,SCALE,DEG",
            [](std::string_view name, std::string_view value, CliOptions &options) {
+               options.toleranceGiven = true;
                return parseTolerance(name, value, options.tolerance);
            },
            "found means within PX pixels at the centre, SCALE and DEG degrees\n"

@@ -55,6 +55,8 @@ std::string conflicts(const CliOptions &options)
         return resolved.error;
     if (options.truthAbsent && resolved.configuration.measure != FitnessMeasure::Correlation)
         return "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence";
+    if (options.toleranceGiven && !options.truth)
+        return "--tolerance: needs --truth X,Y,SCALE,ANGLE, the placement it measures the errors against";
     if (options.isBatch()) {
         if (options.tracePath)
             return "--trace: writes the trace of a single run, not of a batch";

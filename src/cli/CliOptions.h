@@ -51,6 +51,7 @@ struct CliOptions {
     std::optional<Placement> truth; // shift, scale and signed angle; no centre
     bool truthAbsent = false;       // --truth absent
     Tolerance tolerance;
+    bool toleranceGiven = false; // --tolerance means nothing without a placement to measure against
     std::optional<std::string> tracePath; // "-" is standard output
     std::string annotatePath; // empty: no annotated picture
     std::string resultsPath;  // empty: no results file

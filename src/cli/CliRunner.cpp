@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 #include "ImageFile.h"
 #include "ImgHolder.h"
+#include "InputNotes.h"
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
-// Shows each generation on the progress line and writes it to the trace;
-// ends the run when the trace fails or a stop signal came.
+// Shows each generation and restart on the progress line and writes each
+// generation to the trace; ends the run when the trace fails or a stop
+// signal came.
 class TracedRun : public SearchObserver {
 public:
     TracedRun(ProgressLine &progress, TraceWriter *trace)
@@ -36,18 +38,27 @@ public:
     {
     }
 
+    int restartsMade() const { return restart; }
+
     bool afterGeneration(int generation, bool, const TPopulation &population) override
     {
         progress.update(generation, population.Elite().Fitness());
-        if (trace != nullptr && !trace->writeGeneration(generation, population))
+        if (trace != nullptr && !trace->writeGeneration(generation, population, restart))
             return false;
         // Also read here: a signal that came just before run() began is forgotten by it.
         return !StopSignals::requested();
     }
 
+    void afterRestart(const RestartNote &note) override
+    {
+        restart = note.restart;
+        progress.restarted(note);
+    }
+
 private:
     ProgressLine &progress;
     TraceWriter *trace;
+    int restart = 0;
 };
 
 void stopSearch(void *search)
@@ -86,7 +97,7 @@ int CliRunner::exec()
         trace = std::make_unique<TraceWriter>(*options.tracePath);
         if (!trace->isOpen())
             return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
-        if (!trace->writeHeader(traceHeaderFor(search.configuration())))
+        if (!trace->writeHeader(search.configuration()))
             return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
     }
 
@@ -99,7 +110,8 @@ int CliRunner::exec()
         std::fprintf(stderr, "gamatch-cli: seed %u (repeat with --seed %u)\n", seed, seed);
 
     const SearchSettings &settings = search.configuration().run;
-    ProgressLine progress(!options.quiet && onTerminal, settings.generations);
+    ProgressLine progress(!options.quiet && onTerminal, settings.generations,
+                          search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
     RunConditions conditions;
     conditions.configuration = search.configuration();
     conditions.truth = options.truth;
@@ -113,6 +125,7 @@ int CliRunner::exec()
                 &traced, nullptr, &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
+    restartsMade = traced.restartsMade();
 
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     if (trace && answer)
@@ -152,8 +165,13 @@ bool CliRunner::loadInputs(QImage &picture, QImage &templ) const
 {
     picture = StoredPicture();
     templ = StoredTemplate();
-    return loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
-        && loadImage("--template", options.templatePath, ImageRole::Template, templ);
+    if (!loadImage("--picture", options.picturePath, ImageRole::Picture, picture)
+        || !loadImage("--template", options.templatePath, ImageRole::Template, templ))
+        return false;
+    // Not progress but what the run rests on: shown even with --quiet, as a decoder's warning is.
+    for (const std::string &warning : inputWarnings(options, picture, templ))
+        warn(warning);
+    return true;
 }
 
 bool CliRunner::loadPictures()
@@ -164,6 +182,11 @@ bool CliRunner::loadPictures()
         return false;
     search.setPictures(picture, templ);
     search.configure(options.configuration(picture.width(), picture.height()));
+    // The stored pictures are what every default run searches; only a file is news.
+    if (!options.picturePath.empty())
+        pictureGray = grayConversionNote(picture);
+    if (!options.templatePath.empty())
+        templateGray = grayConversionNote(templ);
     return true;
 }
 
@@ -220,12 +243,25 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
         addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
+        if (!pictureGray.empty())
+            summary["picture_gray"] = QString::fromStdString(pictureGray);
+        if (!templateGray.empty())
+            summary["template_gray"] = QString::fromStdString(templateGray);
+        if (search.configuration().restartsAfterStalls())
+            summary["restarts"] = restartsMade;
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
     const Placement &p = record.placement;
     std::fprintf(out, "seed:         %u (repeat with --seed %u)\n", record.seed, record.seed);
+    if (!pictureGray.empty())
+        std::fprintf(out, "picture:      %s\n", pictureGray.c_str());
+    if (!templateGray.empty())
+        std::fprintf(out, "template:     %s\n", templateGray.c_str());
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
+    // A run that restarts ends on its restarts; its generation limit is only a bound.
+    if (search.configuration().restartsAfterStalls())
+        std::fprintf(out, "restarts:     %d of at most %d\n", restartsMade, search.configuration().restarts);
     const std::vector<SearchAnswer> instances = search.instances();
     const std::optional<Presence> &presence = instances.front().presence;
     // A goal of 1 is no goal but a limit only a perfect match reaches (the

@@ -31,7 +31,9 @@ public:
     int exec();
 
     // The picture and the template the options name (the stored ones by
-    // default); on a bad file reports it and returns false.
+    // default); on a bad file reports it and returns false. Warns, on
+    // standard error and even with --quiet, about inputs it takes that may
+    // not do what was meant (inputWarnings).
     bool loadInputs(QImage &picture, QImage &templ) const;
 
 private:
@@ -51,4 +53,8 @@ private:
 
     CliOptions options;
     SearchEngine search;
+    // How a colour picture or template from a file became gray; empty otherwise.
+    std::string pictureGray;
+    std::string templateGray;
+    int restartsMade = 0;
 };

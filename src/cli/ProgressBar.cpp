@@ -1,22 +1,9 @@
 #include "ProgressBar.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr int BarWidth = 30;
 constexpr int LineWidth = 79;
-
-std::string clock(double seconds)
-{
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
-}
 
 } // namespace
 
@@ -29,11 +16,13 @@ ProgressBar::ProgressBar(bool enabled)
 std::string ProgressBar::line(int done, int total, double elapsedSeconds)
 {
     const int filled = total > 0 ? BarWidth * done / total : BarWidth;
-    std::string text = "[" + std::string(static_cast<std::size_t>(filled), '#')
-        + std::string(static_cast<std::size_t>(BarWidth - filled), '.') + "] " + std::to_string(done) + "/"
-        + std::to_string(total) + " runs, " + clock(elapsedSeconds) + " elapsed, ";
+    std::string text = "[";
+    text += std::string(static_cast<std::size_t>(filled), '#');
+    text += std::string(static_cast<std::size_t>(BarWidth - filled), '.');
+    text += "] " + std::to_string(done) + "/" + std::to_string(total) + " runs, " + durationText(elapsedSeconds)
+        + " elapsed, ";
     // The runs so far, at their average pace, are the only guide to the rest.
-    text += done > 0 ? clock(elapsedSeconds / done * (total - done)) + " left" : "time left unknown";
+    text += done > 0 ? durationText(elapsedSeconds / done * (total - done)) + " left" : "time left unknown";
     return text;
 }
 

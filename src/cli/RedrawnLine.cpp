@@ -10,6 +10,17 @@ constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 
 } // namespace
 
+std::string durationText(double seconds)
+{
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
 RedrawnLine::RedrawnLine(bool enabled, int width)
     : enabled(enabled)
     , width(width)

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <string>
 
+// Seconds as a progress line shows them: M:SS, or H:MM:SS from an hour on.
+std::string durationText(double seconds);
+
 class RedrawnLine {
 public:
     // Draws nothing unless `enabled`; finish() blanks `width` columns.

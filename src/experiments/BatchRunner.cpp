@@ -55,6 +55,12 @@ public:
         return stop == nullptr || !stop->load();
     }
 
+    void afterRestart(const RestartNote &note) override
+    {
+        if (watcher != nullptr)
+            watcher->afterRestart(note);
+    }
+
 private:
     RunTracker &tracker;
     const SearchEngine &engine;

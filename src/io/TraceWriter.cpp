@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-std::string traceHeaderFor(const SearchConfiguration &configuration)
+namespace {
+
+std::string columnsFor(const SearchConfiguration &configuration)
 {
     if (configuration.isExact())
         return TraceHeader;
@@ -17,6 +19,23 @@ std::string traceHeaderFor(const SearchConfiguration &configuration)
         + (components.cornerOcclusion ? "corner_tolerant_" : "") + "ncc_plus_half";
     return "generation,best_fitness_" + measure + ",mean_fitness_" + measure
         + ",shift_x_px,shift_y_px,scale,angle_signed_deg";
+}
+
+} // namespace
+
+std::string traceHeaderFor(const SearchConfiguration &configuration)
+{
+    return columnsFor(configuration) + (traceHasRestartColumn(configuration) ? ",restart" : "");
+}
+
+bool traceHasRestartColumn(const SearchConfiguration &configuration)
+{
+    return configuration.restartsAfterStalls();
+}
+
+std::string withRestartColumn(const std::string &line, std::optional<int> restart)
+{
+    return line + "," + (restart ? std::to_string(*restart) : std::string());
 }
 
 std::string traceLine(int generation, const TPopulation &population)
@@ -62,19 +81,22 @@ TraceWriter::~TraceWriter()
         std::fclose(file);
 }
 
-bool TraceWriter::writeHeader(const std::string &header)
+bool TraceWriter::writeHeader(const SearchConfiguration &configuration)
 {
-    return writeLine(header);
+    restartColumn = traceHasRestartColumn(configuration);
+    return writeLine(traceHeaderFor(configuration));
 }
 
-bool TraceWriter::writeGeneration(int generation, const TPopulation &population)
+bool TraceWriter::writeGeneration(int generation, const TPopulation &population, int restart)
 {
-    return writeLine(traceLine(generation, population));
+    const std::string line = traceLine(generation, population);
+    return writeLine(restartColumn ? withRestartColumn(line, restart) : line);
 }
 
 bool TraceWriter::writeAnswer(const SearchAnswer &answer)
 {
-    return writeLine(answerTraceLine(answer));
+    const std::string line = answerTraceLine(answer);
+    return writeLine(restartColumn ? withRestartColumn(line, std::nullopt) : line);
 }
 
 bool TraceWriter::writeLine(const std::string &line)

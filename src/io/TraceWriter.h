@@ -6,6 +6,7 @@
 #include "SearchConfiguration.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 class TPopulation;
@@ -21,8 +22,17 @@ inline constexpr const char *SadTraceHeader =
 // correlation's columns are named half_ncc_plus_half, with "corner_tolerant_"
 // before ncc when it allows for corner occlusion, and with "shrunk_" before
 // it all when the pyramid takes it on the shrunk pictures (the placement
-// stays in the picture's own pixels).
+// stays in the picture's own pixels). A search that restarts adds the
+// restart column last.
 std::string traceHeaderFor(const SearchConfiguration &configuration);
+// Whether the trace of `configuration` has the restart column: the restarts
+// made before the line's population (0 for the first), so that a reader can
+// tell the populations apart; empty on the answer's line, which is finished
+// from all of them. Only searches that restart have it, so that every other
+// trace stays as it was.
+bool traceHasRestartColumn(const SearchConfiguration &configuration);
+// `line` with the restart column appended: `restart`, or empty without one.
+std::string withRestartColumn(const std::string &line, std::optional<int> restart);
 
 // The line of one generation, without its newline: reals in "%.17g", the mean
 // summed over Items(0 .. Count - 1) in index order. The placement is the
@@ -46,8 +56,10 @@ public:
     bool isOpen() const { return file != nullptr; }
     // Each write is flushed at once, so a full disk shows at the line it hits
     // and a reader can follow a long run. False once anything was lost.
-    bool writeHeader(const std::string &header = TraceHeader);
-    bool writeGeneration(int generation, const TPopulation &population);
+    // traceHeaderFor(configuration); the lines after it follow its columns.
+    bool writeHeader(const SearchConfiguration &configuration);
+    // `restart`: the restarts made before this population, for the restart column.
+    bool writeGeneration(int generation, const TPopulation &population, int restart = 0);
     // The answer's line, after the last generation (answerTraceLine).
     bool writeAnswer(const SearchAnswer &answer);
     // Flushes and closes (standard output is flushed only). False when any
@@ -61,5 +73,6 @@ private:
 
     std::FILE *file = nullptr;
     bool ownsFile = false;
+    bool restartColumn = false;
     std::string errorText;
 };

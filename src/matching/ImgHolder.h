@@ -22,6 +22,9 @@ QList<QRgb> CreateGrayPalette();
 QImage CreateGrayImage(int width, int height);
 // The darkness of the gray nearest to a colour: 255 - (r + g + b + 1) / 3; alpha is ignored.
 std::uint8_t DarknessOf(QRgb colour);
+// The gray level DarknessOf leaves, as the command line names it: every
+// measure reads a colour picture through it.
+inline constexpr const char *GrayLevelFormula = "round((R + G + B) / 3)";
 
 class TImageHolder {
 public:

@@ -28,9 +28,10 @@ int AbsoluteDifferenceStrategy::geneLength() const
     return space ? space->geneLength() : PlacementGeneLength;
 }
 
-void AbsoluteDifferenceStrategy::noteCandidate(const TGenoType &elite)
+SearchAnswer AbsoluteDifferenceStrategy::noteCandidate(const TGenoType &elite)
 {
     candidates.push_back({PlacementOf(elite), elite.Fitness(), FitnessMeasure::AbsoluteDifference, std::nullopt});
+    return candidates.back();
 }
 
 SearchAnswer AbsoluteDifferenceStrategy::finish()

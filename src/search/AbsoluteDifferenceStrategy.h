@@ -16,7 +16,7 @@ public:
     TGenoTypeClass genoTypeClass() override;
     int geneLength() const override;
     bool confirmGoal(const TGenoType &, double) override { return true; }
-    void noteCandidate(const TGenoType &elite) override;
+    SearchAnswer noteCandidate(const TGenoType &elite) override;
     SearchAnswer finish() override;
     void forget() override { candidates.clear(); }
 

@@ -89,11 +89,11 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     return true;
 }
 
-void CorrelationStrategy::noteCandidate(const TGenoType &elite)
+SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
 {
+    const int level = searchLevel();
     SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
     if (components.refine) {
-        const int level = searchLevel();
         const RefineResult result =
             refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level));
         countEvaluations(result.evaluations);
@@ -101,6 +101,13 @@ void CorrelationStrategy::noteCandidate(const TGenoType &elite)
         candidate.placement = pyramid.toFull(result.placement, level);
     }
     candidates.push_back(candidate);
+    if (level == 0)
+        return candidate;
+    // One score of the full-resolution level, which only reads the pyramid:
+    // the candidate kept above stays as scored on the shrunk pictures, and
+    // only the followed ones are refined down when the run finishes.
+    candidate.fitness = InvariantFitness::fitnessOf(pyramid.correlation(0, candidate.placement));
+    return candidate;
 }
 
 bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const

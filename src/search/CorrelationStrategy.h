@@ -29,7 +29,7 @@ public:
     TGenoTypeClass genoTypeClass() override { return FineGenoTypeClass(space); }
     int geneLength() const override { return space.geneLength(); }
     bool confirmGoal(const TGenoType &elite, double stopFitness) override;
-    void noteCandidate(const TGenoType &elite) override;
+    SearchAnswer noteCandidate(const TGenoType &elite) override;
     SearchAnswer finish() override;
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;

@@ -28,8 +28,10 @@ public:
     // does at full resolution; a confirmed one is kept for the answer.
     virtual bool confirmGoal(const TGenoType &elite, double stopFitness) = 0;
     // A population ends (a restart, or the end of the run): its elite is a
-    // candidate for the answer.
-    virtual void noteCandidate(const TGenoType &elite) = 0;
+    // candidate for the answer. Returns the candidate at full resolution, its
+    // placement and that placement's fitness there, for a face to show how
+    // the run is going; what the answer is finished from is not changed by it.
+    virtual SearchAnswer noteCandidate(const TGenoType &elite) = 0;
     // The answer from what was noted since forget(); at least one candidate.
     virtual SearchAnswer finish() = 0;
     // After finish(): the answer and the other distinct placements the

@@ -48,6 +48,13 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
         return "--candidates: needs --pyramid or --robust";
     if (request.restarts && *request.restarts > 0 && resolved.run.stallGenerations == 0)
         return "--restarts: needs --stall, the generations without progress after which a run restarts";
+    // Each population gives one candidate: without restarts there is only one to choose from.
+    const std::string needRestarts = ": more than 1 needs restarts after stalls (--robust, or --restarts N with "
+                                     "--stall N): each population gives one candidate";
+    if (request.instances && *request.instances > 1 && !resolved.restartsAfterStalls())
+        return "--instances" + needRestarts;
+    if (request.candidates && *request.candidates > 1 && !resolved.restartsAfterStalls())
+        return "--candidates" + needRestarts;
     return {};
 }
 

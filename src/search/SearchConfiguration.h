@@ -60,6 +60,8 @@ struct SearchConfiguration {
     // Whether the answer is simply the last population's elite, as in the
     // exact search; otherwise it is finished from every population's best.
     bool answerIsElite() const { return isExact() && restarts == 0; }
+    // Whether a run starts again after a stall: restarts need a stall limit to restart on.
+    bool restartsAfterStalls() const { return restarts > 0 && run.stallGenerations > 0; }
 };
 
 // The exact search, bit for bit: the window's and the command line's default.
@@ -98,7 +100,8 @@ struct ResolvedSearch {
 // nothing, or contradict another, is refused, never silently dropped: the
 // correlation's parts without the correlation, --candidates without the
 // pyramid, --restarts without a stall to restart on, --robust with the
-// absolute difference, --instances without the correlation.
+// absolute difference, --instances without the correlation, and more than
+// one instance or candidate without restarts, which give the candidates.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
 // Asks `configuration` for up to `instances` distinct placements, with the

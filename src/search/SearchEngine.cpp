@@ -2,6 +2,8 @@
 
 #include "PlacedGenoType.h"
 
+#include <algorithm>
+
 SearchEngine::SearchEngine()
     : own(std::make_unique<OwnParts>())
 {
@@ -115,6 +117,8 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
+    RestartNote restart;
+    restart.restarts = configured.restarts;
     for (;;) {
         // The limit and the rates are read anew before every generation.
         observer.beforeGeneration(settings);
@@ -145,10 +149,14 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             // A stalled population rarely leaves its hill: keep what it
             // found and search again from a new random one.
             ++outcome.restartsRun;
-            strategy.noteCandidate(population().Elite());
+            restart.candidate = strategy.noteCandidate(population().Elite());
+            restart.restart = outcome.restartsRun;
+            restart.bestFitness = restart.restart == 1 ? restart.candidate.fitness
+                                                       : std::max(restart.bestFitness, restart.candidate.fitness);
             startPopulation(own->ga.populationSize_);
             bestSoFar = population().Elite().Fitness();
             generationsWithoutBetter = 0;
+            observer.afterRestart(restart);
         }
         if (stopRequested) {
             outcome.stopped = true;

@@ -23,6 +23,20 @@
 #include <optional>
 #include <vector>
 
+// A stalled population was replaced by a new random one; the stalled one's
+// best became a candidate for the answer.
+struct RestartNote {
+    int restart = 0;  // 1, 2, ...: the restarts this run has made
+    int restarts = 0; // the most it makes (SearchConfiguration::restarts)
+    // The stalled population's candidate at full resolution, however the
+    // genotypes are scored: its placement and fitness there.
+    SearchAnswer candidate;
+    // The best full-resolution fitness of the run's candidates so far; it
+    // never falls. The answer, finished from them at the end, is refined
+    // further and may be better.
+    double bestFitness = 0.0;
+};
+
 class SearchObserver {
 public:
     virtual ~SearchObserver() = default;
@@ -32,6 +46,8 @@ public:
     // After each generation (1, 2, ...), told whether it reached the goal.
     // Returning false ends the run at once.
     virtual bool afterGeneration(int generation, bool goalReached, const TPopulation &population) = 0;
+    // After each restart, before the new population's first generation.
+    virtual void afterRestart(const RestartNote &) {}
 };
 
 struct SearchOutcome {

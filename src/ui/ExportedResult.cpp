@@ -23,6 +23,9 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     // A stop asked for with Esc, as a signal stops the command line.
     QJsonObject summary = runSummaryJson(record, settings, runs.lastOutcome.stopped);
     addAnswersJson(summary, search.instances(), false, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
+    // As the command line's summary: the restarts of the run the answer was finished from.
+    if (search.configuration().restartsAfterStalls())
+        summary["restarts"] = runs.lastOutcome.restartsRun;
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);
     return summary;

@@ -9,6 +9,7 @@
 void FitnessHistory::restart(const TPopulation &population)
 {
     entries.clear();
+    restarts = 0;
     record(0, population);
 }
 
@@ -24,11 +25,11 @@ void FitnessHistory::record(int generation, const TPopulation &population)
     for (int index = 0; index < population.Count(); ++index)
         sum += population.Items(index).Fitness();
     const double mean = population.Count() > 0 ? sum / population.Count() : 0.0;
-    entries.push_back({generation, population.Elite().Fitness(), mean, traceLine(generation, population)});
+    entries.push_back({generation, population.Elite().Fitness(), mean, traceLine(generation, population), restarts});
 }
 
-bool FitnessHistory::saveTrace(const QString &path, const std::string &header, const std::string &lastLine,
-                              QString &error) const
+bool FitnessHistory::saveTrace(const QString &path, const std::string &header, bool restartColumn,
+                              const std::string &lastLine, QString &error) const
 {
     // Written to a temporary file and renamed over the target at the end.
     QSaveFile file(path);
@@ -38,7 +39,7 @@ bool FitnessHistory::saveTrace(const QString &path, const std::string &header, c
     }
     std::string text = header + '\n';
     for (const GenerationRecord &entry : entries)
-        text += entry.traceLine + '\n';
+        text += (restartColumn ? withRestartColumn(entry.traceLine, entry.restart) : entry.traceLine) + '\n';
     if (!lastLine.empty())
         text += lastLine + '\n';
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())

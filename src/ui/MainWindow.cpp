@@ -271,6 +271,7 @@ void MainWindow::connectForm()
         showStatus();
         showSearchInView();
     };
+    form->onRestart = [this] { fitness.addRestart(); };
     form->onRunEnded = [this] {
         runs.cpuSeconds += threadCpuSeconds() - runStartCpu;
         runs.wallSeconds += static_cast<double>(QDateTime::currentMSecsSinceEpoch() - runStartMs) / 1000.0;
@@ -453,7 +454,11 @@ bool MainWindow::saveTrace(const QString &path)
     const SearchEngine &search = form->searchEngine();
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     const std::string header = traceHeaderFor(search.configuration());
-    if (!fitness.saveTrace(path, header, answer ? answerTraceLine(*answer) : std::string(), error)) {
+    const bool restartColumn = traceHasRestartColumn(search.configuration());
+    std::string answerLine = answer ? answerTraceLine(*answer) : std::string();
+    if (answer && restartColumn)
+        answerLine = withRestartColumn(answerLine, std::nullopt);
+    if (!fitness.saveTrace(path, header, restartColumn, answerLine, error)) {
         showProblem(QStringLiteral("Cannot save the trace %1:\n%2").arg(fileName(path), error));
         return false;
     }

@@ -4,11 +4,14 @@ SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize pi
 {
     SearchConfiguration configuration = RobustSearch(picture.width(), picture.height());
     configuration.correlation = settings.parts;
-    if (!settings.parts.pyramid)
-        configuration.correlation.candidates = 1;
     if (settings.restarts)
         configuration.restarts = *settings.restarts;
     configuration.run.stallGenerations = settings.stallGenerations;
-    askForInstances(configuration, settings.instances);
+    // Each population gives one candidate: more candidates or instances than
+    // one need restarts.
+    const bool restarts = configuration.restartsAfterStalls();
+    if (!settings.parts.pyramid || !restarts)
+        configuration.correlation.candidates = 1;
+    askForInstances(configuration, restarts ? settings.instances : 1);
     return configuration;
 }

@@ -21,5 +21,6 @@ struct RobustSettings {
 };
 
 // The robust preset for a picture of `picture`'s size with these
-// components. Candidates count only with the pyramid, as on the command line.
+// components. Candidates count only with the pyramid and restarts, instances
+// only with restarts, as on the command line.
 SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize picture);

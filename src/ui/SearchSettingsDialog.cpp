@@ -52,8 +52,9 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     layout->addLayout(numbers);
     layout->addWidget(buttons);
 
-    connect(pyramidBox, &QCheckBox::toggled, candidatesField, &QWidget::setEnabled);
-    connect(restartsBySizeBox, &QCheckBox::toggled, restartsField, [this](bool bySize) { restartsField->setEnabled(!bySize); });
+    connect(pyramidBox, &QCheckBox::toggled, this, &SearchSettingsDialog::enableWhatCounts);
+    connect(restartsBySizeBox, &QCheckBox::toggled, this, &SearchSettingsDialog::enableWhatCounts);
+    connect(restartsField, &QSpinBox::valueChanged, this, &SearchSettingsDialog::enableWhatCounts);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
@@ -67,14 +68,24 @@ void SearchSettingsDialog::showSettings(const RobustSettings &values)
     refineBox->setChecked(values.parts.refine);
     pyramidBox->setChecked(values.parts.pyramid);
     candidatesField->setValue(values.parts.candidates);
-    candidatesField->setEnabled(values.parts.pyramid);
     occlusionBox->setChecked(values.parts.cornerOcclusion);
     matchBlurBox->setChecked(values.parts.matchBlur);
     restartsBySizeBox->setChecked(!values.restarts);
     restartsField->setValue(values.restarts.value_or(0));
-    restartsField->setEnabled(values.restarts.has_value());
     stallField->setValue(values.stallGenerations);
     instancesField->setValue(values.instances);
+    enableWhatCounts();
+}
+
+void SearchSettingsDialog::enableWhatCounts()
+{
+    const bool bySize = restartsBySizeBox->isChecked();
+    restartsField->setEnabled(!bySize);
+    // The stall is at least 1, so restarts happen unless there are none;
+    // each population gives one candidate, and more than one needs them.
+    const bool restarts = bySize || restartsField->value() > 0;
+    candidatesField->setEnabled(pyramidBox->isChecked() && restarts);
+    instancesField->setEnabled(restarts);
 }
 
 RobustSettings SearchSettingsDialog::settings() const

@@ -28,4 +28,9 @@ public:
     QSpinBox *restartsField;
     QSpinBox *stallField;
     QSpinBox *instancesField;
+
+private:
+    // Candidates count only with the pyramid and restarts, instances only
+    // with restarts: the fields that would change nothing are disabled.
+    void enableWhatCounts();
 };

@@ -89,6 +89,12 @@ public:
         return true;
     }
 
+    void afterRestart(const RestartNote &) override
+    {
+        if (form.onRestart)
+            form.onRestart();
+    }
+
 private:
     TForm1 &form;
     int fixedLimit;

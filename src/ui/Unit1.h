@@ -86,10 +86,11 @@ public:
     SearchEngine &searchEngine() { return *search; }
 
     // Told at the start of each run, after every generation cycle of a run
-    // (before the window serves its events), at the end of each run, and
-    // after each reset.
+    // (before the window serves its events), after each restart of a stalled
+    // population, at the end of each run, and after each reset.
     std::function<void()> onRunStarted;
     std::function<void(const TPopulation &)> onGeneration;
+    std::function<void()> onRestart;
     std::function<void()> onRunEnded;
     std::function<void()> onPopulationStarted;
     // What Robust Mode searches with on a picture of the given size; unset,

@@ -305,8 +305,10 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     EXPECT_EQ(alone.restarts, 0);
     EXPECT_EQ(alone.correlation.candidates, 1);
 
-    const SearchConfiguration coarse =
-        parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5"}).options.configuration(721, 175);
+    const CliParseResult coarseOptions =
+        parseCliOptions({"--fitness", "ncc", "--pyramid", "--candidates", "5", "--restarts", "6", "--stall", "9"});
+    ASSERT_EQ(coarseOptions.error, "");
+    const SearchConfiguration coarse = coarseOptions.options.configuration(721, 175);
     EXPECT_TRUE(coarse.correlation.pyramid);
     EXPECT_EQ(coarse.correlation.candidates, 5);
     EXPECT_FALSE(coarse.correlation.cornerOcclusion || coarse.correlation.matchBlur);

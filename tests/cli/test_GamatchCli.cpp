@@ -243,7 +243,8 @@ TEST_F(GamatchCliTest, RobustModeFindsABrighterTemplateInAPhotographAndNamesItsT
     EXPECT_NE(found.out.find("\"found\":true"), std::string::npos) << found.out;
     EXPECT_EQ(lines(readFile(path("robust.csv"))).front(),
               "generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half,"
-              "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg");
+              "mean_fitness_shrunk_half_corner_tolerant_ncc_plus_half,shift_x_px,shift_y_px,scale,angle_signed_deg,"
+              "restart");
     // The trace ends with the answer the summary gives.
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(found.out)).object();
     const std::string last = lines(readFile(path("robust.csv"))).back();
@@ -385,13 +386,16 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, GamatchCliAcceptedTest,
     testing::Values(
         AcceptedInputCase{"OnePixelTemplate", {"--template", "@pixel.png", "--seed", "1", "--generations", "3"}, ""},
+        // A template that cannot fit is searched all the same, with a warning.
         AcceptedInputCase{"TemplateLargerThanPictureAtTheFitnessLimit",
                           {"--template", "@largest.png", "--seed", "1", "--population", "1", "--generations", "1"},
-                          ""},
+                          "gamatch-cli: the template (30848 x 273) is larger than the picture (721 x 175): every "
+                          "placement lies partly outside the picture\n"},
         AcceptedInputCase{"ZeroFitnessEverywhere",
                           {"--picture", "@white.png", "--template", "@black32.png", "--seed", "1", "--generations",
                            "3"},
-                          ""},
+                          "gamatch-cli: the template (32 x 32) is larger than the picture (64 x 16): every placement "
+                          "lies partly outside the picture\n"},
         AcceptedInputCase{"PopulationOfOne", {"--population", "1", "--seed", "1", "--generations", "3"}, ""},
         AcceptedInputCase{"JpegPicture", {"--picture", "@photo.jpg", "--seed", "1", "--generations", "2"}, ""},
         AcceptedInputCase{"NamesThatAreNotUtf8",
@@ -618,7 +622,12 @@ TEST_P(GamatchCliHostileImageTest, RefusedOrWarnedWithinTheTimeAndMemoryBounds)
     const HostileImageCase &c = GetParam();
     const std::string file = writeHostileImage(path("hostile"), c.file);
     const std::uint32_t checksum = crc32(readFile(file));
-    const Outcome outcome = run({c.option, file, "--seed", "1", "--generations", "1", "--quiet"});
+    // A one-pixel template fits any picture: the decoder's line is the only one.
+    const std::vector<std::string> onePixelTemplate = {"--template", path("pixel.png")};
+    std::vector<std::string> arguments = {c.option, file, "--seed", "1", "--generations", "1", "--quiet"};
+    if (std::string(c.option) == "--picture")
+        arguments.insert(arguments.end(), onePixelTemplate.begin(), onePixelTemplate.end());
+    const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
     const std::string start = "gamatch-cli: " + std::string(c.option) + " '" + file + "': " + c.message;
     EXPECT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
@@ -678,7 +687,9 @@ class GamatchCliReadableHostileImageTest : public GamatchCliTest,
 TEST_P(GamatchCliReadableHostileImageTest, UsedWithinTheMemoryBound)
 {
     const std::string file = writeHostileImage(path("hostile"), GetParam().file);
-    const Outcome outcome = run({"--picture", file, "--seed", "1", "--generations", "1", "--quiet"});
+    // With a one-pixel template, which fits any picture and so warns of nothing.
+    const Outcome outcome =
+        run({"--picture", file, "--template", path("pixel.png"), "--seed", "1", "--generations", "1", "--quiet"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     // The stated bound for any input up to 16 MB; the text is never inflated.

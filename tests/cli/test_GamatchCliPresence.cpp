@@ -1,7 +1,8 @@
 // What gamatch-cli says about presence, as a user reads it: the robust
 // summary's presence line in place of a goal no run can reach, the JSON
-// schema of the answer and its instances, --truth absent in a batch and its
-// results file, and the combinations that mean nothing, refused in one line.
+// schema of the answer and its instances, and --truth absent in a batch and
+// its results file. The combinations that mean nothing are refused with the
+// others in test_GamatchCliAssumptions.
 #include "CliProcess.h"
 #include "TextFiles.h"
 
@@ -133,35 +134,5 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(merged.out)).object()["settings"],
               summary["settings"]);
 }
-
-struct RefusalCase {
-    const char *name;
-    std::vector<std::string> arguments;
-    const char *message;
-};
-
-void PrintTo(const RefusalCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class GamatchCliPresenceRefusalTest : public GamatchCliPresenceTest, public testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(GamatchCliPresenceRefusalTest, IsOneLineNamingTheClash)
-{
-    const CliOutcome outcome = run(GetParam().arguments);
-    EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, std::string("gamatch-cli: ") + GetParam().message + " (try --help)\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, GamatchCliPresenceRefusalTest,
-    testing::Values(
-        RefusalCase{"InstancesWithoutTheCorrelation", {"--instances", "2"},
-                    "--instances: needs the correlation (--fitness ncc or --robust)"},
-        RefusalCase{"TruthAbsentWithoutTheCorrelation", {"--truth", "absent", "--runs", "2"},
-                    "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence"},
-        RefusalCase{"NoInstances", {"--robust", "--instances", "0"}, "--instances: '0' is not between 1 and 100"}),
-    [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
 
 } // namespace

@@ -42,6 +42,9 @@ public:
     std::function<void(SearchSettings &)> adjust;
     std::vector<int> generations;
     std::vector<bool> goals;
+    std::vector<RestartNote> restarts;
+    // The generations run before each restart.
+    std::vector<std::size_t> generationsAtRestart;
 
     void beforeGeneration(SearchSettings &settings) override
     {
@@ -54,6 +57,12 @@ public:
         generations.push_back(generation);
         goals.push_back(goalReached);
         return goOn(generation);
+    }
+
+    void afterRestart(const RestartNote &note) override
+    {
+        restarts.push_back(note);
+        generationsAtRestart.push_back(generations.size());
     }
 };
 
@@ -342,6 +351,47 @@ TEST(SearchEngineComponents, ThePyramidSearchFindsTheTemplateAndAnswersAtFullRes
         EXPECT_EQ(answer.fitness, InvariantFitness::fitnessOf(correlation));
         EXPECT_GE(answer.fitness, std::min(stopFitness, 0.995)) << "goal " << stopFitness;
     }
+}
+
+// A face shows a run that restarts by its restarts and the best candidate
+// at full resolution, which the genotypes of the pyramid are not scored at.
+TEST(SearchEngineComponents, EachRestartIsToldWithItsCandidateScoredAtFullResolution)
+{
+    constexpr int Restarts = 6;
+    SearchConfiguration configuration = correlationSearch(12, true, Restarts);
+    configuration.correlation.pyramid = true;
+    SearchSettings settings = generations(100000);
+    settings.stallGenerations = 15;
+    settings.stopFitness = 1.0;
+    SearchEngine search;
+    search.configure(configuration);
+    startStoredSearch(search, 3);
+    RecordingObserver observer;
+    const SearchOutcome outcome = search.run(settings, observer);
+
+    ASSERT_EQ(outcome.restartsRun, Restarts);
+    ASSERT_EQ(observer.restarts.size(), static_cast<std::size_t>(Restarts));
+    InvariantFitness fullResolution(StoredPicture(), StoredTemplate());
+    double best = 0.0;
+    for (std::size_t i = 0; i < observer.restarts.size(); ++i) {
+        const RestartNote &note = observer.restarts[i];
+        EXPECT_EQ(note.restart, static_cast<int>(i) + 1);
+        EXPECT_EQ(note.restarts, Restarts);
+        const double atFullResolution = InvariantFitness::fitnessOf(fullResolution.correlation(note.candidate.placement));
+        EXPECT_EQ(note.candidate.fitness, atFullResolution) << "restart " << note.restart;
+        best = std::max(best, atFullResolution);
+        EXPECT_EQ(note.bestFitness, best) << "restart " << note.restart;
+        // Each restart comes after at least a stall of its population's generations.
+        const std::size_t before = i == 0 ? 0 : observer.generationsAtRestart[i - 1];
+        EXPECT_GE(observer.generationsAtRestart[i] - before, static_cast<std::size_t>(settings.stallGenerations));
+    }
+
+    // The exact search makes no restart and tells of none.
+    SearchEngine exact;
+    startStoredSearch(exact, SlowSeed);
+    RecordingObserver quiet;
+    exact.run(generations(40), quiet);
+    EXPECT_TRUE(quiet.restarts.empty());
 }
 
 // The template with each pixel the mean of its 3 x 3 neighbourhood (edges repeated).

@@ -332,7 +332,14 @@ TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = trace.readAll().trimmed().split('\n');
     EXPECT_TRUE(lines.front().startsWith("generation,best_fitness_shrunk_half_corner_tolerant_ncc_plus_half"));
-    EXPECT_EQ(lines.back().toStdString(), answerTraceLine(answer));
+    // The populations numbered as the command line numbers them, the answer's restart empty.
+    EXPECT_TRUE(lines.front().endsWith(",restart"));
+    EXPECT_EQ(lines.back().toStdString(), withRestartColumn(answerTraceLine(answer), std::nullopt));
+    const int restartsMade = form().lastRunOutcome().restartsRun;
+    ASSERT_GT(restartsMade, 0);
+    EXPECT_TRUE(lines[1].endsWith(",0")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith("," + QByteArray::number(restartsMade)))
+        << lines[lines.size() - 2].toStdString();
 
     // The stored picture fills the drawing surface, pixel for pixel: every
     // blue pixel lies on the answer's outline, within the template's half
@@ -552,7 +559,16 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         dialog->occlusionBox->setChecked(false);
         dialog->pyramidBox->setChecked(false);
         EXPECT_FALSE(dialog->candidatesField->isEnabled()) << "candidates need the pyramid";
+        dialog->pyramidBox->setChecked(true);
         dialog->restartsBySizeBox->setChecked(false);
+        dialog->restartsField->setValue(0);
+        // One population gives one candidate: more need restarts.
+        EXPECT_FALSE(dialog->candidatesField->isEnabled());
+        EXPECT_FALSE(dialog->instancesField->isEnabled());
+        dialog->restartsField->setValue(1);
+        EXPECT_TRUE(dialog->candidatesField->isEnabled());
+        EXPECT_TRUE(dialog->instancesField->isEnabled());
+        dialog->pyramidBox->setChecked(false);
         dialog->restartsField->setValue(3);
         dialog->stallField->setValue(9);
         dialog->instancesField->setValue(2);

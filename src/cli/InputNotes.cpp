@@ -1,0 +1,54 @@
+#include "InputNotes.h"
+
+#include "CorrelationPyramid.h"
+#include "ImgHolder.h"
+#include "RobustFitness.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string sizeText(const QImage &image)
+{
+    return std::to_string(image.width()) + " x " + std::to_string(image.height());
+}
+
+bool masksAnything(const QImage &templ)
+{
+    if (!templ.hasAlphaChannel())
+        return false;
+    const QImage argb = templ.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        if (std::any_of(row, row + argb.width(), [](QRgb pixel) { return qAlpha(pixel) < MaskAlphaThreshold; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &picture, const QImage &templ)
+{
+    std::vector<std::string> warnings;
+    if (templ.width() > picture.width() || templ.height() > picture.height())
+        warnings.push_back("the template (" + sizeText(templ) + ") is larger than the picture (" + sizeText(picture)
+                           + "): every placement lies partly outside the picture");
+    // Only the options given: the preset leaves out what a template cannot use.
+    if (options.mask && !masksAnything(templ))
+        warnings.push_back("--mask: the template has no pixel with alpha below "
+                           + std::to_string(MaskAlphaThreshold) + ", so nothing is masked");
+    const char *shrinking = options.pyramid ? "--pyramid" : options.candidates ? "--candidates" : nullptr;
+    if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height()) == 1)
+        warnings.push_back(std::string(shrinking) + ": the template's shorter side is under "
+                           + std::to_string(2 * MinCoarseTemplateSide)
+                           + " pixels, too short to shrink: the search stays at full resolution");
+    return warnings;
+}
+
+std::string grayConversionNote(const QImage &image)
+{
+    if (image.allGray())
+        return {};
+    return std::string("colour, made gray as ") + GrayLevelFormula;
+}

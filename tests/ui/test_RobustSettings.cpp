@@ -1,0 +1,33 @@
+// Robust Mode's settings as the window turns them into a search: whatever
+// the dialog allows, the configuration asks for nothing the command line
+// would refuse as changing nothing.
+#include "RobustSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+TEST(RobustSettingsTest, CandidatesAndInstancesCountOnlyWhereTheyCan)
+{
+    for (const std::optional<int> restarts : {std::optional<int>(), std::optional<int>(0), std::optional<int>(3)})
+        for (const bool pyramid : {false, true})
+            for (const int instances : {1, 5}) {
+                RobustSettings settings;
+                settings.restarts = restarts;
+                settings.parts.pyramid = pyramid;
+                settings.parts.candidates = 12;
+                settings.instances = instances;
+                const SearchConfiguration configuration = robustConfiguration(settings, QSize(721, 175));
+                const bool restarting = configuration.restartsAfterStalls();
+                EXPECT_EQ(restarting, restarts != 0);
+                EXPECT_EQ(configuration.correlation.candidates, pyramid && restarting ? 12 : 1);
+                EXPECT_EQ(configuration.instances, restarting ? instances : 1);
+                // More instances look with twice the restarts, as on the command line.
+                const int base = restarts.value_or(RobustSearch(721, 175).restarts);
+                EXPECT_EQ(configuration.restarts, instances > 1 ? 2 * base : base);
+            }
+}
+
+} // namespace
