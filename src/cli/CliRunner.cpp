@@ -101,7 +101,7 @@ int CliRunner::exec()
     const SearchSettings &settings = search.configuration().run;
     ProgressLine progress(!options.quiet && onTerminal, settings.generations);
     RunConditions conditions;
-    conditions.configuration = search.configuration();
+    conditions.request = options.baseRequest();
     conditions.truth = options.truth;
     conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
@@ -109,8 +109,7 @@ int CliRunner::exec()
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
     const RunRecord record =
-        runSeed(search, {{settings.populationSize, settings.crossRate, settings.mutationRate}, seed}, conditions,
-                &traced, nullptr, &stopped);
+        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, nullptr, &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
 
@@ -203,7 +202,7 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
     // Without --instances the answer alone, as it always was drawn; with it
     // every present instance, numbered as the summary lists them.
     std::vector<LabelledPlacement> placed;
-    if (!options.instances)
+    if (options.instances.empty())
         return {{instances.front().placement, label(instances.front(), "")}};
     for (std::size_t i = 0; i < instances.size(); ++i)
         if (instances[i].presence && instances[i].presence->present)
@@ -219,7 +218,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
-        addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
+        addAnswersJson(summary, search.instances(), !options.instances.empty(), templateWidth(), templateHeight());
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
@@ -244,11 +243,11 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (options.instances) {
+    if (!options.instances.empty()) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
         });
-        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), *options.instances,
+        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), options.instances.front(),
                      static_cast<long>(present));
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());

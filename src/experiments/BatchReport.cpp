@@ -31,14 +31,6 @@ const QColor Palette[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44,
                           QColor(148, 103, 189), QColor(255, 127, 14), QColor(23, 190, 207),
                           QColor(140, 86, 75),   QColor(227, 119, 194)};
 
-QString settingLabel(const RunSetting &s)
-{
-    return QString("population %1, cross %2, mutation %3")
-        .arg(s.populationSize)
-        .arg(s.crossRate, 0, 'g', 6)
-        .arg(s.mutationRate, 0, 'g', 6);
-}
-
 // Round steps for an axis from `low` to `high`: 1, 2 or 5 times a power of ten.
 double tickStep(double low, double high, int most)
 {
@@ -166,6 +158,11 @@ void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &c
 // The legend: one line per setting, then what the line styles mean.
 void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bool withTruth)
 {
+    // Each setting in the options that vary, or in all of its own when it is alone.
+    std::vector<RunSetting> settings;
+    for (const RunGroup &group : groups)
+        settings.push_back(group.front()->setting);
+    const std::vector<std::string_view> varying = varyingTerms(settings);
     double y = 480;
     const double x = 90;
     for (std::size_t s = 0; s < groups.size(); ++s) {
@@ -176,7 +173,8 @@ void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bo
         painter.drawLine(QPointF(column, row + 8), QPointF(column + 30, row + 8));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(column + 38, row, 460, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         settingLabel(groups[s].front()->setting) + QString(" (%1 runs)").arg(groups[s].size()));
+                         QString::fromStdString(settingLabel(settings[s], varying))
+                             + QString(" (%1 runs)").arg(groups[s].size()));
     }
     y += ((groups.size() + 1) / 2) * 20.0 + 8;
     painter.setPen(QPen(Qt::darkGray, 2));

@@ -26,6 +26,20 @@ std::string rateText(const Rate &rate)
         + percent(interval.high) + "]";
 }
 
+// The options besides the population and the rates whose values differ between settings.
+std::vector<std::string_view> sweptColumns(const std::vector<SettingSummary> &summaries)
+{
+    std::vector<RunSetting> settings;
+    for (const SettingSummary &s : summaries)
+        settings.push_back(s.setting);
+    const std::vector<std::string_view> varying = varyingTerms(settings);
+    std::vector<std::string_view> swept;
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (std::find(varying.begin(), varying.end(), option.label) != varying.end())
+            swept.push_back(option.label);
+    return swept;
+}
+
 QJsonObject rateJson(const Rate &rate)
 {
     const Interval interval = rate.interval();
@@ -45,6 +59,9 @@ std::string summaryTable(const std::vector<SettingSummary> &summaries, int plann
                                                 "generations to goal: median [Q1, Q3]", "median CPU s"}};
     if (withPresence)
         rows.front().insert(rows.front().end() - 1, {"present [95% CI]", "median confidence"});
+    // After the population and the rates, which every table shows, the other options that vary.
+    const std::vector<std::string_view> swept = sweptColumns(summaries);
+    rows.front().insert(rows.front().begin() + 3, swept.begin(), swept.end());
     int done = 0;
     for (const SettingSummary &s : summaries) {
         done += s.runs;
@@ -59,6 +76,9 @@ std::string summaryTable(const std::vector<SettingSummary> &summaries, int plann
             rows.back().insert(rows.back().end() - 1,
                                {s.present ? rateText(*s.present) : "-",
                                 s.present ? format("%.3f", s.medianConfidence) : "-"});
+        for (std::size_t i = 0; i < swept.size(); ++i)
+            rows.back().insert(rows.back().begin() + 3 + static_cast<std::ptrdiff_t>(i),
+                               termValue(s.setting, swept[i]));
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto &row : rows)
@@ -92,6 +112,9 @@ QJsonObject summaryJson(const std::vector<SettingSummary> &summaries, int planne
                           {"goal_reached", rateJson(s.goal)},
                           {"found", s.found ? QJsonValue(rateJson(*s.found)) : QJsonValue()},
                           {"median_cpu_s", s.medianCpuSeconds}};
+        for (const SweptOptionInfo &option : sweptOptions())
+            if (const std::optional<double> &value = s.setting.value(option.id))
+                entry[QString::fromUtf8(option.column.data(), static_cast<qsizetype>(option.column.size()))] = *value;
         if (s.present) {
             entry["present"] = rateJson(*s.present);
             entry["median_confidence"] = s.medianConfidence;

@@ -87,11 +87,77 @@ bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &ste
     return true;
 }
 
-std::string readLine(const std::vector<std::string> &fields, bool withPresence, RunRecord &record)
+// The swept options' columns come right after population, cross_rate and mutation_rate.
+constexpr std::size_t SettingColumnsAt = 3;
+
+std::size_t givenColumns(const ResultsLayout &layout)
 {
-    const std::size_t columns = ResultsColumnsBeforeTiming + (withPresence ? PresenceColumns : 0) + 2;
+    return static_cast<std::size_t>(std::count(layout.given.begin(), layout.given.end(), true));
+}
+
+// `line` with `inserted` as fields where the swept options' columns go.
+std::string withSettingColumns(const std::string &line, const std::vector<std::string> &inserted)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < SettingColumnsAt; ++i)
+        at = line.find(',', at) + 1;
+    std::string columns;
+    for (const std::string &field : inserted)
+        columns += field + ',';
+    return line.substr(0, at) + columns + line.substr(at);
+}
+
+// The header without the swept options' columns, whose names it notes in
+// `layout`; names out of order or unknown stay, and the header then differs.
+std::string withoutSettingColumns(std::string_view header, ResultsLayout &layout)
+{
+    std::vector<std::string> fields = split(std::string(header), ',');
+    std::size_t at = SettingColumnsAt;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (at < fields.size() && fields[at] == option.column) {
+            layout.given[static_cast<std::size_t>(option.id)] = true;
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    std::string common;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        common += (i > 0 ? "," : "") + fields[i];
+    return common;
+}
+
+// Reads the swept options' fields into `setting` and takes them out of `fields`.
+std::string readSettingColumns(std::vector<std::string> &fields, const ResultsLayout &layout, RunSetting &setting)
+{
+    const auto first = fields.begin() + static_cast<std::ptrdiff_t>(SettingColumnsAt);
+    auto field = first;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (!layout.given[static_cast<std::size_t>(option.id)])
+            continue;
+        const std::string &text = *field++;
+        if (text.empty())
+            continue;
+        long long whole = 0;
+        double value = 0.0;
+        const bool read = option.whole ? readWhole(text, static_cast<long long>(option.lowest),
+                                                   static_cast<long long>(option.highest), whole)
+                                       : readReal(text, value) && value >= option.lowest && value <= option.highest;
+        if (!read)
+            return "bad " + std::string(option.column);
+        setting.value(option.id) = option.whole ? static_cast<double>(whole) : value;
+    }
+    fields.erase(first, field);
+    return {};
+}
+
+std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout, RunRecord &record)
+{
+    const bool withPresence = layout.withPresence;
+    const std::size_t columns =
+        ResultsColumnsBeforeTiming + givenColumns(layout) + (withPresence ? PresenceColumns : 0) + 2;
     if (fields.size() != columns)
         return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
+    if (std::string error = readSettingColumns(fields, layout, record.setting); !error.empty())
+        return error;
     long long whole = 0;
     if (!readWhole(fields[0], 1, 200, whole))
         return "bad population";
@@ -154,9 +220,8 @@ std::string readLine(const std::vector<std::string> &fields, bool withPresence, 
     return {};
 }
 
-} // namespace
-
-std::string resultsLine(const RunRecord &record, bool withPresence)
+// The line of every file's columns, without the swept options'.
+std::string commonLine(const RunRecord &record, bool withPresence)
 {
     const Placement &p = record.placement;
     std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
@@ -191,9 +256,68 @@ std::string resultsLine(const RunRecord &record, bool withPresence)
     return line;
 }
 
+// Widens `layout` to what `record` needs.
+void widen(ResultsLayout &layout, const RunRecord &record)
+{
+    for (std::size_t i = 0; i < SweptOptionCount; ++i)
+        layout.given[i] = layout.given[i] || record.setting.given[i].has_value();
+    layout.withPresence = layout.withPresence || record.presence.has_value();
+}
+
+} // namespace
+
+ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records)
+{
+    ResultsLayout layout;
+    for (const RunRecord &record : records)
+        widen(layout, record);
+    return layout;
+}
+
+std::string resultsHeader(const ResultsLayout &layout)
+{
+    std::vector<std::string> names;
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (layout.given[static_cast<std::size_t>(option.id)])
+            names.emplace_back(option.column);
+    return withSettingColumns(resultsHeader(layout.withPresence), names);
+}
+
+std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
+{
+    std::vector<std::string> values;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (!layout.given[static_cast<std::size_t>(option.id)])
+            continue;
+        const std::optional<double> &value = record.setting.value(option.id);
+        values.push_back(!value ? std::string() : option.whole ? std::to_string(static_cast<long long>(*value))
+                                                               : real(*value));
+    }
+    return withSettingColumns(commonLine(record, layout.withPresence), values);
+}
+
+std::string resultsLine(const RunRecord &record, bool withPresence)
+{
+    ResultsLayout layout;
+    widen(layout, record);
+    layout.withPresence = withPresence;
+    return resultsLine(record, layout);
+}
+
 std::string resultsLine(const RunRecord &record)
 {
     return resultsLine(record, record.presence.has_value());
+}
+
+std::size_t longestResultsHeader()
+{
+    static const std::size_t longest = [] {
+        ResultsLayout everything;
+        everything.given.fill(true);
+        everything.withPresence = true;
+        return resultsHeader(everything).size();
+    }();
+    return longest;
 }
 
 bool ResultsParser::addLine(std::string_view line)
@@ -202,13 +326,14 @@ bool ResultsParser::addLine(std::string_view line)
         return false;
     ++lineCount;
     if (lineCount == 1) {
-        withPresence = line == ResultsHeaderWithPresence;
-        if (line != ResultsHeader && !withPresence)
+        const std::string common = withoutSettingColumns(line, layout);
+        layout.withPresence = common == ResultsHeaderWithPresence;
+        if (common != ResultsHeader && !layout.withPresence)
             problem = NotAResultsFile;
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(split(std::string(line), ','), withPresence, record);
+    const std::string error = readLine(split(std::string(line), ','), layout, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();

@@ -60,6 +60,8 @@ struct SearchConfiguration {
     // Whether the answer is simply the last population's elite, as in the
     // exact search; otherwise it is finished from every population's best.
     bool answerIsElite() const { return isExact() && restarts == 0; }
+
+    friend bool operator==(const SearchConfiguration &, const SearchConfiguration &) = default;
 };
 
 // The exact search, bit for bit: the window's and the command line's default.
