@@ -7,6 +7,7 @@
 #include "BatchRunner.h"
 #include "BatchSummary.h"
 #include "CliRunner.h"
+#include "JudgeAgain.h"
 #include "ProgressBar.h"
 #include "RedrawnLine.h"
 #include "ResultsCsv.h"
@@ -304,6 +305,15 @@ int runMergeCommand(const CliOptions &options)
             complain("merge: the run of seed " + std::to_string(records[i].seed) + " with "
                      + settingLabel(records[i].setting, {}) + " appears twice; were shards merged twice?");
             return ExitFileError;
+        }
+    }
+    if (options.truth || options.truthAbsent || options.toleranceGiven) {
+        Judgement judgement{options.truth, options.truthAbsent, std::nullopt};
+        if (options.toleranceGiven)
+            judgement.tolerance = options.tolerance;
+        if (const std::string error = judgeAgain(records, judgement); !error.empty()) {
+            complain("merge: " + error);
+            return ExitUsageError;
         }
     }
     FinalOutput results("--results", options.resultsPath);

@@ -120,7 +120,7 @@ const CliOptionRow Rows[] = {
     option("--annotate", "FILE", readOutputFileName<&CliOptions::annotatePath>,
            "write the gray picture with the final outlines as PNG"),
     alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object")),
-    option("--truth", "X,Y,SCALE,ANGLE|absent",
+    alsoForMerge(option("--truth", "X,Y,SCALE,ANGLE|absent",
            [](std::string_view name, std::string_view value, CliOptions &options) {
                if (value == "absent") {
                    options.truthAbsent = true;
@@ -131,13 +131,14 @@ const CliOptionRow Rows[] = {
            "the known placement, in the summary's terms; the summary gives\n"
            "the errors and whether the run found it. 'absent': the template\n"
            "is not in the picture, and a run found that when it says absent\n"
-           "(with the correlation)"),
-    option("--tolerance", "PX,SCALE,DEG",
+           "(with the correlation). merge judges the stored runs against it")),
+    alsoForMerge(option("--tolerance", "PX,SCALE,DEG",
            [](std::string_view name, std::string_view value, CliOptions &options) {
+               options.toleranceGiven = true;
                return parseTolerance(name, value, options.tolerance);
            },
            "found means within PX pixels at the centre, SCALE and DEG degrees\n"
-           "(default 3,0.05,1.5)"),
+           "(default 3,0.05,1.5); merge judges the stored runs within it")),
     alsoForMerge(flag("--quiet", setFlag<&CliOptions::quiet>, "no progress line or bar on standard error")),
     flag("--help", setFlag<&CliOptions::help>, "show this help and exit"),
     flag("--version", setFlag<&CliOptions::version>, "show the version and exit"),

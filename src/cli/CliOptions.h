@@ -53,6 +53,7 @@ struct CliOptions {
     std::optional<Placement> truth; // shift, scale and signed angle; no centre
     bool truthAbsent = false;       // --truth absent
     Tolerance tolerance;
+    bool toleranceGiven = false;
     std::optional<std::string> tracePath; // "-" is standard output
     std::string annotatePath; // empty: no annotated picture
     std::string resultsPath;  // empty: no results file

@@ -192,6 +192,17 @@ void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bo
     painter.drawText(QRectF(x + 558, y, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "quartile band, Q1 to Q3 (right)");
 }
 
+// Whether the generations from which runs were found are known: runs judged
+// again by merge, or against an absent template, are found without one.
+bool foundOverGenerations(const std::vector<RunRecord> &records)
+{
+    const bool anyFound = std::any_of(records.begin(), records.end(),
+                                      [](const RunRecord &record) { return record.error && record.error->found; });
+    const bool anyFoundFrom = std::any_of(records.begin(), records.end(),
+                                          [](const RunRecord &record) { return record.foundGeneration.has_value(); });
+    return !anyFound || anyFoundFrom;
+}
+
 void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -210,6 +221,7 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
             lowestFitness = std::min(lowestFitness, record.bestFitnessSteps.front().second);
         withTruth = withTruth || record.error.has_value();
     }
+    withTruth = withTruth && foundOverGenerations(records);
     const std::vector<int> generations = sampleGenerations(lastGeneration);
 
     QFont titleFont = font;
