@@ -110,6 +110,16 @@ std::vector<int> sampleGenerations(int last)
 
 using RunGroup = std::vector<const RunRecord *>;
 
+// The generation from which a found run counts as found: from which its
+// elite stayed within the tolerance, or, when that is not known (an answer
+// finished when the run ended, a run judged again by merge), its last.
+std::optional<int> foundFrom(const RunRecord &record)
+{
+    if (!record.error || !record.error->found)
+        return std::nullopt;
+    return record.foundGeneration.value_or(record.generations);
+}
+
 // One setting's curves: the shares found and at the goal on the left, the
 // median elite fitness and its quartile band on the right.
 void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &colour,
@@ -128,7 +138,8 @@ void drawSettingCurves(QPainter &painter, const RunGroup &group, const QColor &c
         std::vector<double> best;
         for (const RunRecord *record : group) {
             atGoal += record->goalReached && record->generations <= g ? 1 : 0;
-            foundBy += record->foundGeneration && *record->foundGeneration <= g ? 1 : 0;
+            const std::optional<int> found = foundFrom(*record);
+            foundBy += found && *found <= g ? 1 : 0;
             best.push_back(record->bestFitnessAt(g));
         }
         goal << shares.at(g, atGoal / runs);
@@ -192,17 +203,6 @@ void drawReportLegend(QPainter &painter, const std::vector<RunGroup> &groups, bo
     painter.drawText(QRectF(x + 558, y, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "quartile band, Q1 to Q3 (right)");
 }
 
-// Whether the generations from which runs were found are known: runs judged
-// again by merge, or against an absent template, are found without one.
-bool foundOverGenerations(const std::vector<RunRecord> &records)
-{
-    const bool anyFound = std::any_of(records.begin(), records.end(),
-                                      [](const RunRecord &record) { return record.error && record.error->found; });
-    const bool anyFoundFrom = std::any_of(records.begin(), records.end(),
-                                          [](const RunRecord &record) { return record.foundGeneration.has_value(); });
-    return !anyFound || anyFoundFrom;
-}
-
 void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -221,7 +221,6 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
             lowestFitness = std::min(lowestFitness, record.bestFitnessSteps.front().second);
         withTruth = withTruth || record.error.has_value();
     }
-    withTruth = withTruth && foundOverGenerations(records);
     const std::vector<int> generations = sampleGenerations(lastGeneration);
 
     QFont titleFont = font;
