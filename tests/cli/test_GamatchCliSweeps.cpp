@@ -177,8 +177,8 @@ TEST_F(GamatchCliSweepsTest, MergeWithAnotherTruthGivesWhatTheBatchWouldHaveGive
                   .exitCode,
               0);
     ASSERT_EQ(runCli(joined(joined(batch, truth), {"--results", path("truth.csv")}), scratch).exitCode, 0);
-    const CliOutcome merged = runCli(joined(joined({"merge", path("first.csv")}, truth), {"--results", path("judged.csv")}),
-                                     scratch);
+    const CliOutcome merged =
+        runCli(joined(joined({"merge", path("first.csv")}, truth), {"--results", path("judged.csv")}), scratch);
     ASSERT_EQ(merged.exitCode, 0) << merged.err;
     // Every column but found_generation, which no file can say, and the timing.
     auto judgement = [](const std::string &text) {
@@ -209,10 +209,12 @@ TEST_F(GamatchCliSweepsTest, MergeRefusesAJudgementTheStoredRunsCannotTake)
 
 TEST_F(GamatchCliSweepsTest, ResultsFilesOfEarlierVersionsStillMergeAsTheyWere)
 {
-    const CliOutcome merged =
-        runCli({"merge", GAMATCH_EXPECTED_RESULTS, "--results", path("earlier.csv")}, scratch);
+    // The fixture has the header batches wrote before any option but the
+    // population and the rates had a column.
+    const std::string earlier = written("earlier.csv", KnownErrors);
+    const CliOutcome merged = runCli({"merge", earlier, "--results", path("merged.csv")}, scratch);
     ASSERT_EQ(merged.exitCode, 0) << merged.err;
-    EXPECT_EQ(readFile(path("earlier.csv")), readFile(GAMATCH_EXPECTED_RESULTS));
+    EXPECT_EQ(readFile(path("merged.csv")), KnownErrors);
 }
 
 } // namespace

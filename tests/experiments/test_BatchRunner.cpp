@@ -19,14 +19,11 @@
 
 namespace {
 
-// A line without its timing columns.
+// A line without its timing columns, the last two.
 std::string withoutTiming(const RunRecord &record)
 {
     const std::string line = resultsLine(record);
-    std::size_t at = 0;
-    for (int i = 0; i < ResultsColumnsBeforeTiming; ++i)
-        at = line.find(',', at) + 1;
-    return line.substr(0, at);
+    return line.substr(0, line.rfind(',', line.rfind(',') - 1));
 }
 
 RunConditions shortRuns()
