@@ -160,7 +160,9 @@ SettingLists CliOptions::settingLists() const
     lists.populationSizes = populationSizes;
     lists.crossRates = crossRates;
     lists.mutationRates = mutationRates;
-    auto given = [&](SweptOption option) -> std::vector<double> & { return lists.given[static_cast<std::size_t>(option)]; };
+    auto given = [&](SweptOption option) -> std::vector<double> & {
+        return lists.given[static_cast<std::size_t>(option)];
+    };
     given(SweptOption::MaxGenerations) = asReals(generations);
     given(SweptOption::StopFitness) = stopFitness;
     given(SweptOption::Stall) = asReals(stallGenerations);

@@ -247,8 +247,8 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
         });
-        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), options.instances.front(),
-                     static_cast<long>(present));
+        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(),
+                     options.instances.front(), static_cast<long>(present));
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
             std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "

@@ -3,8 +3,8 @@
 #include "PreparedPictures.h"
 #include "SearchEngine.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
