@@ -15,7 +15,8 @@ struct PlannedRun {
     std::uint32_t seed = 0;
 };
 
-// The values a batch takes for each option of a setting.
+// The values a batch takes for each option of a setting; the population
+// and the rates have at least one each.
 struct SettingLists {
     std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
     std::vector<double> crossRates{DefaultSearchSettings.crossRate};
