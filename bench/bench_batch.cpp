@@ -17,8 +17,8 @@ void BatchThroughput(benchmark::State &state)
 {
     const int jobs = static_cast<int>(state.range(0));
     RunConditions conditions;
-    conditions.configuration.run.generations = GenerationsPerRun;
-    conditions.configuration.run.stopFitness = 1.0;
+    conditions.request.generations = GenerationsPerRun;
+    conditions.request.stopFitness = 1.0;
     std::vector<std::uint32_t> seeds;
     for (std::uint32_t seed = 1; seed <= RunsPerBatch; ++seed)
         seeds.push_back(seed);

@@ -7,6 +7,7 @@
 #include "BatchRunner.h"
 #include "BatchSummary.h"
 #include "CliRunner.h"
+#include "JudgeAgain.h"
 #include "ProgressBar.h"
 #include "RedrawnLine.h"
 #include "ResultsCsv.h"
@@ -104,14 +105,14 @@ bool opened(std::initializer_list<const FinalOutput *> outputs)
 // runs completed, for merge. Removed once the results file is written.
 class ResultsJournal {
 public:
-    ResultsJournal(const FinalOutput &results, bool withPresence)
-        : withPresence(withPresence)
+    ResultsJournal(const FinalOutput &results, const ResultsLayout &layout)
+        : layout(layout)
     {
         if (!results.replaced() || !results.error().empty())
             return;
         label = optionFileLabel("--results", results.name());
         path = followLinks(results.name()) + ".partial";
-        const std::string error = journal.create(path, resultsHeader(withPresence));
+        const std::string error = journal.create(path, resultsHeader(layout));
         struct stat existing {};
         if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
             problem = label + ": the journal " + quotedText(path)
@@ -129,7 +130,7 @@ public:
     void add(const RunRecord &record)
     {
         if (journal.isOpen())
-            journal.append(resultsLine(record, withPresence));
+            journal.append(resultsLine(record, layout));
     }
 
     // Removes the journal once the results file holds its runs; keeps it
@@ -152,7 +153,7 @@ public:
     }
 
 private:
-    bool withPresence;
+    ResultsLayout layout;
     std::string label;
     std::string path;
     LineJournal journal;
@@ -178,13 +179,13 @@ void ensureGuiApplication()
 
 // Writes what every batch and merge ends with: the results file, the
 // report, and the summary on standard output.
-int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned, bool withPresence,
-                  FinalOutput &results, FinalOutput &report)
+int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &records, int planned,
+                  const ResultsLayout &layout, FinalOutput &results, FinalOutput &report)
 {
     if (results.wanted()) {
-        std::string text = std::string(resultsHeader(withPresence)) + '\n';
+        std::string text = resultsHeader(layout) + '\n';
         for (const RunRecord &record : records)
-            text += resultsLine(record, withPresence) + '\n';
+            text += resultsLine(record, layout) + '\n';
         if (!results.write(text)) {
             complain(results.error());
             return ExitFileError;
@@ -232,8 +233,8 @@ int runBatchCommand(const CliOptions &options)
     QImage templ;
     if (!inputs.loadInputs(picture, templ))
         return ExitFileError;
-    std::vector<PlannedRun> plan =
-        planBatch(options.populationSizes, options.crossRates, options.mutationRates, options.batchSeeds());
+    const SettingLists lists = options.settingLists();
+    std::vector<PlannedRun> plan = planBatch(planSettings(lists), options.batchSeeds());
     if (options.shard)
         plan = shardOf(plan, options.shard->first, options.shard->second);
 
@@ -241,16 +242,22 @@ int runBatchCommand(const CliOptions &options)
     FinalOutput report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
-    const SearchConfiguration configuration = options.configuration(picture.width(), picture.height());
-    // Runs of the correlation judge presence (CorrelationStrategy).
-    ResultsJournal journal(results, configuration.measure == FitnessMeasure::Correlation);
+    ResultsLayout layout;
+    // A column for each option given, so that every line says its setting.
+    for (std::size_t i = 0; i < SweptOptionCount; ++i)
+        layout.given[i] = !lists.given[i].empty();
+    // Runs of the correlation judge presence (CorrelationStrategy); every
+    // setting has the measure of the base request.
+    layout.withPresence =
+        options.configuration(picture.width(), picture.height()).measure == FitnessMeasure::Correlation;
+    ResultsJournal journal(results, layout);
     if (!journal.error().empty()) {
         complain(journal.error());
         return ExitFileError;
     }
 
     RunConditions conditions;
-    conditions.configuration = configuration;
+    conditions.request = options.baseRequest();
     conditions.truth = options.truth;
     conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
@@ -265,8 +272,7 @@ int runBatchCommand(const CliOptions &options)
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
 
-    const int status = finishOutputs(options, records, static_cast<int>(plan.size()),
-                                     configuration.measure == FitnessMeasure::Correlation, results, report);
+    const int status = finishOutputs(options, records, static_cast<int>(plan.size()), layout, results, report);
     journal.close(results);
     if (status != ExitSuccess)
         return status;
@@ -296,10 +302,18 @@ int runMergeCommand(const CliOptions &options)
     std::stable_sort(records.begin(), records.end(), runOrder);
     for (std::size_t i = 1; i < records.size(); ++i) {
         if (!runOrder(records[i - 1], records[i])) {
-            complain("merge: the run of seed " + std::to_string(records[i].seed) + " with population "
-                     + std::to_string(records[i].setting.populationSize)
-                     + " and its rates appears twice; were shards merged twice?");
+            complain("merge: the run of seed " + std::to_string(records[i].seed) + " with "
+                     + settingLabel(records[i].setting, {}) + " appears twice; were shards merged twice?");
             return ExitFileError;
+        }
+    }
+    if (options.truth || options.truthAbsent || options.toleranceGiven) {
+        Judgement judgement{options.truth, options.truthAbsent, std::nullopt};
+        if (options.toleranceGiven)
+            judgement.tolerance = options.tolerance;
+        if (const std::string error = judgeAgain(records, judgement); !error.empty()) {
+            complain("merge: " + error);
+            return ExitUsageError;
         }
     }
     FinalOutput results("--results", options.resultsPath);
@@ -308,10 +322,8 @@ int runMergeCommand(const CliOptions &options)
         return ExitFileError;
     // The outputs are written whole even when a signal comes now.
     StopSignals::beginWork();
-    const bool withPresence = std::any_of(records.begin(), records.end(),
-                                          [](const RunRecord &record) { return record.presence.has_value(); });
-    const int status =
-        finishOutputs(options, records, static_cast<int>(records.size()), withPresence, results, report);
+    const int status = finishOutputs(options, records, static_cast<int>(records.size()), resultsLayoutOf(records),
+                                     results, report);
     if (status == ExitSuccess && StopSignals::received() != 0) {
         complain("interrupted: the merged results were written in full");
         return StopSignals::exitCode();

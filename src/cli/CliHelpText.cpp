@@ -75,7 +75,8 @@ std::string imageLimits()
 std::string cliHelpText()
 {
     return "Usage: gamatch-cli [OPTION]...\n"
-           "       gamatch-cli merge FILE.csv... [--results FILE] [--report FILE] [--json] [--quiet]\n"
+           "       gamatch-cli merge FILE.csv... [--truth X,Y,SCALE,ANGLE|absent] [--tolerance PX,SCALE,DEG]\n"
+           "                         [--results FILE] [--report FILE] [--json] [--quiet]\n"
            "Searches for the template in the picture with the genetic algorithm, without a window,\n"
            "and prints a summary: seed, generations run, whether the goal was reached, the best\n"
            "placement and its fitness, the elapsed time. Many seeds or settings make a batch.\n"

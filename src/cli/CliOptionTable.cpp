@@ -28,14 +28,13 @@ std::string readWhole(std::string_view name, std::string_view value, CliOptions 
     return parseBoundedWhole(name, value, Minimum, Maximum, options.*Field);
 }
 
-template <auto Field>
-std::string readRate(std::string_view name, std::string_view value, CliOptions &options)
+// A comma list of whole numbers in [Minimum, Maximum].
+template <auto Field, long long Minimum, unsigned long long Maximum>
+std::string readWholes(std::string_view name, std::string_view value, CliOptions &options)
 {
-    double rate = 0.0;
-    std::string error = parseRate(name, value, rate);
-    if (error.empty())
-        options.*Field = rate;
-    return error;
+    return parseList(value, options.*Field, [&](std::string_view item, int &whole) {
+        return parseBoundedWhole(name, item, Minimum, Maximum, whole);
+    });
 }
 
 template <auto Field>
@@ -96,14 +95,14 @@ const CliOptionRow Rows[] = {
                });
            },
            "individuals, 1 to 200 (default 50)"),
-    option("--generations", "N", readWhole<&CliOptions::generations, 1, MaxInt>,
+    option("--generations", "N", readWholes<&CliOptions::generations, 1, MaxInt>,
            "most generations, at least 1 (default 300)"),
     option("--cross-rate", "R", readRates<&CliOptions::crossRates>, "crossover probability, 0 to 1 (default 0.8)"),
     option("--mutation-rate", "R", readRates<&CliOptions::mutationRates>,
            "mutation probability per gene, 0 to 1 (default 0.01)"),
-    option("--stop-fitness", "F", readRate<&CliOptions::stopFitness>,
+    option("--stop-fitness", "F", readRates<&CliOptions::stopFitness>,
            "a run reaches its goal when the best fitness reaches F, 0 to 1 (default 0.99)"),
-    option("--stall", "N", readWhole<&CliOptions::stallGenerations, 0, MaxInt>,
+    option("--stall", "N", readWholes<&CliOptions::stallGenerations, 0, MaxInt>,
            "a run also ends after N generations without a better best (default: off)"),
     option("--seed", "S", readWhole<&CliOptions::seed, 0, MaxSeed>,
            "random seed, 0 to 4294967295 (default: from the clock, printed;\n"
@@ -121,7 +120,7 @@ const CliOptionRow Rows[] = {
     option("--annotate", "FILE", readOutputFileName<&CliOptions::annotatePath>,
            "write the gray picture with the final outlines as PNG"),
     alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object")),
-    option("--truth", "X,Y,SCALE,ANGLE|absent",
+    alsoForMerge(option("--truth", "X,Y,SCALE,ANGLE|absent",
            [](std::string_view name, std::string_view value, CliOptions &options) {
                if (value == "absent") {
                    options.truthAbsent = true;
@@ -132,14 +131,14 @@ const CliOptionRow Rows[] = {
            "the known placement, in the summary's terms; the summary gives\n"
            "the errors and whether the run found it. 'absent': the template\n"
            "is not in the picture, and a run found that when it says absent\n"
-           "(with the correlation)"),
-    option("--tolerance", "PX,SCALE,DEG",
+           "(with the correlation). merge judges the stored runs against it")),
+    alsoForMerge(option("--tolerance", "PX,SCALE,DEG",
            [](std::string_view name, std::string_view value, CliOptions &options) {
                options.toleranceGiven = true;
                return parseTolerance(name, value, options.tolerance);
            },
            "found means within PX pixels at the centre, SCALE and DEG degrees\n"
-           "(default 3,0.05,1.5)"),
+           "(default 3,0.05,1.5); merge judges the stored runs within it")),
     alsoForMerge(flag("--quiet", setFlag<&CliOptions::quiet>, "no progress line or bar on standard error")),
     flag("--help", setFlag<&CliOptions::help>, "show this help and exit"),
     flag("--version", setFlag<&CliOptions::version>, "show the version and exit"),
@@ -155,7 +154,8 @@ const CliOptionRow Rows[] = {
                return error;
            },
            "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most 1000000"),
-    note("--population, --cross-rate and --mutation-rate take comma lists: every combination runs"),
+    note("--population, --generations, --cross-rate, --mutation-rate, --stop-fitness, --stall,"),
+    note("--restarts, --bits, --candidates and --instances take comma lists: every combination runs"),
     option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,
                         "one line per run, sorted by setting, then seed; replaced at the end,\n"
@@ -181,7 +181,7 @@ const CliOptionRow Rows[] = {
          "--candidates 12 --occlusion --match-blur --stall 15\n"
          "--stop-fitness 1, and a restart for about 5,000 pixels of the\n"
          "picture (8 to 200)"),
-    option("--bits", "N", readWhole<&CliOptions::bits, 1, MaxBitsPerCoordinate>,
+    option("--bits", "N", readWholes<&CliOptions::bits, 1, MaxBitsPerCoordinate>,
            "bits per coordinate, scale and angle, 1 to 12 (default 8)"),
     option("--fitness", "sad|ncc",
            [](std::string_view name, std::string_view value, CliOptions &options) {
@@ -194,15 +194,15 @@ const CliOptionRow Rows[] = {
            "cross-correlation, blind to brightness and contrast"),
     flag("--mask", setFlag<&CliOptions::mask>, "template pixels with alpha below 128 take no part (with ncc)"),
     flag("--refine", setFlag<&CliOptions::refine>, "refine the best placement to sub-pixel position, scale and angle"),
-    option("--restarts", "N", readWhole<&CliOptions::restarts, 0, MaxRestarts>,
+    option("--restarts", "N", readWholes<&CliOptions::restarts, 0, MaxRestarts>,
            "after each stall, start again from a new population, N times"),
     flag("--pyramid", setFlag<&CliOptions::pyramid>,
          "score on the picture and template shrunk together, then refine\n"
          "down to full resolution (with ncc)"),
-    option("--instances", "N", readWhole<&CliOptions::instances, 1, MaxInstances>,
+    option("--instances", "N", readWholes<&CliOptions::instances, 1, MaxInstances>,
            "up to N distinct placements, best first, each with whether it is\n"
            "present and how sure (with ncc; default 1)"),
-    option("--candidates", "N", readWhole<&CliOptions::candidates, 1, MaxRestarts + 1>,
+    option("--candidates", "N", readWholes<&CliOptions::candidates, 1, MaxRestarts + 1>,
            "with the pyramid, follow the N best distinct restarts down"),
     flag("--occlusion", setFlag<&CliOptions::occlusion>,
          "allow for something else over one corner of the template, up to\n"

@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -42,6 +44,42 @@ std::string strayArgument(const std::vector<std::string> &remaining)
     return "unexpected argument " + quotedText(first);
 }
 
+std::string tooManyRuns()
+{
+    return "the batch has more than " + std::to_string(MaxBatchRuns) + " runs";
+}
+
+// " (with --restarts 4, --stall 0)": the values `setting` has of the options
+// given several; empty when no option is.
+std::string sweptValues(const SettingLists &lists, const RunSetting &setting)
+{
+    std::string text;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        const std::vector<double> &values = lists.given[static_cast<std::size_t>(option.id)];
+        if (std::set<double>(values.begin(), values.end()).size() < 2)
+            continue;
+        text += text.empty() ? " (with " : ", ";
+        text += std::string(option.option) + ' ' + termValue(setting, option.label);
+    }
+    return text.empty() ? text : text + ')';
+}
+
+// The first setting resolveSearch refuses, as one line; empty when none is.
+// Whether a combination makes sense does not depend on the picture's size.
+std::string refusedSetting(const CliOptions &options)
+{
+    const SettingLists lists = options.settingLists();
+    const SearchRequest base = options.baseRequest();
+    std::string refusal;
+    forEachSetting(lists, [&](const RunSetting &setting) {
+        const ResolvedSearch resolved = resolveSetting(base, setting, 1, 1);
+        if (!resolved.error.empty())
+            refusal = resolved.error + sweptValues(lists, setting);
+        return refusal.empty();
+    });
+    return refusal;
+}
+
 // What only a single run or only a batch can do, and options that exclude each other.
 std::string conflicts(const CliOptions &options)
 {
@@ -49,11 +87,13 @@ std::string conflicts(const CliOptions &options)
         return "--seeds: give either --seeds or --seed";
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
-    // Whether a combination makes sense does not depend on the picture's size.
-    const ResolvedSearch resolved = resolveSearch(options.searchRequest(), 1, 1);
-    if (!resolved.error.empty())
-        return resolved.error;
-    if (options.truthAbsent && resolved.configuration.measure != FitnessMeasure::Correlation)
+    // Bounded before every setting is checked.
+    const std::size_t settings = settingCount(options.settingLists());
+    if (settings > static_cast<std::size_t>(MaxBatchRuns))
+        return tooManyRuns();
+    if (std::string refusal = refusedSetting(options); !refusal.empty())
+        return refusal;
+    if (options.truthAbsent && options.configuration(1, 1).measure != FitnessMeasure::Correlation)
         return "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence";
     if (options.toleranceGiven && !options.truth)
         return "--tolerance: needs --truth X,Y,SCALE,ANGLE, the placement it measures the errors against";
@@ -62,10 +102,8 @@ std::string conflicts(const CliOptions &options)
             return "--trace: writes the trace of a single run, not of a batch";
         if (!options.annotatePath.empty())
             return "--annotate: draws a single run, not a batch";
-        std::size_t runs = options.batchSeeds().size() * options.populationSizes.size() * options.crossRates.size()
-            * options.mutationRates.size();
-        if (runs > static_cast<std::size_t>(MaxBatchRuns))
-            return "the batch has more than " + std::to_string(MaxBatchRuns) + " runs";
+        if (options.batchSeeds().size() * settings > static_cast<std::size_t>(MaxBatchRuns))
+            return tooManyRuns();
     }
     return {};
 }
@@ -74,8 +112,11 @@ std::string conflicts(const CliOptions &options)
 
 bool CliOptions::isBatch() const
 {
-    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty()
-        || populationSizes.size() > 1 || crossRates.size() > 1 || mutationRates.size() > 1;
+    const std::size_t longestList =
+        std::max({populationSizes.size(), crossRates.size(), mutationRates.size(), generations.size(),
+                  stopFitness.size(), stallGenerations.size(), restarts.size(), bits.size(), candidates.size(),
+                  instances.size()});
+    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || longestList > 1;
 }
 
 std::vector<std::uint32_t> CliOptions::batchSeeds() const
@@ -91,34 +132,65 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
     return seeds;
 }
 
-SearchRequest CliOptions::searchRequest() const
+SearchRequest CliOptions::baseRequest() const
 {
     SearchRequest request;
     request.robust = robust;
-    request.bitsPerCoordinate = bits;
     if (invariantFitness)
         request.measure = *invariantFitness ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
     request.mask = mask;
     request.refine = refine;
-    request.restarts = restarts;
     request.pyramid = pyramid;
-    request.candidates = candidates;
-    request.instances = instances;
     request.cornerOcclusion = occlusion;
     request.matchBlur = matchBlur;
-    request.generations = generations;
-    request.stallGenerations = stallGenerations;
-    request.stopFitness = stopFitness;
     return request;
+}
+
+namespace {
+
+template <class Value>
+std::vector<double> asReals(const std::vector<Value> &values)
+{
+    return {values.begin(), values.end()};
+}
+
+} // namespace
+
+SettingLists CliOptions::settingLists() const
+{
+    SettingLists lists;
+    lists.populationSizes = populationSizes;
+    lists.crossRates = crossRates;
+    lists.mutationRates = mutationRates;
+    auto given = [&](SweptOption option) -> std::vector<double> & {
+        return lists.given[static_cast<std::size_t>(option)];
+    };
+    given(SweptOption::MaxGenerations) = asReals(generations);
+    given(SweptOption::StopFitness) = stopFitness;
+    given(SweptOption::Stall) = asReals(stallGenerations);
+    given(SweptOption::Restarts) = asReals(restarts);
+    given(SweptOption::Bits) = asReals(bits);
+    given(SweptOption::Candidates) = asReals(candidates);
+    given(SweptOption::Instances) = asReals(instances);
+    return lists;
+}
+
+RunSetting CliOptions::firstSetting() const
+{
+    const SettingLists lists = settingLists();
+    RunSetting setting;
+    setting.populationSize = lists.populationSizes.front();
+    setting.crossRate = lists.crossRates.front();
+    setting.mutationRate = lists.mutationRates.front();
+    for (std::size_t i = 0; i < SweptOptionCount; ++i)
+        if (!lists.given[i].empty())
+            setting.given[i] = lists.given[i].front();
+    return setting;
 }
 
 SearchConfiguration CliOptions::configuration(int pictureWidth, int pictureHeight) const
 {
-    SearchConfiguration configuration = resolveSearch(searchRequest(), pictureWidth, pictureHeight).configuration;
-    configuration.run.populationSize = populationSizes.front();
-    configuration.run.crossRate = crossRates.front();
-    configuration.run.mutationRate = mutationRates.front();
-    return configuration;
+    return resolveSetting(baseRequest(), firstSetting(), pictureWidth, pictureHeight).configuration;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // problem as one line, so it can be called on any argument list.
 #pragma once
 
+#include "BatchPlan.h"
 #include "Placement.h"
 #include "QuotedText.h"
 #include "SearchConfiguration.h"
@@ -38,12 +39,13 @@ struct CliOptions {
     std::string templatePath; // empty: the stored template
     // One value each for a single run; a batch runs every combination.
     std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
-    // Unset: the configuration's (the default search's or the preset's).
-    std::optional<int> generations;
+    // These and the lists of the search components below: empty when not
+    // given, for the configuration's value (the default search's or the preset's).
+    std::vector<int> generations;
     std::vector<double> crossRates{DefaultSearchSettings.crossRate};
     std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
-    std::optional<double> stopFitness;
-    std::optional<int> stallGenerations; // 0: off
+    std::vector<double> stopFitness;
+    std::vector<int> stallGenerations; // 0: off
     std::optional<std::uint32_t> seed; // none: taken from the clock (a batch starts at 1)
     std::optional<int> runs;
     std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
@@ -61,14 +63,14 @@ struct CliOptions {
     // The search components: --robust chooses the preset for photographs,
     // the others change one component each.
     bool robust = false;
-    std::optional<int> bits;
+    std::vector<int> bits;
     std::optional<bool> invariantFitness;
     bool mask = false;
     bool refine = false;
-    std::optional<int> restarts;
+    std::vector<int> restarts;
     bool pyramid = false;
-    std::optional<int> candidates;
-    std::optional<int> instances;
+    std::vector<int> candidates;
+    std::vector<int> instances;
     bool occlusion = false;
     bool matchBlur = false;
     bool json = false;
@@ -82,11 +84,15 @@ struct CliOptions {
     // The seeds of a batch in the order given: --seeds, or S .. S + runs - 1
     // with S from --seed or 1.
     std::vector<std::uint32_t> batchSeeds() const;
-    // What the search options ask for; parseCliOptions has refused a request
-    // that resolveSearch refuses.
-    SearchRequest searchRequest() const;
-    // That request resolved for a picture of this size, with the first of
-    // each list of population sizes and rates: a single run's configuration.
+    // What the search options ask for besides the values of a setting.
+    SearchRequest baseRequest() const;
+    // The values of the settings a batch runs, each list as given.
+    SettingLists settingLists() const;
+    // The first value of each list: a single run's setting.
+    RunSetting firstSetting() const;
+    // That setting resolved on the base request for a picture of this size:
+    // a single run's configuration. parseCliOptions has refused every
+    // setting that resolveSearch refuses.
     SearchConfiguration configuration(int pictureWidth, int pictureHeight) const;
 };
 

@@ -113,7 +113,7 @@ int CliRunner::exec()
     ProgressLine progress(!options.quiet && onTerminal, settings.generations,
                           search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
     RunConditions conditions;
-    conditions.configuration = search.configuration();
+    conditions.request = options.baseRequest();
     conditions.truth = options.truth;
     conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
@@ -121,8 +121,7 @@ int CliRunner::exec()
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
     const RunRecord record =
-        runSeed(search, {{settings.populationSize, settings.crossRate, settings.mutationRate}, seed}, conditions,
-                &traced, nullptr, &stopped);
+        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, nullptr, &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
     restartsMade = traced.restartsMade();
@@ -226,7 +225,7 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
     // Without --instances the answer alone, as it always was drawn; with it
     // every present instance, numbered as the summary lists them.
     std::vector<LabelledPlacement> placed;
-    if (!options.instances)
+    if (options.instances.empty())
         return {{instances.front().placement, label(instances.front(), "")}};
     for (std::size_t i = 0; i < instances.size(); ++i)
         if (instances[i].presence && instances[i].presence->present)
@@ -242,7 +241,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
-        addAnswersJson(summary, search.instances(), options.instances.has_value(), templateWidth(), templateHeight());
+        addAnswersJson(summary, search.instances(), !options.instances.empty(), templateWidth(), templateHeight());
         if (!pictureGray.empty())
             summary["picture_gray"] = QString::fromStdString(pictureGray);
         if (!templateGray.empty())
@@ -280,12 +279,12 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (options.instances) {
+    if (!options.instances.empty()) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
         });
-        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), *options.instances,
-                     static_cast<long>(present));
+        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(),
+                     options.instances.front(), static_cast<long>(present));
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
             std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "

@@ -38,7 +38,7 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
     if (options.mask && !masksAnything(templ))
         warnings.push_back("--mask: the template has no pixel with alpha below "
                            + std::to_string(MaskAlphaThreshold) + ", so nothing is masked");
-    const char *shrinking = options.pyramid ? "--pyramid" : options.candidates ? "--candidates" : nullptr;
+    const char *shrinking = options.pyramid ? "--pyramid" : !options.candidates.empty() ? "--candidates" : nullptr;
     if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height()) == 1)
         warnings.push_back(std::string(shrinking) + ": the template's shorter side is under "
                            + std::to_string(2 * MinCoarseTemplateSide)

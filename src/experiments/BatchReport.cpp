@@ -28,14 +28,6 @@ const QColor Palette[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44,
                           QColor(148, 103, 189), QColor(255, 127, 14), QColor(23, 190, 207),
                           QColor(140, 86, 75),   QColor(227, 119, 194)};
 
-QString settingLabel(const RunSetting &s)
-{
-    return QString("population %1, cross %2, mutation %3")
-        .arg(s.populationSize)
-        .arg(s.crossRate, 0, 'g', 6)
-        .arg(s.mutationRate, 0, 'g', 6);
-}
-
 // The generations at which the fitness curves are sampled.
 std::vector<int> sampleGenerations(int last)
 {
@@ -182,11 +174,17 @@ void drawCostCurves(QPainter &painter, const RunGroup &runs, bool withGoal, cons
 {
     if (runs.empty())
         return;
+    // A found run whose cost to find is not known (judged again by merge)
+    // counts as found when it ended: at most what it spent in all.
     const CostOf foundEvaluations = [](const RunRecord &r) -> std::optional<double> {
-        return r.foundCost ? std::optional(static_cast<double>(r.foundCost->evaluations)) : std::nullopt;
+        if (!r.error || !r.error->found)
+            return std::nullopt;
+        return static_cast<double>(r.foundCost ? r.foundCost->evaluations : *r.evaluations);
     };
     const CostOf foundCpu = [](const RunRecord &r) -> std::optional<double> {
-        return r.foundCost ? std::optional(r.foundCost->cpuSeconds) : std::nullopt;
+        if (!r.error || !r.error->found)
+            return std::nullopt;
+        return r.foundCost ? r.foundCost->cpuSeconds : r.cpuSeconds;
     };
     // A run ends at its goal: what it spent in all is what reaching the goal cost.
     const CostOf goalEvaluations = [](const RunRecord &r) -> std::optional<double> {
@@ -251,6 +249,11 @@ void drawFitnessCurves(QPainter &painter, const RunGroup &group, const QColor &c
 // what was left out.
 void drawReportLegend(QPainter &painter, const ReportContent &content)
 {
+    // Each setting in the options that vary, or in all of its own when it is alone.
+    std::vector<RunSetting> settings;
+    for (const RunGroup &group : content.groups)
+        settings.push_back(group.front()->setting);
+    const std::vector<std::string_view> varying = varyingTerms(settings);
     double y = legendTop(content);
     const double x = 90;
     for (std::size_t s = 0; s < content.groups.size(); ++s) {
@@ -261,7 +264,7 @@ void drawReportLegend(QPainter &painter, const ReportContent &content)
         painter.drawLine(QPointF(column, row + 8), QPointF(column + 30, row + 8));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(column + 38, row, 460, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         settingLabel(content.groups[s].front()->setting)
+                         QString::fromStdString(settingLabel(settings[s], varying))
                              + QString(" (%1 runs)").arg(content.groups[s].size()));
     }
     y += static_cast<double>((content.groups.size() + 1) / 2) * 20.0 + 8;

@@ -3,6 +3,7 @@
 #include "PreparedPictures.h"
 #include "SearchEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -76,13 +77,18 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
 {
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    SearchSettings settings = conditions.configuration.run;
-    settings.populationSize = run.setting.populationSize;
-    settings.crossRate = run.setting.crossRate;
-    settings.mutationRate = run.setting.mutationRate;
+    const TEvalFitness &pictures = engine.evaluator();
+    const SearchConfiguration configuration =
+        resolveSetting(conditions.request, run.setting, pictures.FPictureWidth, pictures.FPictureHeight)
+            .configuration;
+    // Only when it differs: a new configuration makes a new strategy, which
+    // measures the chance background again.
+    if (!(engine.configuration() == configuration))
+        engine.configure(configuration);
+    const SearchSettings &settings = configuration.run;
     // As a new engine would: the run of a seed is the same wherever the engine ran before.
     engine.reseedAsNew(run.seed);
-    engine.start(run.setting.populationSize);
+    engine.start(settings.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
     TrackedRun observer(tracker, engine, cpuStart, watcher, stop);
     SearchOutcome outcome;
@@ -99,16 +105,49 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
 
 struct BatchRunner::Worker {
     SearchEngine engine;
+    // The setting the engine is set up for; none before its first run.
+    std::optional<RunSetting> setFor;
 };
 
 BatchRunner::BatchRunner(const QImage &picture, const QImage &templ, const RunConditions &conditions, int jobs)
     : conditions(conditions)
     , jobs(std::max(1, jobs))
-    , prepared(std::make_shared<const PreparedPictures>(picture, templ, conditions.configuration))
+    , picture(picture)
+    , templ(templ)
 {
 }
 
 BatchRunner::~BatchRunner() = default;
+
+void BatchRunner::prepareSettings(const std::vector<PlannedRun> &plan)
+{
+    for (const PlannedRun &run : plan) {
+        if (searches.contains(run.setting))
+            continue;
+        SettingSearch search;
+        search.configuration =
+            resolveSetting(conditions.request, run.setting, picture.width(), picture.height()).configuration;
+        const auto serving = std::find_if(prepared.begin(), prepared.end(), [&](const auto &pictures) {
+            return pictures->serves(search.configuration);
+        });
+        search.pictures = static_cast<std::size_t>(serving - prepared.begin());
+        if (serving == prepared.end())
+            prepared.push_back(std::make_shared<const PreparedPictures>(picture, templ, search.configuration));
+        searches.emplace(run.setting, search);
+    }
+}
+
+void BatchRunner::setUp(Worker &worker, const RunSetting &setting) const
+{
+    if (worker.setFor == setting)
+        return;
+    const SettingSearch &search = searches.at(setting);
+    const std::shared_ptr<const PreparedPictures> &pictures = prepared[search.pictures];
+    if (worker.engine.sharedPictures() != pictures)
+        worker.engine.sharePictures(pictures);
+    worker.engine.configure(search.configuration);
+    worker.setFor = setting;
+}
 
 void BatchRunner::requestStop()
 {
@@ -134,8 +173,9 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
             if (index >= total || stop)
                 break;
             bool stopped = false;
-            RunRecord record = runSeed(worker.engine, plan[static_cast<std::size_t>(index)], conditions, nullptr, &stop,
-                                       &stopped);
+            const PlannedRun &planned = plan[static_cast<std::size_t>(index)];
+            setUp(worker, planned.setting);
+            RunRecord record = runSeed(worker.engine, planned, conditions, nullptr, &stop, &stopped);
             std::lock_guard lock(mutex);
             if (!stopped) {
                 if (completed)
@@ -151,12 +191,14 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
     };
 
     const int threads = std::min(jobs, std::max(1, total));
-    // Every engine reads the one prepared copy of the pictures; the copies
-    // of QImage's handles are all made here, on one thread.
+    prepareSettings(plan);
+    // Every engine is set up here, on one thread, for the plan's first
+    // setting, so that the copies of QImage's handles are made here; a
+    // worker takes other pictures only for a setting that needs them.
     while (static_cast<int>(workers.size()) < threads) {
         workers.push_back(std::make_unique<Worker>());
-        workers.back()->engine.sharePictures(prepared);
-        workers.back()->engine.configure(conditions.configuration);
+        if (!plan.empty())
+            setUp(*workers.back(), plan.front().setting);
     }
     std::vector<std::thread> pool;
     running = threads;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,8 @@ class PreparedPictures;
 class SearchEngine;
 class SearchObserver;
 
-// One run on `engine`, whose pictures and configuration are set: seeds it as
+// One run on `engine`, whose pictures are set: configures it for the run's
+// setting (resolveSetting) when it is configured otherwise, seeds it as
 // new, starts it and runs it to its end. `watcher`, when given, is told of
 // generation 0 and of every generation after the record has followed it;
 // its false ends the run. `stop`, when set during the run, ends it after the
@@ -31,8 +33,9 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
 
 class BatchRunner {
 public:
-    // Prepares the pictures once; `jobs` bounds the threads (at least one),
-    // and no more threads or engines are made than a plan has runs.
+    // `jobs` bounds the threads (at least one), and no more threads or
+    // engines are made than a plan has runs. The settings of every plan
+    // must be ones resolveSearch accepts.
     BatchRunner(const QImage &picture, const QImage &templ, const RunConditions &conditions, int jobs);
     ~BatchRunner();
     BatchRunner(const BatchRunner &) = delete;
@@ -56,18 +59,35 @@ public:
     void requestStop();
     bool stopRequested() const { return stop.load(); }
 
-    // The pictures every engine of this runner reads.
-    const std::shared_ptr<const PreparedPictures> &pictures() const { return prepared; }
+    // The pictures prepared so far, once for each distinct need of the
+    // settings run (PreparedPictures::serves), shared by every engine whose
+    // setting needs them.
+    const std::vector<std::shared_ptr<const PreparedPictures>> &pictures() const { return prepared; }
     // Engines made so far: as many as the largest plan's runs, at most jobs.
     int engines() const { return static_cast<int>(workers.size()); }
 
 private:
     struct Worker;
+    // What a setting's runs search with.
+    struct SettingSearch {
+        SearchConfiguration configuration;
+        std::size_t pictures = 0; // in `prepared`
+    };
+
+    // Resolves each new setting of `plan` and finds or prepares its pictures.
+    void prepareSettings(const std::vector<PlannedRun> &plan);
+    // Gives the worker's engine the pictures and configuration of `setting`
+    // unless it has them.
+    void setUp(Worker &worker, const RunSetting &setting) const;
 
     RunConditions conditions;
     int jobs;
-    std::shared_ptr<const PreparedPictures> prepared;
-    // Made by run() on the calling thread, before any thread starts.
+    QImage picture;
+    QImage templ;
+    // Made by run() on the calling thread, before any thread starts, and
+    // only read while threads run.
+    std::vector<std::shared_ptr<const PreparedPictures>> prepared;
+    std::map<RunSetting, SettingSearch> searches;
     std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> stop = false;
 };

@@ -26,6 +26,20 @@ std::string rateText(const Rate &rate)
         + percent(interval.high) + "]";
 }
 
+// The options besides the population and the rates whose values differ between settings.
+std::vector<std::string_view> sweptColumns(const std::vector<SettingSummary> &summaries)
+{
+    std::vector<RunSetting> settings;
+    for (const SettingSummary &s : summaries)
+        settings.push_back(s.setting);
+    const std::vector<std::string_view> varying = varyingTerms(settings);
+    std::vector<std::string_view> swept;
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (std::find(varying.begin(), varying.end(), option.label) != varying.end())
+            swept.push_back(option.label);
+    return swept;
+}
+
 QJsonObject rateJson(const Rate &rate)
 {
     const Interval interval = rate.interval();
@@ -71,6 +85,9 @@ std::string summaryTable(const std::vector<SettingSummary> &summaries, int plann
     if (withTruth)
         header.push_back("CPU s to find: median");
     header.push_back("median CPU s");
+    // After the population and the rates, which every table shows, the other options that vary.
+    const std::vector<std::string_view> swept = sweptColumns(summaries);
+    header.insert(header.begin() + 3, swept.begin(), swept.end());
     std::vector<std::vector<std::string>> rows{header};
     int done = 0;
     for (const SettingSummary &s : summaries) {
@@ -90,6 +107,8 @@ std::string summaryTable(const std::vector<SettingSummary> &summaries, int plann
         if (withTruth)
             row.push_back(s.cpuSecondsToFound ? format("%.3f", s.cpuSecondsToFound->median) : "-");
         row.push_back(format("%.3f", s.medianCpuSeconds));
+        for (std::size_t i = 0; i < swept.size(); ++i)
+            row.insert(row.begin() + 3 + static_cast<std::ptrdiff_t>(i), termValue(s.setting, swept[i]));
         rows.push_back(row);
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
@@ -128,6 +147,9 @@ QJsonObject summaryJson(const std::vector<SettingSummary> &summaries, int planne
                           {"evaluations_to_find", quartilesJson(s.evaluationsToFound)},
                           {"cpu_s_to_find", quartilesJson(s.cpuSecondsToFound)},
                           {"median_cpu_s", s.medianCpuSeconds}};
+        for (const SweptOptionInfo &option : sweptOptions())
+            if (const std::optional<double> &value = s.setting.value(option.id))
+                entry[QString::fromUtf8(option.column.data(), static_cast<qsizetype>(option.column.size()))] = *value;
         if (s.present) {
             entry["present"] = rateJson(*s.present);
             entry["median_confidence"] = s.medianConfidence;

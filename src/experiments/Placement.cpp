@@ -37,7 +37,12 @@ PlacementError placementError(const Placement &found, const Placement &truth, co
     error.centrePixels = std::hypot(found.centreX - truth.centreX, found.centreY - truth.centreY);
     error.scale = found.scale - truth.scale;
     error.angleDegrees = signedAngle(found.angle - truth.angle);
-    error.found = error.centrePixels <= tolerance.centrePixels && std::fabs(error.scale) <= tolerance.scale
-        && std::fabs(error.angleDegrees) <= tolerance.angleDegrees;
+    error.found = withinTolerance(error, tolerance);
     return error;
+}
+
+bool withinTolerance(const PlacementError &error, const Tolerance &tolerance)
+{
+    return error.centrePixels <= tolerance.centrePixels && std::fabs(error.scale) <= tolerance.scale
+        && std::fabs(error.angleDegrees) <= tolerance.angleDegrees;
 }

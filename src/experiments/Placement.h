@@ -41,3 +41,6 @@ Placement placementOf(const ContinuousPlacement &placement, int templateWidth, i
 Placement truthPlacement(double x, double y, double scale, double angle, int templateWidth, int templateHeight);
 
 PlacementError placementError(const Placement &found, const Placement &truth, const Tolerance &tolerance);
+
+// Whether errors of these sizes count as found.
+bool withinTolerance(const PlacementError &error, const Tolerance &tolerance);

@@ -37,11 +37,6 @@ const char *const ResultsHeaderWithPresenceWithoutCosts =
     "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,present,"
     "confidence,cpu_s,wall_s";
 
-// The columns a file holds, as its header says.
-struct ResultsLayout {
-    bool presence = false;
-    bool costs = true;
-};
 // The columns after found_generation, in a file with the costs; without
 // them best_fitness_steps comes there.
 constexpr std::size_t FoundEvaluationsColumn = 19;
@@ -109,13 +104,78 @@ bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &ste
     return true;
 }
 
-std::string readLine(const std::vector<std::string> &fields, const ResultsLayout &layout, RunRecord &record)
+// The swept options' columns come right after population, cross_rate and mutation_rate.
+constexpr std::size_t SettingColumnsAt = 3;
+
+std::size_t givenColumns(const ResultsLayout &layout)
+{
+    return static_cast<std::size_t>(std::count(layout.given.begin(), layout.given.end(), true));
+}
+
+// `line` with `inserted` as fields where the swept options' columns go.
+std::string withSettingColumns(const std::string &line, const std::vector<std::string> &inserted)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < SettingColumnsAt; ++i)
+        at = line.find(',', at) + 1;
+    std::string columns;
+    for (const std::string &field : inserted)
+        columns += field + ',';
+    return line.substr(0, at) + columns + line.substr(at);
+}
+
+// The header without the swept options' columns, whose names it notes in
+// `layout`; names out of order or unknown stay, and the header then differs.
+std::string withoutSettingColumns(std::string_view header, ResultsLayout &layout)
+{
+    std::vector<std::string> fields = split(std::string(header), ',');
+    std::size_t at = SettingColumnsAt;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (at < fields.size() && fields[at] == option.column) {
+            layout.given[static_cast<std::size_t>(option.id)] = true;
+            fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    std::string common;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        common += (i > 0 ? "," : "") + fields[i];
+    return common;
+}
+
+// Reads the swept options' fields into `setting` and takes them out of `fields`.
+std::string readSettingColumns(std::vector<std::string> &fields, const ResultsLayout &layout, RunSetting &setting)
+{
+    const auto first = fields.begin() + static_cast<std::ptrdiff_t>(SettingColumnsAt);
+    auto field = first;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (!layout.given[static_cast<std::size_t>(option.id)])
+            continue;
+        const std::string &text = *field++;
+        if (text.empty())
+            continue;
+        long long whole = 0;
+        double value = 0.0;
+        const bool read = option.whole ? readWhole(text, static_cast<long long>(option.lowest),
+                                                   static_cast<long long>(option.highest), whole)
+                                       : readReal(text, value) && value >= option.lowest && value <= option.highest;
+        if (!read)
+            return "bad " + std::string(option.column);
+        setting.value(option.id) = option.whole ? static_cast<double>(whole) : value;
+    }
+    fields.erase(first, field);
+    return {};
+}
+
+std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout, RunRecord &record)
 {
     const std::size_t stepsColumn = layout.costs ? EvaluationsColumn + 1 : FoundEvaluationsColumn;
     const std::size_t timingColumns = layout.costs ? ResultsTimingColumns : 2;
-    const std::size_t columns = stepsColumn + 1 + (layout.presence ? PresenceColumns : 0) + timingColumns;
+    const std::size_t columns =
+        givenColumns(layout) + stepsColumn + 1 + (layout.withPresence ? PresenceColumns : 0) + timingColumns;
     if (fields.size() != columns)
         return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
+    if (std::string error = readSettingColumns(fields, layout, record.setting); !error.empty())
+        return error;
     long long whole = 0;
     if (!readWhole(fields[0], 1, 200, whole))
         return "bad population";
@@ -161,7 +221,7 @@ std::string readLine(const std::vector<std::string> &fields, const ResultsLayout
     if (!readSteps(fields[stepsColumn], record.bestFitnessSteps))
         return "bad best_fitness_steps";
     std::size_t timing = stepsColumn + 1;
-    if (layout.presence) {
+    if (layout.withPresence) {
         const std::string &present = fields[timing];
         const std::string &confidence = fields[timing + 1];
         if (!present.empty() || !confidence.empty()) {
@@ -197,9 +257,8 @@ std::string readLine(const std::vector<std::string> &fields, const ResultsLayout
     return {};
 }
 
-} // namespace
-
-std::string resultsLine(const RunRecord &record, bool withPresence)
+// The line of every file's columns, without the swept options'.
+std::string commonLine(const RunRecord &record, bool withPresence)
 {
     const Placement &p = record.placement;
     std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
@@ -243,9 +302,68 @@ std::string resultsLine(const RunRecord &record, bool withPresence)
     return line;
 }
 
+// Widens `layout` to what `record` needs.
+void widen(ResultsLayout &layout, const RunRecord &record)
+{
+    for (std::size_t i = 0; i < SweptOptionCount; ++i)
+        layout.given[i] = layout.given[i] || record.setting.given[i].has_value();
+    layout.withPresence = layout.withPresence || record.presence.has_value();
+}
+
+} // namespace
+
+ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records)
+{
+    ResultsLayout layout;
+    for (const RunRecord &record : records)
+        widen(layout, record);
+    return layout;
+}
+
+std::string resultsHeader(const ResultsLayout &layout)
+{
+    std::vector<std::string> names;
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (layout.given[static_cast<std::size_t>(option.id)])
+            names.emplace_back(option.column);
+    return withSettingColumns(resultsHeader(layout.withPresence), names);
+}
+
+std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
+{
+    std::vector<std::string> values;
+    for (const SweptOptionInfo &option : sweptOptions()) {
+        if (!layout.given[static_cast<std::size_t>(option.id)])
+            continue;
+        const std::optional<double> &value = record.setting.value(option.id);
+        values.push_back(!value ? std::string() : option.whole ? std::to_string(static_cast<long long>(*value))
+                                                               : real(*value));
+    }
+    return withSettingColumns(commonLine(record, layout.withPresence), values);
+}
+
+std::string resultsLine(const RunRecord &record, bool withPresence)
+{
+    ResultsLayout layout;
+    widen(layout, record);
+    layout.withPresence = withPresence;
+    return resultsLine(record, layout);
+}
+
 std::string resultsLine(const RunRecord &record)
 {
     return resultsLine(record, record.presence.has_value());
+}
+
+std::size_t longestResultsHeader()
+{
+    static const std::size_t longest = [] {
+        ResultsLayout everything;
+        everything.given.fill(true);
+        everything.withPresence = true;
+        return resultsHeader(everything).size();
+    }();
+    return longest;
 }
 
 bool ResultsParser::addLine(std::string_view line)
@@ -254,14 +372,15 @@ bool ResultsParser::addLine(std::string_view line)
         return false;
     ++lineCount;
     if (lineCount == 1) {
-        withPresence = line == ResultsHeaderWithPresence || line == ResultsHeaderWithPresenceWithoutCosts;
-        withCosts = line == ResultsHeader || line == ResultsHeaderWithPresence;
-        if (!withCosts && !withPresence && line != ResultsHeaderWithoutCosts)
+        const std::string common = withoutSettingColumns(line, layout);
+        layout.withPresence = common == ResultsHeaderWithPresence || common == ResultsHeaderWithPresenceWithoutCosts;
+        layout.costs = common == ResultsHeader || common == ResultsHeaderWithPresence;
+        if (!layout.costs && !layout.withPresence && common != ResultsHeaderWithoutCosts)
             problem = NotAResultsFile;
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(split(std::string(line), ','), {withPresence, withCosts}, record);
+    const std::string error = readLine(split(std::string(line), ','), layout, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();

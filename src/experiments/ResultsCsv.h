@@ -6,25 +6,47 @@
 
 #include "RunRecord.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The header line, without its newline, of runs that judge no presence (the exact search).
+// The columns a results file has besides those of every file: one for each
+// swept option its runs were given, right after mutation_rate, in
+// SweptOption's order; and presence.
+struct ResultsLayout {
+    std::array<bool, SweptOptionCount> given{};
+    bool withPresence = false;
+    // Read from files written before the search counted its evaluations:
+    // without found_evaluations, evaluations and found_cpu_s.
+    bool costs = true;
+};
+
+// What `records` need: each option any of them was given, and presence when any judged it.
+ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records);
+std::string resultsHeader(const ResultsLayout &layout);
+// A record not given an option of the layout leaves its column empty.
+std::string resultsLine(const RunRecord &record, const ResultsLayout &layout);
+// The longest header a results file may have.
+std::size_t longestResultsHeader();
+
+// The header line, without its newline, of runs that judge no presence (the
+// exact search) and were given no swept option.
 extern const char *const ResultsHeader;
 // With the columns present and confidence before the timing columns: runs of the correlation.
 extern const char *const ResultsHeaderWithPresence;
 const char *resultsHeader(bool withPresence);
-// How many columns come before the timing columns found_cpu_s, cpu_s and wall_s.
+// How many columns come before the timing columns found_cpu_s, cpu_s and wall_s, besides the swept options'.
 inline constexpr int ResultsColumnsBeforeTiming = 22;
 inline constexpr int PresenceColumns = 2;
 inline constexpr int ResultsTimingColumns = 3;
 
 // With a truth of absent the three error columns are empty and `found` says
 // whether the run said absent. The presence columns, when written, are
-// empty for a record without presence. Files written before the columns
-// found_evaluations, evaluations and found_cpu_s are still read; their
-// records have none of the three.
+// empty for a record without presence. With a column for each option the
+// record was given. Files written before the columns found_evaluations,
+// evaluations and found_cpu_s are still read; their records have none of the three.
 std::string resultsLine(const RunRecord &record, bool withPresence);
 // With the presence columns when the record has a presence.
 std::string resultsLine(const RunRecord &record);
@@ -51,8 +73,7 @@ private:
     std::vector<RunRecord> records;
     std::string problem;
     int lineCount = 0;
-    bool withPresence = false;
-    bool withCosts = true;
+    ResultsLayout layout;
 };
 
 inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";

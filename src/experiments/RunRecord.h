@@ -4,20 +4,12 @@
 #pragma once
 
 #include "Placement.h"
+#include "RunSetting.h"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
-
-// The genetic settings a batch varies; runs are grouped and sorted by them.
-struct RunSetting {
-    int populationSize = 50;
-    double crossRate = 0.8;
-    double mutationRate = 0.01;
-
-    auto operator<=>(const RunSetting &) const = default;
-};
 
 // What a run has spent: fitness evaluations (SearchEngine::evaluations)
 // and the CPU time of its thread, from the run's start.

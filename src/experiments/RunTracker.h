@@ -16,8 +16,9 @@ struct SearchOutcome;
 
 // What every run of a batch shares besides its setting and seed.
 struct RunConditions {
-    // Its run settings' population size and rates are each run's setting's.
-    SearchConfiguration configuration;
+    // What every run asks for besides what its setting gives: each run's
+    // configuration is this with its setting, resolved (resolveSetting).
+    SearchRequest request;
     // The true placement as shift, scale and signed angle (centre unused).
     std::optional<Placement> truth;
     // The template is known not to be in the picture: a run found that when

@@ -16,6 +16,7 @@ PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
                                    const SearchConfiguration &configuration)
     : colourPicture(picture)
     , colourTemplate(templ)
+    , measure(configuration.measure)
     , pyramidComponents(configuration.correlation)
 {
     prepared.SetPicture(picture);
@@ -38,4 +39,11 @@ const CorrelationPyramid *PreparedPictures::pyramidFor(const SearchConfiguration
         || !sameLevels(configuration.correlation, pyramidComponents))
         return nullptr;
     return &*pyramid;
+}
+
+bool PreparedPictures::serves(const SearchConfiguration &configuration) const
+{
+    if (configuration.measure == FitnessMeasure::Correlation)
+        return pyramidFor(configuration) != nullptr;
+    return configuration.measure == measure;
 }

@@ -28,11 +28,15 @@ public:
     // The pyramid for `configuration`, or nullptr when it scores on another
     // (not the correlation, or another mask, pyramid or corner tolerance).
     const CorrelationPyramid *pyramidFor(const SearchConfiguration &configuration) const;
+    // Whether a search of `configuration` finds here all it reads: the
+    // packed picture of the absolute difference, or the pyramid it scores on.
+    bool serves(const SearchConfiguration &configuration) const;
 
 private:
     QImage colourPicture;
     QImage colourTemplate;
     TEvalFitness prepared;
+    FitnessMeasure measure;
     CorrelationComponents pyramidComponents;
     std::optional<CorrelationPyramid> pyramid;
 };

@@ -62,6 +62,8 @@ struct SearchConfiguration {
     bool answerIsElite() const { return isExact() && restarts == 0; }
     // Whether a run starts again after a stall: restarts need a stall limit to restart on.
     bool restartsAfterStalls() const { return restarts > 0 && run.stallGenerations > 0; }
+
+    friend bool operator==(const SearchConfiguration &, const SearchConfiguration &) = default;
 };
 
 // The exact search, bit for bit: the window's and the command line's default.

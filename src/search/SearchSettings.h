@@ -14,5 +14,7 @@ struct SearchSettings {
     // A run also ends after this many generations in a row without a better
     // elite; 0 never ends a run for that.
     int stallGenerations = 0;
+
+    friend bool operator==(const SearchSettings &, const SearchSettings &) = default;
 };
 inline constexpr SearchSettings DefaultSearchSettings{};

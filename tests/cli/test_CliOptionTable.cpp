@@ -78,7 +78,12 @@ TEST(CliOptionTableTest, MergeUsageNamesExactlyTheOptionsOfMerge)
 {
     const std::vector<std::string> lines = helpLines();
     ASSERT_GE(lines.size(), 2u);
-    const std::string &mergeUsage = lines[1];
+    // The usage line of merge and the lines that continue it.
+    std::string mergeUsage = lines[1];
+    for (std::size_t i = 2; i < lines.size() && lines[i].find_first_not_of(' ') != std::string::npos
+         && lines[i][lines[i].find_first_not_of(' ')] == '[';
+         ++i)
+        mergeUsage += lines[i];
     ASSERT_NE(mergeUsage.find("gamatch-cli merge"), std::string::npos);
     for (const CliOptionRow *option : declaredOptions()) {
         std::string opening = "[";

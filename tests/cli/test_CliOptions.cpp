@@ -53,7 +53,7 @@ TEST(CliOptionsTest, EveryOptionIsTaken)
     EXPECT_EQ(options.picturePath, "p.png");
     EXPECT_EQ(options.templatePath, "t.bmp");
     EXPECT_EQ(options.populationSizes, std::vector<int>{200});
-    EXPECT_EQ(options.generations, std::optional(1));
+    EXPECT_EQ(options.generations, std::vector<int>{1});
     EXPECT_EQ(options.crossRates, std::vector<double>{1.0});
     EXPECT_EQ(options.mutationRates, std::vector<double>{0.0});
     EXPECT_EQ(options.seed, std::optional<std::uint32_t>(4294967295u));
@@ -253,6 +253,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--robust", "--stall", "0"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--pyramid"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--candidates", "3"}, "--candidates: needs --pyramid or --robust"},
+        // Every setting of a sweep is checked; the refused one is named by the values that vary.
+        BadArgumentsCase{{"--restarts", "0,4"},
+                         "--restarts: needs --stall, the generations without progress after which a run restarts "
+                         "(with --restarts 4)"},
+        BadArgumentsCase{{"--restarts", "4", "--stall", "10,0"},
+                         "--restarts: needs --stall, the generations without progress after which a run restarts "
+                         "(with --stall 0)"},
+        BadArgumentsCase{{"--restarts", "4,0", "--stall", "0,10"},
+                         "--restarts: needs --stall, the generations without progress after which a run restarts "
+                         "(with --stall 0, --restarts 4)"},
+        BadArgumentsCase{{"--restarts", "0,0", "--stall", "0"}, ""},
+        BadArgumentsCase{{"--robust", "--restarts", "1,2", "--stall", "10,15"}, ""},
+        BadArgumentsCase{{"--candidates", "3,5"}, "--candidates: needs --pyramid or --robust (with --candidates 3)"},
+        BadArgumentsCase{{"--instances", "1,2"},
+                         "--instances: needs the correlation (--fitness ncc or --robust) (with --instances 1)"},
+        BadArgumentsCase{{"--bits", "10,13"}, "--bits: '13' is not between 1 and 12"},
+        BadArgumentsCase{{"--stop-fitness", "0.9,"}, "--stop-fitness: '' is not a number"},
         BadArgumentsCase{{"--occlusion"}, "--occlusion: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "ncc", "--occlusion"}, ""},
         BadArgumentsCase{{"--match-blur"}, "--match-blur: needs the correlation (--fitness ncc or --robust)"},
@@ -373,8 +390,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     EXPECT_EQ(options.tolerance.scale, 0.1);
     EXPECT_EQ(options.tolerance.angleDegrees, 1.0);
     EXPECT_EQ(options.shard, std::optional(std::make_pair(2, 5)));
-    EXPECT_EQ(options.stopFitness, std::optional(0.95));
-    EXPECT_EQ(options.stallGenerations, std::optional(40));
+    EXPECT_EQ(options.stopFitness, std::vector<double>{0.95});
+    EXPECT_EQ(options.stallGenerations, std::vector<int>{40});
     EXPECT_TRUE(options.json);
 
     // --runs counts from --seed, or from 1.
@@ -388,6 +405,55 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     EXPECT_EQ(merge.options.mergeFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
     EXPECT_EQ(merge.options.reportPath, "m.png");
     EXPECT_TRUE(merge.options.json);
+}
+
+struct ListCase {
+    Arguments arguments;
+    SweptOption option;
+    std::vector<double> firstValues; // of the setting of each distinct value, in the plan's order
+};
+
+TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryValue)
+{
+    using enum SweptOption;
+    const ListCase cases[] = {
+        {{"--generations", "300,100,300"}, MaxGenerations, {100, 300}},
+        {{"--stop-fitness", "1,0.95"}, StopFitness, {0.95, 1}},
+        {{"--stall", "15,0"}, Stall, {0, 15}},
+        {{"--robust", "--restarts", "8,4"}, Restarts, {4, 8}},
+        {{"--bits", "12,8,10"}, Bits, {8, 10, 12}},
+        {{"--robust", "--candidates", "3,1"}, Candidates, {1, 3}},
+        {{"--robust", "--instances", "2,1"}, Instances, {1, 2}},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.arguments[c.arguments.size() - 2]);
+        const CliParseResult result = parseCliOptions(c.arguments);
+        ASSERT_EQ(result.error, "");
+        EXPECT_TRUE(result.options.isBatch());
+        std::vector<double> values;
+        for (const RunSetting &setting : planSettings(result.options.settingLists())) {
+            values.push_back(*setting.value(c.option));
+            for (const SweptOptionInfo &other : sweptOptions())
+                EXPECT_EQ(setting.value(other.id).has_value(), other.id == c.option) << "only what was given";
+        }
+        EXPECT_EQ(values, c.firstValues);
+
+        // One value is a single run, configured as the list's first setting would be.
+        Arguments single = c.arguments;
+        single.back() = single.back().substr(0, single.back().find(','));
+        const CliOptions one = parseCliOptions(single).options;
+        EXPECT_FALSE(one.isBatch());
+        EXPECT_TRUE(one.configuration(721, 175)
+                    == resolveSetting(one.baseRequest(), one.firstSetting(), 721, 175).configuration);
+    }
+
+    // The bound counts distinct settings times seeds, checked before any setting is resolved.
+    std::string stalls;
+    for (int i = 1; i <= 400; ++i)
+        stalls += (i > 1 ? "," : "") + std::to_string(i);
+    EXPECT_EQ(parseCliOptions({"--runs", "1000", "--stall", stalls, "--restarts", "1,2,3"}).error,
+              "the batch has more than 1000000 runs");
+    EXPECT_EQ(parseCliOptions({"--runs", "800", "--stall", stalls, "--restarts", "1,2,3,2"}).error, "");
 }
 
 TEST(CliOptionsTest, ControlCharactersInArgumentsAreEscapedToKeepOneLine)

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr int ColumnsBeforeTiming = 22;
-constexpr int TimingColumns = 3;
-
 std::vector<std::string> fields(const std::string &line)
 {
     std::vector<std::string> result;
@@ -39,18 +37,25 @@ std::vector<std::string> fields(const std::string &line)
     return result;
 }
 
-// The results file without its timing columns, the part that must not
-// depend on threads, shards or the machine's load.
+// The results file without its timing columns, the last three, the part
+// that must not depend on threads, shards or the machine's load.
 std::string withoutTiming(const std::string &results)
 {
     std::string kept;
     for (const std::string &line : lines(results)) {
-        std::size_t at = 0;
-        for (int i = 0; i < ColumnsBeforeTiming; ++i)
-            at = line.find(',', at) + 1;
-        kept += line.substr(0, at) + '\n';
+        std::size_t end = line.size();
+        for (int column = 0; column < 3; ++column)
+            end = line.rfind(',', end - 1);
+        kept += line.substr(0, end) + '\n';
     }
     return kept;
+}
+
+// Where the column `name` is in a results file's header.
+std::size_t column(const std::string &header, const std::string &name)
+{
+    const std::vector<std::string> names = fields(header);
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
 struct Outcome {
@@ -320,13 +325,15 @@ void InterruptedRun::interruptAndCheck(const InterruptCase &c)
         const std::vector<std::string> written = lines(readFile(results));
         ASSERT_FALSE(written.empty());
         EXPECT_GE(written.size() - 1, static_cast<std::size_t>(wanted)) << "the runs done before the signal are kept";
+        const std::size_t generations = column(written[0], "generations");
+        const std::size_t goal = column(written[0], "goal_reached");
         for (std::size_t i = 1; i < written.size(); ++i) {
             const std::vector<std::string> line = fields(written[i]);
-            ASSERT_EQ(line.size(), static_cast<std::size_t>(ColumnsBeforeTiming + TimingColumns)) << written[i];
+            ASSERT_EQ(line.size(), fields(written[0]).size()) << written[i];
             // Whole: all its generations run, or fewer with the goal reached
             // (the stored template can be found exactly, fitness 1).
-            const bool allGenerations = line[4] == "60";
-            const bool goalReached = line[5] == "1" && std::stoi(line[4]) <= 60;
+            const bool allGenerations = line[generations] == "60";
+            const bool goalReached = line[goal] == "1" && std::stoi(line[generations]) <= 60;
             EXPECT_TRUE(allGenerations || goalReached) << "only whole runs are kept: " << written[i];
         }
         EXPECT_NE(outcome.out.find("runs: " + std::to_string(written.size() - 1) + " of " + std::to_string(planned)

@@ -26,8 +26,7 @@
 
 namespace {
 
-constexpr std::size_t ResultsColumns = 25;
-constexpr const char *ResultsHeaderStart = "population,cross_rate,mutation_rate,seed,";
+constexpr const char *ResultsHeaderStart = "population,cross_rate,mutation_rate,";
 
 struct Outcome {
     int exitCode = -1;
@@ -46,14 +45,16 @@ std::string withoutTiming(const std::string &line)
 }
 
 // The runs in `text` when it is a results file of whole lines: the header,
-// then lines of every column, each ending in a newline; -1 otherwise.
+// then lines of every column the header names, each ending in a newline;
+// -1 otherwise.
 int wholeRuns(const std::string &text)
 {
     if (text.rfind(ResultsHeaderStart, 0) != 0 || text.back() != '\n')
         return -1;
     const std::vector<std::string> all = lines(text);
+    const auto commas = [](const std::string &line) { return std::count(line.begin(), line.end(), ','); };
     for (std::size_t i = 1; i < all.size(); ++i) {
-        if (static_cast<std::size_t>(std::count(all[i].begin(), all[i].end(), ',')) != ResultsColumns - 1)
+        if (commas(all[i]) != commas(all[0]))
             return -1;
     }
     return static_cast<int>(all.size()) - 1;

@@ -1,7 +1,10 @@
 // Batches on several threads: the same records for any number of threads,
-// each equal to the run of its seed on a fresh engine, each handed on once
-// as it ends, and a stop that leaves only whole runs.
+// each equal to the run of its seed and setting on a fresh engine, each
+// handed on once as it ends, and a stop that leaves only whole runs; the
+// pictures prepared once for each distinct need of the settings.
 #include "BatchRunner.h"
+
+#include "PreparedPictures.h"
 
 #include "ResultsCsv.h"
 #include "SearchEngine.h"
@@ -16,20 +19,17 @@
 
 namespace {
 
-// A line without its timing columns.
+// A line without its timing columns, the last two.
 std::string withoutTiming(const RunRecord &record)
 {
     const std::string line = resultsLine(record);
-    std::size_t at = 0;
-    for (int i = 0; i < ResultsColumnsBeforeTiming; ++i)
-        at = line.find(',', at) + 1;
-    return line.substr(0, at);
+    return line.substr(0, line.rfind(',', line.rfind(',') - 1));
 }
 
 RunConditions shortRuns()
 {
     RunConditions conditions;
-    conditions.configuration.run.generations = 40;
+    conditions.request.generations = 40;
     // The placement seed 18 ends at on the stored pictures, so some runs find it.
     conditions.truth = truthPlacement(393, 49, 1.2588235294117647, 9.117647058823529, 0, 0);
     return conditions;
@@ -89,7 +89,7 @@ TEST(BatchRunnerThreads, NoMoreEnginesThanRunsAndAllReadOnePreparedCopyOfThePict
 {
     const EngineCountCase cases[] = {{1, 4, 1}, {3, 4, 3}, {8, 2, 2}, {1024, 1, 1}};
     RunConditions conditions = shortRuns();
-    conditions.configuration.run.generations = 2;
+    conditions.request.generations = 2;
     for (const EngineCountCase &c : cases) {
         std::vector<std::uint32_t> seeds;
         for (int seed = 1; seed <= c.runs; ++seed)
@@ -99,17 +99,78 @@ TEST(BatchRunnerThreads, NoMoreEnginesThanRunsAndAllReadOnePreparedCopyOfThePict
         EXPECT_EQ(runner.run(planBatch({20}, {0.8}, {0.01}, seeds)).size(), static_cast<std::size_t>(c.runs));
         EXPECT_EQ(runner.engines(), c.engines) << c.jobs << " jobs, " << c.runs << " runs";
         // The runner's own handle and one per engine: no engine holds a copy of its own.
-        EXPECT_EQ(runner.pictures().use_count(), 1 + c.engines) << c.jobs << " jobs, " << c.runs << " runs";
+        ASSERT_EQ(runner.pictures().size(), 1u);
+        EXPECT_EQ(runner.pictures().front().use_count(), 1 + c.engines) << c.jobs << " jobs, " << c.runs << " runs";
+    }
+}
+
+TEST(BatchRunnerThreads, ASweepOfARobustOptionRunsEachSettingAsAFreshEngineWould)
+{
+    RunConditions conditions;
+    conditions.request.robust = true;
+    SettingLists lists;
+    lists.given[static_cast<std::size_t>(SweptOption::Restarts)] = {2, 1};
+    const std::vector<PlannedRun> plan = planBatch(planSettings(lists), {2, 1});
+    ASSERT_EQ(plan.size(), 4u);
+    for (int jobs : {1, 2}) {
+        // One job: one engine runs both settings, one after the other.
+        BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, jobs);
+        const std::vector<RunRecord> records = runner.run(plan);
+        ASSERT_EQ(records.size(), plan.size());
+        EXPECT_EQ(runner.pictures().size(), 1u) << "restarts need no other pictures";
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(records[i].setting.value(SweptOption::Restarts), i < 2 ? 1.0 : 2.0) << i;
+            EXPECT_EQ(records[i].seed, 1u + i % 2) << i;
+            SearchEngine fresh;
+            fresh.setPictures(StoredPicture(), StoredTemplate());
+            EXPECT_EQ(withoutTiming(runSeed(fresh, plan[i], conditions)), withoutTiming(records[i]))
+                << jobs << " jobs, run " << i;
+            EXPECT_EQ(fresh.configuration().restarts, i < 2 ? 1 : 2);
+        }
+    }
+}
+
+struct PreparedNeedCase {
+    const char *name;
+    SearchConfiguration configuration;
+    bool exactPicturesServe;
+    bool robustPicturesServe;
+};
+
+TEST(PreparedPictures, ServeOnlySearchesThatReadWhatWasPrepared)
+{
+    const SearchConfiguration robust = RobustSearch(721, 175);
+    SearchConfiguration robustOtherwise = robust;
+    robustOtherwise.restarts = 3;
+    robustOtherwise.bitsPerCoordinate = 10;
+    robustOtherwise.correlation.candidates = 2;
+    robustOtherwise.instances = 4;
+    SearchConfiguration unmasked = robust;
+    unmasked.correlation.mask = false;
+    SearchConfiguration finer = ExactSearch;
+    finer.bitsPerCoordinate = 10;
+    finer.restarts = 2;
+    const PreparedNeedCase cases[] = {
+        {"the exact search", ExactSearch, true, false},
+        {"finer genes of the absolute difference", finer, true, false},
+        {"the preset with other numbers", robustOtherwise, false, true},
+        {"the preset without its mask", unmasked, false, false},
+    };
+    const PreparedPictures exactPictures(StoredPicture(), StoredTemplate(), ExactSearch);
+    const PreparedPictures robustPictures(StoredPicture(), StoredTemplate(), robust);
+    for (const PreparedNeedCase &c : cases) {
+        EXPECT_EQ(exactPictures.serves(c.configuration), c.exactPicturesServe) << c.name;
+        EXPECT_EQ(robustPictures.serves(c.configuration), c.robustPicturesServe) << c.name;
     }
 }
 
 TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
 {
     RunConditions conditions;
-    conditions.configuration.run.generations = 100000;
+    conditions.request.generations = 100000;
     // Above any fitness: only the stop ends these runs (the stored template
     // has fitness exactly 1 at its placement).
-    conditions.configuration.run.stopFitness = 2.0;
+    conditions.request.stopFitness = 2.0;
     const std::vector<PlannedRun> plan = planBatch({50}, {0.8}, {0.01}, {1, 2, 3, 4, 5, 6});
     BatchRunner runner(StoredPicture(), StoredTemplate(), conditions, 2);
     std::thread stopper([&] {

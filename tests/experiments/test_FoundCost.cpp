@@ -70,9 +70,7 @@ TEST_P(FoundCost, IsWhatTheRunHadSpentWhenItsAnswerFirstLayWithinTheTolerance)
     SearchEngine engine;
     engine.setPictures(StoredPicture(), StoredTemplate());
     RunConditions conditions;
-    if (c.robust)
-        conditions.configuration = RobustSearch(StoredPicture().width(), StoredPicture().height());
-    engine.configure(conditions.configuration);
+    conditions.request.robust = c.robust;
     conditions.truth = StoredTruth;
     conditions.tolerance = c.tolerance;
     Trace trace(engine, c.tolerance, StoredTruth);

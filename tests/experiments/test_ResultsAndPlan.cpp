@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -41,6 +42,115 @@ TEST(BatchPlan, ShardsCoverThePlanOnceAndEachTakesEverySetting)
     const std::vector<PlannedRun> second = shardOf(plan, 2, 3);
     EXPECT_EQ(second.front().setting.populationSize, 10);
     EXPECT_EQ(second.back().setting.populationSize, 20);
+}
+
+std::vector<double> values(std::initializer_list<double> list)
+{
+    return list;
+}
+
+SettingLists sweepOf(std::initializer_list<std::pair<SweptOption, std::vector<double>>> given)
+{
+    SettingLists lists;
+    for (const auto &[option, list] : given)
+        lists.given[static_cast<std::size_t>(option)] = list;
+    return lists;
+}
+
+RunSetting settingWith(std::initializer_list<std::pair<SweptOption, double>> given)
+{
+    RunSetting setting;
+    for (const auto &[option, value] : given)
+        setting.value(option) = value;
+    return setting;
+}
+
+TEST(BatchPlan, SweptOptionsRunEveryCombinationInColumnOrderWhateverTheSpelling)
+{
+    using enum SweptOption;
+    const SettingLists spelt = sweepOf({{Bits, values({12, 10, 12})}, {Restarts, values({8, 2})}});
+    const SettingLists respelt = sweepOf({{Restarts, values({2, 8, 2})}, {Bits, values({10, 12})}});
+    const std::vector<RunSetting> expected{settingWith({{Restarts, 2}, {Bits, 10}}),
+                                           settingWith({{Restarts, 2}, {Bits, 12}}),
+                                           settingWith({{Restarts, 8}, {Bits, 10}}),
+                                           settingWith({{Restarts, 8}, {Bits, 12}})};
+    EXPECT_EQ(planSettings(spelt), expected);
+    EXPECT_EQ(planSettings(respelt), expected);
+    EXPECT_EQ(settingCount(spelt), 4u);
+    EXPECT_FALSE(expected.front().value(Stall).has_value()) << "an option not given stays the search's";
+
+    // Then the seeds: setting by setting, each seed once.
+    const std::vector<PlannedRun> plan = planBatch(planSettings(spelt), {2, 1, 2});
+    ASSERT_EQ(plan.size(), 8u);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_EQ(plan[i].setting, expected[i / 2]) << i;
+        EXPECT_EQ(plan[i].seed, 1u + i % 2) << i;
+    }
+
+    // The population and the rates come first; counting never overflows.
+    SettingLists many = sweepOf({{Restarts, values({1, 0})}});
+    many.populationSizes = {30, 20};
+    RunSetting second = settingWith({{Restarts, 1}});
+    second.populationSize = 20;
+    EXPECT_EQ(planSettings(many)[1], second);
+    for (std::vector<double> &list : many.given)
+        for (int i = 0; i < 1000; ++i)
+            list.push_back(i);
+    EXPECT_EQ(settingCount(many), std::numeric_limits<std::size_t>::max());
+}
+
+struct ResolvedSettingCase {
+    const char *name;
+    SearchRequest base;
+    RunSetting setting;
+    SearchRequest alone; // the same search asked for in one request
+    bool refused;
+};
+
+TEST(BatchPlan, EachSettingResolvesAsTheRequestThatGivesItsValuesDirectly)
+{
+    using enum SweptOption;
+    SearchRequest robust;
+    robust.robust = true;
+    SearchRequest robustWith = robust;
+    robustWith.restarts = 3;
+    robustWith.instances = 2;
+    // Every swept option at once, none at its default: a value left out would show.
+    SearchRequest pyramid;
+    pyramid.measure = FitnessMeasure::Correlation;
+    pyramid.pyramid = true;
+    SearchRequest everything = pyramid;
+    everything.generations = 77;
+    everything.stopFitness = 0.9;
+    everything.stallGenerations = 10;
+    everything.restarts = 4;
+    everything.bitsPerCoordinate = 10;
+    everything.candidates = 3;
+    everything.instances = 5;
+    SearchRequest unstalled;
+    unstalled.restarts = 4;
+    const ResolvedSettingCase cases[] = {
+        {"robust, restarts doubled for instances", robust, settingWith({{Restarts, 3}, {Instances, 2}}), robustWith,
+         false},
+        {"every option", pyramid,
+         settingWith({{MaxGenerations, 77}, {StopFitness, 0.9}, {Stall, 10}, {Restarts, 4}, {Bits, 10},
+                      {Candidates, 3}, {Instances, 5}}),
+         everything, false},
+        {"restarts without one", {}, settingWith({{Restarts, 4}}), unstalled, true},
+    };
+    for (const ResolvedSettingCase &c : cases) {
+        RunSetting setting = c.setting;
+        setting.populationSize = 30;
+        setting.crossRate = 0.6;
+        const ResolvedSearch resolved = resolveSetting(c.base, setting, 1000, 800);
+        const ResolvedSearch alone = resolveSearch(c.alone, 1000, 800);
+        EXPECT_EQ(resolved.error, alone.error) << c.name;
+        EXPECT_EQ(!resolved.error.empty(), c.refused) << c.name;
+        SearchConfiguration expected = alone.configuration;
+        expected.run.populationSize = 30;
+        expected.run.crossRate = 0.6;
+        EXPECT_TRUE(resolved.configuration == expected) << c.name;
+    }
 }
 
 TEST(Placement, AnglesAreSignedAndErrorsWrapRoundTheCircle)
@@ -234,6 +344,74 @@ TEST(ResultsCsv, PresenceColumnsAndAnAbsentTruthReadBackAsWritten)
               "line 2: bad present or confidence");
 }
 
+TEST(ResultsCsv, EachOptionGivenHasAColumnAfterTheRatesAndReadsBack)
+{
+    RunRecord swept;
+    swept.setting.value(SweptOption::Restarts) = 4;
+    swept.setting.value(SweptOption::StopFitness) = 0.1 + 0.2;
+    swept.seed = 3;
+    swept.bestFitnessSteps = {{0, 0.5}};
+    // Merged with a file whose runs were not given --restarts: its column is empty.
+    RunRecord notGiven = swept;
+    notGiven.seed = 4;
+    notGiven.setting.value(SweptOption::Restarts).reset();
+
+    const ResultsLayout layout = resultsLayoutOf({swept, notGiven});
+    const std::string header = resultsHeader(layout);
+    EXPECT_EQ(header.substr(0, header.find(",seed,")),
+              "population,cross_rate,mutation_rate,stop_fitness,restarts");
+    const std::string plain = ResultsHeader;
+    EXPECT_EQ(header.substr(header.find(",seed,")), plain.substr(plain.find(",seed,")));
+    EXPECT_EQ(resultsLine(swept, layout).rfind("50,0.8,0.01,0.30000000000000004,4,3,", 0), 0u);
+    EXPECT_EQ(resultsLine(notGiven, layout).rfind("50,0.8,0.01,0.30000000000000004,,4,", 0), 0u);
+
+    const ResultsReadResult read =
+        parseResults(header + "\n" + resultsLine(swept, layout) + "\n" + resultsLine(notGiven, layout) + "\n");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0].setting, swept.setting);
+    EXPECT_EQ(read.records[1].setting, notGiven.setting);
+    EXPECT_EQ(resultsLine(read.records[0], layout), resultsLine(swept, layout));
+}
+
+TEST(ResultsCsv, HeadersOfEarlierFilesAreStillRead)
+{
+    // As batches wrote them before any option but the population and the rates had a column.
+    const std::string plain = "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,"
+                              "centre_x,centre_y,scale,angle,centre_error_px,scale_error,angle_error,found,"
+                              "found_generation,best_fitness_steps,cpu_s,wall_s";
+    const std::string withPresence = "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,"
+                                     "fitness,x,y,centre_x,centre_y,scale,angle,centre_error_px,scale_error,"
+                                     "angle_error,found,found_generation,best_fitness_steps,present,confidence,"
+                                     "cpu_s,wall_s";
+    const std::string line = "20,0.8,0.01,1,30,0,0,0.95,395,49,411,65,1.5,8.4,2,0.26,-0.7,0,,0:0.7;3:0.8";
+    const ResultsReadResult old = parseResults(plain + "\n" + line + ",0.1,0.2\n");
+    ASSERT_EQ(old.error, "");
+    ASSERT_EQ(old.records.size(), 1u);
+    EXPECT_EQ(old.records[0].setting, (RunSetting{20, 0.8, 0.01}));
+    EXPECT_EQ(old.records[0].placement.centreX, 411.0);
+    const ResultsReadResult judged = parseResults(withPresence + "\n" + line + ",1,0.97,0.1,0.2\n");
+    ASSERT_EQ(judged.error, "");
+    ASSERT_TRUE(judged.records[0].presence.has_value());
+    EXPECT_EQ(judged.records[0].presence->confidence, 0.97);
+}
+
+// Today's plain header with `columns` after mutation_rate.
+std::string withColumns(const std::string &columns)
+{
+    std::string header = ResultsHeader;
+    return header.insert(header.find(",seed,") + 1, columns + ",");
+}
+
+// A line with `values` after its mutation rate.
+std::string withValues(const std::string &values, std::string line)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i)
+        at = line.find(',', at) + 1;
+    return line.insert(at, values + ",");
+}
+
 TEST(ResultsCsv, DamagedFilesNameTheirFirstBadLine)
 {
     RunRecord record;
@@ -249,6 +427,15 @@ TEST(ResultsCsv, DamagedFilesNameTheirFirstBadLine)
         {std::string(ResultsHeader) + "\n" + good.substr(good.find(',')) + "\n", "line 2: bad population"},
         {std::string(ResultsHeader) + "\n" + good.substr(0, good.find(",0:")) + ",0:0.5;0:0.6,,0,0\n",
          "line 2: bad best_fitness_steps"},
+        // The swept options' columns: known names in their order only, values within their bounds.
+        {withColumns("restarts") + "\n" + withValues("x", good) + "\n", "line 2: bad restarts"},
+        {withColumns("restarts") + "\n" + withValues("1001", good) + "\n", "line 2: bad restarts"},
+        {withColumns("restarts") + "\n" + withValues("2.5", good) + "\n", "line 2: bad restarts"},
+        {withColumns("stop_fitness") + "\n" + withValues("1.5", good) + "\n", "line 2: bad stop_fitness"},
+        {withColumns("restarts") + "\n" + good + "\n", "line 2: expected 26 fields, found 25"},
+        {withColumns("bits,restarts") + "\n", "line 1: not a results file (the header differs)"},
+        {withColumns("restarts,restarts") + "\n", "line 1: not a results file (the header differs)"},
+        {withColumns("pyramid") + "\n", "line 1: not a results file (the header differs)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseResults(c.text).error, c.error) << c.text;

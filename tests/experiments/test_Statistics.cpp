@@ -1,7 +1,7 @@
 // The statistics of a batch against worked values: Wilson intervals from
 // Newcombe's table of proportions, quartiles worked by hand, and the
-// summary of a small set of runs: what finding cost, and a goal only where
-// one applies.
+// summary of a small set of runs: what finding cost, a goal only where one
+// applies, and its settings labelled by what varies.
 #include "BatchSummary.h"
 #include "Statistics.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,63 @@ TEST(Statistics, AGoalAppliesUnlessRunsThatJudgePresenceNeverReachIt)
             << c.name;
         EXPECT_NE(table.find("evaluations to find"), std::string::npos) << "runs with a truth: " << table;
     }
+}
+
+
+struct LabelCase {
+    const char *name;
+    std::vector<RunSetting> settings;
+    std::vector<std::string> labels;
+};
+
+RunSetting restarts(std::optional<double> value, int population = 50)
+{
+    RunSetting setting;
+    setting.populationSize = population;
+    setting.value(SweptOption::Restarts) = value;
+    return setting;
+}
+
+TEST(Statistics, SettingsAreLabelledByTheOptionsThatVary)
+{
+    const LabelCase cases[] = {
+        {"one setting: all of it", {restarts(4)}, {"population 50, cross 0.8, mutation 0.01, restarts 4"}},
+        {"a sweep of restarts", {restarts(4), restarts(8)}, {"restarts 4", "restarts 8"}},
+        {"restarts given to only some", {restarts(std::nullopt), restarts(8)}, {"restarts default", "restarts 8"}},
+        {"two options", {restarts(4, 20), restarts(4, 30), restarts(8, 30)},
+         {"population 20, restarts 4", "population 30, restarts 4", "population 30, restarts 8"}},
+    };
+    for (const LabelCase &c : cases) {
+        const std::vector<std::string_view> varying = varyingTerms(c.settings);
+        for (std::size_t i = 0; i < c.settings.size(); ++i)
+            EXPECT_EQ(settingLabel(c.settings[i], varying), c.labels[i]) << c.name;
+    }
+}
+
+TEST(Statistics, TheSummaryTableAddsAColumnForEachOtherOptionThatVaries)
+{
+    std::vector<RunRecord> records{record(50, 1, 300, false, std::nullopt, 0.1),
+                                   record(50, 1, 300, false, std::nullopt, 0.1)};
+    records[0].setting = restarts(4);
+    records[1].setting = restarts(16);
+    const std::vector<std::string> table = [&] {
+        std::vector<std::string> rows;
+        std::istringstream text(summaryTable(summarize(records), 2));
+        for (std::string row; std::getline(text, row);)
+            rows.push_back(row);
+        return rows;
+    }();
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_NE(table[0].find("mutation  restarts  runs"), std::string::npos) << table[0];
+    EXPECT_NE(table[1].find("0.01         4     1"), std::string::npos) << table[1];
+    EXPECT_NE(table[2].find("0.01        16     1"), std::string::npos) << table[2];
+    const QJsonObject json = summaryJson(summarize(records), 2);
+    EXPECT_EQ(json["settings"].toArray()[1].toObject()["restarts"].toInt(), 16);
+
+    // The same restarts everywhere vary nothing: the table stays as it was.
+    records[1].setting = restarts(4);
+    records[1].seed = 2;
+    EXPECT_EQ(summaryTable(summarize(records), 2).find("restarts"), std::string::npos);
 }
 
 } // namespace

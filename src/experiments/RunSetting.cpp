@@ -1,0 +1,94 @@
+#include "RunSetting.h"
+
+#include "FinePlacementGenome.h"
+#include "SearchConfiguration.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+constexpr double MostGenerations = std::numeric_limits<int>::max();
+
+constexpr SweptOptionInfo Options[SweptOptionCount] = {
+    {SweptOption::MaxGenerations, "max_generations", "max generations", "--generations", true, 1, MostGenerations},
+    {SweptOption::StopFitness, "stop_fitness", "stop fitness", "--stop-fitness", false, 0, 1},
+    {SweptOption::Stall, "stall", "stall", "--stall", true, 0, MostGenerations},
+    {SweptOption::Restarts, "restarts", "restarts", "--restarts", true, 0, MaxRestarts},
+    {SweptOption::Bits, "bits", "bits", "--bits", true, 1, MaxBitsPerCoordinate},
+    {SweptOption::Candidates, "candidates", "candidates", "--candidates", true, 1, MaxRestarts + 1},
+    {SweptOption::Instances, "instances", "instances", "--instances", true, 1, MaxInstances},
+};
+
+// The shortest text that reads back as `value`: what was typed, and two
+// values that differ never look the same.
+std::string shortReal(double value)
+{
+    char text[40];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string valueText(const SweptOptionInfo &option, double value)
+{
+    return option.whole ? std::to_string(static_cast<long long>(value)) : shortReal(value);
+}
+
+} // namespace
+
+std::span<const SweptOptionInfo, SweptOptionCount> sweptOptions()
+{
+    return Options;
+}
+
+std::vector<SettingTerm> settingTerms(const RunSetting &setting)
+{
+    std::vector<SettingTerm> terms{{"population", std::to_string(setting.populationSize)},
+                                   {"cross", shortReal(setting.crossRate)},
+                                   {"mutation", shortReal(setting.mutationRate)}};
+    for (const SweptOptionInfo &option : Options)
+        if (const std::optional<double> &value = setting.value(option.id))
+            terms.push_back({option.label, valueText(option, *value)});
+    return terms;
+}
+
+std::string termValue(const RunSetting &setting, std::string_view name)
+{
+    for (const SettingTerm &term : settingTerms(setting))
+        if (term.name == name)
+            return term.value;
+    return "default";
+}
+
+std::vector<std::string_view> varyingTerms(const std::vector<RunSetting> &settings)
+{
+    std::vector<std::string_view> names{"population", "cross", "mutation"};
+    for (const SweptOptionInfo &option : Options)
+        names.push_back(option.label);
+    std::vector<std::string_view> varying;
+    for (const std::string_view name : names) {
+        const bool differs = std::any_of(settings.begin(), settings.end(), [&](const RunSetting &setting) {
+            return termValue(setting, name) != termValue(settings.front(), name);
+        });
+        if (differs)
+            varying.push_back(name);
+    }
+    return varying;
+}
+
+std::string settingLabel(const RunSetting &setting, const std::vector<std::string_view> &names)
+{
+    std::string label;
+    auto add = [&](std::string_view name, const std::string &value) {
+        label += label.empty() ? "" : ", ";
+        label += std::string(name) + ' ' + value;
+    };
+    if (names.empty()) {
+        for (const SettingTerm &term : settingTerms(setting))
+            add(term.name, term.value);
+    }
+    for (const std::string_view name : names)
+        add(name, termValue(setting, name));
+    return label;
+}

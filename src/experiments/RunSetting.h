@@ -1,0 +1,68 @@
+// The setting of a run: what a batch varies, and what its runs are grouped
+// and sorted by. The population and the two rates always; each other
+// numeric search option only when the batch was given it, as given (the
+// run's configuration is resolved from it, see resolveSetting).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The options a batch may sweep besides the population and the rates, in
+// the order of their results columns, which is also the plan's order.
+enum class SweptOption { MaxGenerations, StopFitness, Stall, Restarts, Bits, Candidates, Instances };
+inline constexpr std::size_t SweptOptionCount = 7;
+
+struct SweptOptionInfo {
+    SweptOption id;
+    std::string_view column; // in the results file and the JSON summary
+    std::string_view label;  // in the summary table and the report
+    std::string_view option; // on the command line
+    bool whole;              // a whole number, not a real
+    double lowest;
+    double highest;
+};
+
+// Every swept option, in SweptOption's order.
+std::span<const SweptOptionInfo, SweptOptionCount> sweptOptions();
+
+struct RunSetting {
+    int populationSize = 50;
+    double crossRate = 0.8;
+    double mutationRate = 0.01;
+    // Each swept option as given, in SweptOption's order; unset when the
+    // batch was not given it, so that the search's own value applies (the
+    // exact search's, or the preset's for the picture).
+    std::array<std::optional<double>, SweptOptionCount> given{};
+
+    std::optional<double> &value(SweptOption option) { return given[static_cast<std::size_t>(option)]; }
+    const std::optional<double> &value(SweptOption option) const { return given[static_cast<std::size_t>(option)]; }
+
+    // Population, rates, then the swept options in order, unset first.
+    auto operator<=>(const RunSetting &) const = default;
+};
+
+// One part of a setting as people read it: "population" and "50".
+struct SettingTerm {
+    std::string_view name;
+    std::string value;
+};
+
+// The population and the rates, then each option the setting was given.
+std::vector<SettingTerm> settingTerms(const RunSetting &setting);
+
+// The names of the terms in which some of `settings` differ (a term that
+// only some of them have counts), in settingTerms' order.
+std::vector<std::string_view> varyingTerms(const std::vector<RunSetting> &settings);
+
+// The value of the term `name` as settingTerms gives it; "default" for an
+// option the setting was not given.
+std::string termValue(const RunSetting &setting, std::string_view name);
+
+// "restarts 4, bits 10": the setting in the terms `names`, or in all its
+// terms when `names` is empty.
+std::string settingLabel(const RunSetting &setting, const std::vector<std::string_view> &names);
