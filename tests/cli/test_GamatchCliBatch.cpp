@@ -28,15 +28,6 @@
 
 namespace {
 
-std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> result;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        result.push_back(field);
-    return result;
-}
-
 // The results file without its timing columns, the last three, the part
 // that must not depend on threads, shards or the machine's load.
 std::string withoutTiming(const std::string &results)
@@ -49,13 +40,6 @@ std::string withoutTiming(const std::string &results)
         kept += line.substr(0, end) + '\n';
     }
     return kept;
-}
-
-// Where the column `name` is in a results file's header.
-std::size_t column(const std::string &header, const std::string &name)
-{
-    const std::vector<std::string> names = fields(header);
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
 struct Outcome {

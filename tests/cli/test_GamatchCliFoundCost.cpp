@@ -21,17 +21,6 @@ namespace {
 // The stored template's own placement in the stored picture.
 const std::vector<std::string> Truth = {"--truth", "395,48,1.2352941176470589,8.5294117647058822"};
 
-std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> result;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        result.push_back(field);
-    if (!line.empty() && line.back() == ',')
-        result.emplace_back();
-    return result;
-}
-
 // The value of `column` in a results line under `header`.
 std::string column(const std::string &header, const std::string &line, const std::string &name)
 {

@@ -26,18 +26,6 @@ const std::vector<std::string> Present = {"--picture", Set + "/pictures/rocket.p
 const std::vector<std::string> Absent = {"--picture", Set + "/pictures/rocket.png", "--template",
                                          Set + "/templates/coffee_clean.png", "--robust"};
 
-std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> result;
-    for (std::size_t from = 0;;) {
-        const std::size_t comma = line.find(',', from);
-        result.push_back(line.substr(from, comma - from));
-        if (comma == std::string::npos)
-            return result;
-        from = comma + 1;
-    }
-}
-
 std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string> &more)
 {
     base.insert(base.end(), more.begin(), more.end());

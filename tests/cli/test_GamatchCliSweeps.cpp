@@ -24,27 +24,6 @@ const std::string Benchmark = GAMATCH_BENCHMARK_DIR;
 const std::vector<std::string> Astronaut{"--picture", Benchmark + "/pictures/astronaut.png", "--template",
                                          Benchmark + "/templates/astronaut_clean.png"};
 
-std::vector<std::string> fields(const std::string &line);
-
-// Where the column `name` is in a results file's header.
-std::size_t column(const std::string &header, const std::string &name)
-{
-    const std::vector<std::string> names = fields(header);
-    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-}
-
-std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> result;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        result.push_back(field);
-    // getline drops an empty last field.
-    if (!line.empty() && line.back() == ',')
-        result.emplace_back();
-    return result;
-}
-
 std::vector<std::string> joined(std::vector<std::string> arguments, const std::vector<std::string> &more)
 {
     arguments.insert(arguments.end(), more.begin(), more.end());
