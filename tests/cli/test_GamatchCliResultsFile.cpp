@@ -187,7 +187,7 @@ TEST_F(GamatchCliResultsFileTest, ABatchThatEndsLeavesNoJournalAndTheResultsItAl
 
 struct EndingCase {
     const char *name;
-    std::vector<int> signals; // sent one right after the other
+    std::vector<int> signalsSent; // one right after the other
 };
 
 void PrintTo(const EndingCase &c, std::ostream *out)
@@ -211,7 +211,7 @@ TEST_P(GamatchCliResultsFileEndingTest, TheEarlierResultsSurviveAndTheJournalKee
     const pid_t child = start(batch, number);
     const int wanted = 3;
     ASSERT_TRUE(waitUntil(child, [&] { return wholeRuns(readFile(journal)) >= wanted; }));
-    for (const int signalNumber : c.signals)
+    for (const int signalNumber : c.signalsSent)
         kill(child, signalNumber);
     const Outcome outcome = finish(child, number);
 

@@ -1,0 +1,2 @@
+// The precompiled header every test program reuses is built with this
+// empty unit.
