@@ -32,15 +32,22 @@ inline QImage grayImage(int width, int height, const GrayFunction &f)
     return image;
 }
 
-// The template a placement would see: f at the placed point of every pixel.
-inline QImage placedTemplate(int side, const ContinuousPlacement &p, const GrayFunction &f)
+// The width x height template a placement would see: f at the placed point
+// of every pixel.
+inline QImage placedTemplate(int width, int height, const ContinuousPlacement &p, const GrayFunction &f)
 {
     const double a = p.angleDeg * std::numbers::pi / 180.0;
-    const double center = side / 2.0;
-    return grayImage(side, side, [&](double c, double r) {
-        const double dx = c - center;
-        const double dy = r - center;
-        return f(center + p.scale * (std::cos(a) * dx - std::sin(a) * dy) + p.x,
-                 center + p.scale * (std::sin(a) * dx + std::cos(a) * dy) + p.y);
+    const double centerX = width / 2.0;
+    const double centerY = height / 2.0;
+    return grayImage(width, height, [&](double c, double r) {
+        const double dx = c - centerX;
+        const double dy = r - centerY;
+        return f(centerX + p.scale * (std::cos(a) * dx - std::sin(a) * dy) + p.x,
+                 centerY + p.scale * (std::sin(a) * dx + std::cos(a) * dy) + p.y);
     });
+}
+
+inline QImage placedTemplate(int side, const ContinuousPlacement &p, const GrayFunction &f)
+{
+    return placedTemplate(side, side, p, f);
 }
