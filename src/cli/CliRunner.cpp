@@ -248,6 +248,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
             summary["template_gray"] = QString::fromStdString(templateGray);
         if (search.configuration().restartsAfterStalls())
             summary["restarts"] = restartsMade;
+        addPosesJson(summary, search.configuration().poses);
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
