@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -29,37 +28,6 @@ double angleApart(double a, double b)
 double finelyStriped(double x, double y)
 {
     return smoothPattern(x, y) + 10.0 * std::sin(2.0 * x + 1.5 * y);
-}
-
-// f averaged over the square of side `side` about (x, y).
-double meanOverSquare(const GrayFunction &f, double x, double y, double side)
-{
-    constexpr int Sub = 6;
-    double sum = 0.0;
-    for (int j = 0; j < Sub; ++j)
-        for (int i = 0; i < Sub; ++i)
-            sum += f(x + side * ((i + 0.5) / Sub - 0.5), y + side * ((j + 0.5) / Sub - 0.5));
-    return sum / (Sub * Sub);
-}
-
-// A picture as a camera takes it: each pixel the mean of f over its square.
-QImage averagedPicture(int width, int height, const GrayFunction &f)
-{
-    return grayImage(width, height, [&](double x, double y) { return meanOverSquare(f, x, y, 1.0); });
-}
-
-// The template as a camera closer by 1 / scale takes it: each pixel the mean
-// of f over its own square, which the placement shrinks by its scale.
-QImage averagedTemplate(int width, int height, const ContinuousPlacement &p, const GrayFunction &f)
-{
-    const double a = p.angleDeg * std::numbers::pi / 180.0;
-    const GrayFunction turned = [&](double c, double r) {
-        const double dx = c - width / 2.0;
-        const double dy = r - height / 2.0;
-        return f(width / 2.0 + p.scale * (std::cos(a) * dx - std::sin(a) * dy) + p.x,
-                 height / 2.0 + p.scale * (std::sin(a) * dx + std::cos(a) * dy) + p.y);
-    };
-    return grayImage(width, height, [&](double c, double r) { return meanOverSquare(turned, c, r, 1.0); });
 }
 
 struct TurnCase {
