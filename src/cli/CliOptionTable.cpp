@@ -155,8 +155,8 @@ const CliOptionRow Rows[] = {
            },
            "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most 1000000"),
     note("--population, --generations, --cross-rate, --mutation-rate, --stop-fitness, --stall,"),
-    note("--restarts, --bits, --candidates and --instances take comma lists, --scale-range and"),
-    note("--angle-range lists of ranges apart by ':' (-15,15:-180,180): every combination runs"),
+    note("--restarts, --bits, --candidates and --instances take comma lists, and the pose"),
+    note("ranges lists apart by ':' (--angle-range -15,15:-180,180): every combination runs"),
     option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,
                         "one line per run, sorted by setting, then seed; replaced at the end,\n"
