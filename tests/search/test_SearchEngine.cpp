@@ -449,11 +449,16 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
     const ContinuousPlacement truth{53.4, 61.7, 0.5, 150.0};
     const QImage picture = averagedPicture(200, 150, noisePattern);
     const QImage templ = averagedTemplate(128, 96, truth, noisePattern);
-    SearchConfiguration configuration = RobustSearch(picture.width(), picture.height());
-    configuration.poses = {0.25, 1.0, -180.0, 180.0};
+    SearchRequest request;
+    request.robust = true;
+    request.scaleRange = {0.25, 1.0};
+    request.angleRange = {-180.0, 180.0};
     // Nine times the poses of the preset's default, so more populations
     // look: with these every one of 20 seeds tried found the template.
-    configuration.restarts = 64;
+    request.restarts = 64;
+    const ResolvedSearch resolved = resolveSearch(request, picture.width(), picture.height());
+    ASSERT_EQ(resolved.error, "");
+    const SearchConfiguration &configuration = resolved.configuration;
     ASSERT_EQ(CoarsestFactor(templ.width(), templ.height(), configuration.poses.scaleMin), 2);
     SearchEngine search;
     search.configure(configuration);
