@@ -115,10 +115,13 @@ TEST_F(GamatchCliSweepsTest, ASweepOfAngleRangesHasItsColumnAndEachRunNamesOnlyO
 {
     const CliOutcome batch =
         runCli(joined(Astronaut, {"--robust", "--restarts", "1", "--angle-range", "-15,15:-180,180", "--seeds", "3",
-                                  "--quiet", "--results", path("angles.csv")}),
+                                  "--quiet", "--json", "--results", path("angles.csv")}),
                scratch);
     ASSERT_EQ(batch.exitCode, 0) << batch.err;
-    EXPECT_NE(batch.out.find("angle range"), std::string::npos) << batch.out;
+    const QJsonArray settings = json(batch.out)["settings"].toArray();
+    ASSERT_EQ(settings.size(), 2);
+    EXPECT_EQ(settings[0].toObject()["angle_range"].toArray(), (QJsonArray{-180, 180}));
+    EXPECT_EQ(settings[1].toObject()["angle_range"].toArray(), (QJsonArray{-15, 15}));
     const std::vector<std::string> results = lines(readFile(path("angles.csv")));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].rfind("population,cross_rate,mutation_rate,restarts,angle_range,seed,", 0), 0u) << results[0];
@@ -136,8 +139,9 @@ TEST_F(GamatchCliSweepsTest, ASweepOfAngleRangesHasItsColumnAndEachRunNamesOnlyO
         EXPECT_EQ(run["angle"].toDouble(), std::stod(line[column(results[0], "angle")]));
         EXPECT_FALSE(run.contains("scale_range"));
         EXPECT_EQ(run.contains("angle_range"), i == 1);
-        if (i == 1)
+        if (i == 1) {
             EXPECT_EQ(run["angle_range"].toArray(), (QJsonArray{-180, 180}));
+        }
     }
     const CliOutcome merged = runCli({"merge", path("angles.csv"), "--results", path("merged.csv")}, scratch);
     ASSERT_EQ(merged.exitCode, 0) << merged.err;
