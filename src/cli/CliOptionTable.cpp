@@ -155,7 +155,8 @@ const CliOptionRow Rows[] = {
            },
            "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most 1000000"),
     note("--population, --generations, --cross-rate, --mutation-rate, --stop-fitness, --stall,"),
-    note("--restarts, --bits, --candidates and --instances take comma lists: every combination runs"),
+    note("--restarts, --bits, --candidates and --instances take comma lists, and the pose"),
+    note("ranges lists apart by ':' (--angle-range -15,15:-180,180): every combination runs"),
     option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,
                         "one line per run, sorted by setting, then seed; replaced at the end,\n"
@@ -208,6 +209,17 @@ const CliOptionRow Rows[] = {
          "allow for something else over one corner of the template, up to\n"
          "0.6 of each side: the correlation without that corner counts too,\n"
          "less 0.03 (with ncc)"),
+    option("--scale-range", "MIN,MAX",
+           [](std::string_view name, std::string_view value, CliOptions &options) {
+               return parseRanges(name, value, LowestScale, HighestScale, options.scaleRanges);
+           },
+           "the scales searched, within 0.25 to 4 (default 1,2; with ncc)"),
+    option("--angle-range", "MIN,MAX",
+           [](std::string_view name, std::string_view value, CliOptions &options) {
+               return parseRanges(name, value, LowestAngleDeg, HighestAngleDeg, options.angleRanges);
+           },
+           "the angles searched in degrees, within -180 to 180 (default -15,15;\n"
+           "with ncc); -180,180 is every turn, and angles wrap around there"),
     flag("--match-blur", setFlag<&CliOptions::matchBlur>,
          "refine the answer again on the picture blurred by 0.25 to 2 pixels\n"
          "and keep the best: a blurred template then keeps its true scale\n"

@@ -55,11 +55,11 @@ std::string sweptValues(const SettingLists &lists, const RunSetting &setting)
 {
     std::string text;
     for (const SweptOptionInfo &option : sweptOptions()) {
-        const std::vector<double> &values = lists.given[static_cast<std::size_t>(option.id)];
-        if (std::set<double>(values.begin(), values.end()).size() < 2)
+        const std::vector<SweptValue> &values = lists.given[static_cast<std::size_t>(option.id)];
+        if (std::set<SweptValue>(values.begin(), values.end()).size() < 2)
             continue;
         text += text.empty() ? " (with " : ", ";
-        text += std::string(option.option) + ' ' + termValue(setting, option.label);
+        text += std::string(option.option) + ' ' + sweptValueArgument(option, *setting.value(option.id));
     }
     return text.empty() ? text : text + ')';
 }
@@ -115,7 +115,7 @@ bool CliOptions::isBatch() const
     const std::size_t longestList =
         std::max({populationSizes.size(), crossRates.size(), mutationRates.size(), generations.size(),
                   stopFitness.size(), stallGenerations.size(), restarts.size(), bits.size(), candidates.size(),
-                  instances.size()});
+                  instances.size(), scaleRanges.size(), angleRanges.size()});
     return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || longestList > 1;
 }
 
@@ -149,9 +149,17 @@ SearchRequest CliOptions::baseRequest() const
 namespace {
 
 template <class Value>
-std::vector<double> asReals(const std::vector<Value> &values)
+std::vector<SweptValue> asSwept(const std::vector<Value> &values)
 {
     return {values.begin(), values.end()};
+}
+
+std::vector<SweptValue> asSwept(const std::vector<std::pair<double, double>> &ranges)
+{
+    std::vector<SweptValue> values;
+    for (const auto &[min, max] : ranges)
+        values.emplace_back(min, max);
+    return values;
 }
 
 } // namespace
@@ -162,16 +170,18 @@ SettingLists CliOptions::settingLists() const
     lists.populationSizes = populationSizes;
     lists.crossRates = crossRates;
     lists.mutationRates = mutationRates;
-    auto given = [&](SweptOption option) -> std::vector<double> & {
+    auto given = [&](SweptOption option) -> std::vector<SweptValue> & {
         return lists.given[static_cast<std::size_t>(option)];
     };
-    given(SweptOption::MaxGenerations) = asReals(generations);
-    given(SweptOption::StopFitness) = stopFitness;
-    given(SweptOption::Stall) = asReals(stallGenerations);
-    given(SweptOption::Restarts) = asReals(restarts);
-    given(SweptOption::Bits) = asReals(bits);
-    given(SweptOption::Candidates) = asReals(candidates);
-    given(SweptOption::Instances) = asReals(instances);
+    given(SweptOption::MaxGenerations) = asSwept(generations);
+    given(SweptOption::StopFitness) = asSwept(stopFitness);
+    given(SweptOption::Stall) = asSwept(stallGenerations);
+    given(SweptOption::Restarts) = asSwept(restarts);
+    given(SweptOption::Bits) = asSwept(bits);
+    given(SweptOption::Candidates) = asSwept(candidates);
+    given(SweptOption::Instances) = asSwept(instances);
+    given(SweptOption::ScaleRange) = asSwept(scaleRanges);
+    given(SweptOption::AngleRange) = asSwept(angleRanges);
     return lists;
 }
 

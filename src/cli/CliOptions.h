@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum CliExitCode : int {
@@ -73,6 +74,9 @@ struct CliOptions {
     std::vector<int> instances;
     bool occlusion = false;
     bool matchBlur = false;
+    // MIN,MAX each; empty when not given, for the searched poses' default.
+    std::vector<std::pair<double, double>> scaleRanges;
+    std::vector<std::pair<double, double>> angleRanges;
     bool json = false;
     bool quiet = false;
     bool help = false;

@@ -248,6 +248,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
             summary["template_gray"] = QString::fromStdString(templateGray);
         if (search.configuration().restartsAfterStalls())
             summary["restarts"] = restartsMade;
+        addPosesJson(summary, search.configuration().poses);
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
@@ -276,6 +277,10 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     if (interrupted)
         std::fprintf(out, "interrupted:  by %s after generation %d\n",
                      StopSignals::received() == SIGTERM ? "SIGTERM" : "Ctrl-C", record.generations);
+    const PoseRange &poses = search.configuration().poses;
+    if (poses != SearchedPoses)
+        std::fprintf(out, "poses:        scale %g to %g, angle %g to %g degrees%s\n", poses.scaleMin, poses.scaleMax,
+                     poses.angleMinDeg, poses.angleMaxDeg, poses.fullCircle() ? " (every turn)" : "");
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);

@@ -39,10 +39,17 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
         warnings.push_back("--mask: the template has no pixel with alpha below "
                            + std::to_string(MaskAlphaThreshold) + ", so nothing is masked");
     const char *shrinking = options.pyramid ? "--pyramid" : !options.candidates.empty() ? "--candidates" : nullptr;
-    if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height()) == 1)
+    // Below scale 1 the template is shrunk once more before the pyramid
+    // shrinks it: the smallest scale asked for decides.
+    double smallestScale = SearchedPoses.scaleMin;
+    for (const auto &[min, max] : options.scaleRanges)
+        smallestScale = std::min(smallestScale, min);
+    const int templateShrink = TemplateShrinkForScale(smallestScale);
+    if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height(), smallestScale) == 1)
         warnings.push_back(std::string(shrinking) + ": the template's shorter side is under "
-                           + std::to_string(2 * MinCoarseTemplateSide)
-                           + " pixels, too short to shrink: the search stays at full resolution");
+                           + std::to_string(2 * MinCoarseTemplateSide * templateShrink) + " pixels"
+                           + (templateShrink > 1 ? " for the smallest scale" : "")
+                           + ", too short to shrink: the search stays at full resolution");
     return warnings;
 }
 

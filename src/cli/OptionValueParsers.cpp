@@ -1,6 +1,7 @@
 #include "OptionValueParsers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -107,6 +108,25 @@ std::string parseReals(std::string_view option, std::string_view text, std::size
             return error;
     }
     values = std::move(parsed);
+    return {};
+}
+
+std::string parseRanges(std::string_view option, std::string_view text, double lowest, double highest,
+                        std::vector<std::pair<double, double>> &ranges)
+{
+    std::vector<std::pair<double, double>> parsed;
+    for (const std::string_view item : splitAt(text, ':')) {
+        std::vector<double> v;
+        if (std::string error = parseReals(option, item, 2, "MIN,MAX", v); !error.empty())
+            return error;
+        if (!(v[0] >= lowest && v[1] <= highest && v[0] < v[1])) {
+            char bounds[96];
+            std::snprintf(bounds, sizeof bounds, "MIN,MAX with %g <= MIN < MAX <= %g", lowest, highest);
+            return std::string(option) + ": " + quotedText(item) + " is not " + bounds;
+        }
+        parsed.emplace_back(v[0], v[1]);
+    }
+    ranges = std::move(parsed);
     return {};
 }
 

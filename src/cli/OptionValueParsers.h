@@ -99,6 +99,11 @@ std::string parseSeeds(std::string_view option, std::string_view text, std::vect
 std::string parseReals(std::string_view option, std::string_view text, std::size_t count, const char *form,
                        std::vector<double> &values);
 
+// Ranges "MIN,MAX" separated by ':', such as "-15,15:-180,180", each with
+// lowest <= MIN < MAX <= highest.
+std::string parseRanges(std::string_view option, std::string_view text, double lowest, double highest,
+                        std::vector<std::pair<double, double>> &ranges);
+
 // "X,Y,SCALE,ANGLE" with a positive scale; the angle is stored signed.
 std::string parseTruth(std::string_view option, std::string_view text, std::optional<Placement> &truth);
 

@@ -8,7 +8,7 @@ namespace {
 
 // One option's values, ascending and distinct; an option not given has the
 // one value "unset".
-using Dimension = std::vector<std::optional<double>>;
+using Dimension = std::vector<std::optional<SweptValue>>;
 
 template <class Value>
 Dimension dimension(const std::vector<Value> &values)
@@ -26,7 +26,7 @@ std::vector<Dimension> dimensions(const SettingLists &lists)
 {
     std::vector<Dimension> all{dimension(lists.populationSizes), dimension(lists.crossRates),
                                dimension(lists.mutationRates)};
-    for (const std::vector<double> &given : lists.given)
+    for (const std::vector<SweptValue> &given : lists.given)
         all.push_back(dimension(given));
     return all;
 }
@@ -34,19 +34,33 @@ std::vector<Dimension> dimensions(const SettingLists &lists)
 RunSetting settingAt(const std::vector<Dimension> &all, const std::vector<std::size_t> &at)
 {
     RunSetting setting;
-    setting.populationSize = static_cast<int>(*all[0][at[0]]);
-    setting.crossRate = *all[1][at[1]];
-    setting.mutationRate = *all[2][at[2]];
+    setting.populationSize = static_cast<int>(all[0][at[0]]->low);
+    setting.crossRate = all[1][at[1]]->low;
+    setting.mutationRate = all[2][at[2]]->low;
     for (std::size_t i = 0; i < SweptOptionCount; ++i)
         setting.given[i] = all[3 + i][at[3 + i]];
     return setting;
 }
 
-std::optional<int> whole(const std::optional<double> &value)
+std::optional<int> whole(const std::optional<SweptValue> &value)
 {
     if (!value)
         return std::nullopt;
-    return static_cast<int>(*value);
+    return static_cast<int>(value->low);
+}
+
+std::optional<double> number(const std::optional<SweptValue> &value)
+{
+    if (!value)
+        return std::nullopt;
+    return value->low;
+}
+
+std::optional<std::pair<double, double>> range(const std::optional<SweptValue> &value)
+{
+    if (!value)
+        return std::nullopt;
+    return std::pair{value->low, value->high};
 }
 
 } // namespace
@@ -124,7 +138,7 @@ SearchRequest requestFor(const SearchRequest &base, const RunSetting &setting)
     if (given(SweptOption::MaxGenerations))
         request.generations = whole(given(SweptOption::MaxGenerations));
     if (given(SweptOption::StopFitness))
-        request.stopFitness = given(SweptOption::StopFitness);
+        request.stopFitness = number(given(SweptOption::StopFitness));
     if (given(SweptOption::Stall))
         request.stallGenerations = whole(given(SweptOption::Stall));
     if (given(SweptOption::Restarts))
@@ -135,6 +149,10 @@ SearchRequest requestFor(const SearchRequest &base, const RunSetting &setting)
         request.candidates = whole(given(SweptOption::Candidates));
     if (given(SweptOption::Instances))
         request.instances = whole(given(SweptOption::Instances));
+    if (given(SweptOption::ScaleRange))
+        request.scaleRange = range(given(SweptOption::ScaleRange));
+    if (given(SweptOption::AngleRange))
+        request.angleRange = range(given(SweptOption::AngleRange));
     return request;
 }
 

@@ -22,7 +22,7 @@ struct SettingLists {
     std::vector<double> crossRates{DefaultSearchSettings.crossRate};
     std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
     // In SweptOption's order; an empty list leaves the option to the search.
-    std::array<std::vector<double>, SweptOptionCount> given{};
+    std::array<std::vector<SweptValue>, SweptOptionCount> given{};
 };
 
 // Calls `visit` with every combination of the lists, ascending in

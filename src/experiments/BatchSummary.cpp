@@ -148,8 +148,9 @@ QJsonObject summaryJson(const std::vector<SettingSummary> &summaries, int planne
                           {"cpu_s_to_find", quartilesJson(s.cpuSecondsToFound)},
                           {"median_cpu_s", s.medianCpuSeconds}};
         for (const SweptOptionInfo &option : sweptOptions())
-            if (const std::optional<double> &value = s.setting.value(option.id))
-                entry[QString::fromUtf8(option.column.data(), static_cast<qsizetype>(option.column.size()))] = *value;
+            if (const std::optional<SweptValue> &value = s.setting.value(option.id))
+                entry[QString::fromUtf8(option.column.data(), static_cast<qsizetype>(option.column.size()))] =
+                    option.range ? QJsonValue(QJsonArray{value->low, value->high}) : QJsonValue(value->low);
         if (s.present) {
             entry["present"] = rateJson(*s.present);
             entry["median_confidence"] = s.medianConfidence;

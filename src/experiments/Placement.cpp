@@ -6,12 +6,7 @@
 
 double signedAngle(double degrees)
 {
-    const double wrapped = std::fmod(degrees, 360.0);
-    if (wrapped > 180.0)
-        return wrapped - 360.0;
-    if (wrapped <= -180.0)
-        return wrapped + 360.0;
-    return wrapped;
+    return NormalisedAngle(degrees);
 }
 
 Placement truthPlacement(double x, double y, double scale, double angle, int templateWidth, int templateHeight)

@@ -13,7 +13,7 @@ struct Placement {
     double centreX = 0.0; // where the template's centre lands: x + W/2, y + H/2
     double centreY = 0.0;
     double scale = 1.0;
-    double angle = 0.0;   // degrees, signed: -15 .. 15
+    double angle = 0.0;   // degrees, signed: in (-180, 180]
 };
 
 // The tolerances within which a run counts as having found the truth.
@@ -30,7 +30,8 @@ struct PlacementError {
     bool found = false;
 };
 
-// The genome's angle (345 .. 360 or 0 .. 15) as a signed angle.
+// The genome's angle (345 .. 360 or 0 .. 15), or any other, as a signed
+// angle in (-180, 180].
 double signedAngle(double degrees);
 
 // A placement genotype's placement (see PlacementOf) for a template of

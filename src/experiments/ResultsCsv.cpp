@@ -153,14 +153,10 @@ std::string readSettingColumns(std::vector<std::string> &fields, const ResultsLa
         const std::string &text = *field++;
         if (text.empty())
             continue;
-        long long whole = 0;
-        double value = 0.0;
-        const bool read = option.whole ? readWhole(text, static_cast<long long>(option.lowest),
-                                                   static_cast<long long>(option.highest), whole)
-                                       : readReal(text, value) && value >= option.lowest && value <= option.highest;
-        if (!read)
+        const std::optional<SweptValue> value = readSweptValue(option, text);
+        if (!value)
             return "bad " + std::string(option.column);
-        setting.value(option.id) = option.whole ? static_cast<double>(whole) : value;
+        setting.value(option.id) = value;
     }
     fields.erase(first, field);
     return {};
@@ -335,9 +331,10 @@ std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
     for (const SweptOptionInfo &option : sweptOptions()) {
         if (!layout.given[static_cast<std::size_t>(option.id)])
             continue;
-        const std::optional<double> &value = record.setting.value(option.id);
-        values.push_back(!value ? std::string() : option.whole ? std::to_string(static_cast<long long>(*value))
-                                                               : real(*value));
+        const std::optional<SweptValue> &value = record.setting.value(option.id);
+        values.push_back(!value ? std::string() : option.whole ? std::to_string(static_cast<long long>(value->low))
+                                                : option.range ? sweptValueText(option, *value)
+                                                               : real(value->low));
     }
     return withSettingColumns(commonLine(record, layout.withPresence), values);
 }

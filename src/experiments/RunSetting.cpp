@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -19,7 +20,14 @@ constexpr SweptOptionInfo Options[SweptOptionCount] = {
     {SweptOption::Bits, "bits", "bits", "--bits", true, 1, MaxBitsPerCoordinate},
     {SweptOption::Candidates, "candidates", "candidates", "--candidates", true, 1, MaxRestarts + 1},
     {SweptOption::Instances, "instances", "instances", "--instances", true, 1, MaxInstances},
+    {SweptOption::ScaleRange, "scale_range", "scale range", "--scale-range", false, LowestScale, HighestScale, true},
+    {SweptOption::AngleRange, "angle_range", "angle range", "--angle-range", false, LowestAngleDeg, HighestAngleDeg,
+     true},
 };
+
+// Between a range's ends in text: no comma, so that a range is one field of
+// the results file.
+constexpr std::string_view RangeSeparator = "..";
 
 // The shortest text that reads back as `value`: what was typed, and two
 // values that differ never look the same.
@@ -30,12 +38,52 @@ std::string shortReal(double value)
     return std::string(text, result.ptr);
 }
 
-std::string valueText(const SweptOptionInfo &option, double value)
+bool readReal(std::string_view text, double &value)
 {
-    return option.whole ? std::to_string(static_cast<long long>(value)) : shortReal(value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool readWhole(std::string_view text, double &value)
+{
+    long long whole = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    value = static_cast<double>(whole);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 } // namespace
+
+std::string sweptValueText(const SweptOptionInfo &option, const SweptValue &value)
+{
+    if (option.range)
+        return shortReal(value.low) + std::string(RangeSeparator) + shortReal(value.high);
+    return option.whole ? std::to_string(static_cast<long long>(value.low)) : shortReal(value.low);
+}
+
+std::string sweptValueArgument(const SweptOptionInfo &option, const SweptValue &value)
+{
+    return option.range ? shortReal(value.low) + ',' + shortReal(value.high) : sweptValueText(option, value);
+}
+
+std::optional<SweptValue> readSweptValue(const SweptOptionInfo &option, std::string_view text)
+{
+    const auto within = [&](double v) { return v >= option.lowest && v <= option.highest; };
+    if (option.range) {
+        const std::size_t at = text.find(RangeSeparator);
+        double low = 0.0;
+        double high = 0.0;
+        if (at == std::string_view::npos || !readReal(text.substr(0, at), low)
+            || !readReal(text.substr(at + RangeSeparator.size()), high) || !within(low) || !within(high)
+            || !(low < high))
+            return std::nullopt;
+        return SweptValue(low, high);
+    }
+    double value = 0.0;
+    if (!(option.whole ? readWhole(text, value) : readReal(text, value)) || !within(value))
+        return std::nullopt;
+    return SweptValue(value);
+}
 
 std::span<const SweptOptionInfo, SweptOptionCount> sweptOptions()
 {
@@ -48,8 +96,8 @@ std::vector<SettingTerm> settingTerms(const RunSetting &setting)
                                    {"cross", shortReal(setting.crossRate)},
                                    {"mutation", shortReal(setting.mutationRate)}};
     for (const SweptOptionInfo &option : Options)
-        if (const std::optional<double> &value = setting.value(option.id))
-            terms.push_back({option.label, valueText(option, *value)});
+        if (const std::optional<SweptValue> &value = setting.value(option.id))
+            terms.push_back({option.label, sweptValueText(option, *value)});
     return terms;
 }
 

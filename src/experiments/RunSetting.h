@@ -14,8 +14,37 @@
 
 // The options a batch may sweep besides the population and the rates, in
 // the order of their results columns, which is also the plan's order.
-enum class SweptOption { MaxGenerations, StopFitness, Stall, Restarts, Bits, Candidates, Instances };
-inline constexpr std::size_t SweptOptionCount = 7;
+enum class SweptOption {
+    MaxGenerations,
+    StopFitness,
+    Stall,
+    Restarts,
+    Bits,
+    Candidates,
+    Instances,
+    ScaleRange,
+    AngleRange
+};
+inline constexpr std::size_t SweptOptionCount = 9;
+
+// A swept option's value: a number, or the two ends of a range.
+struct SweptValue {
+    double low = 0.0;
+    double high = 0.0; // the number again for a number
+
+    constexpr SweptValue() = default;
+    constexpr SweptValue(double number)
+        : low(number)
+        , high(number)
+    {
+    }
+    constexpr SweptValue(double min, double max)
+        : low(min)
+        , high(max)
+    {
+    }
+    friend auto operator<=>(const SweptValue &, const SweptValue &) = default;
+};
 
 struct SweptOptionInfo {
     SweptOption id;
@@ -25,6 +54,9 @@ struct SweptOptionInfo {
     bool whole;              // a whole number, not a real
     double lowest;
     double highest;
+    // MIN,MAX on the command line, MIN..MAX in the results and the labels,
+    // each end within lowest .. highest and MIN below MAX.
+    bool range = false;
 };
 
 // Every swept option, in SweptOption's order.
@@ -37,14 +69,25 @@ struct RunSetting {
     // Each swept option as given, in SweptOption's order; unset when the
     // batch was not given it, so that the search's own value applies (the
     // exact search's, or the preset's for the picture).
-    std::array<std::optional<double>, SweptOptionCount> given{};
+    std::array<std::optional<SweptValue>, SweptOptionCount> given{};
 
-    std::optional<double> &value(SweptOption option) { return given[static_cast<std::size_t>(option)]; }
-    const std::optional<double> &value(SweptOption option) const { return given[static_cast<std::size_t>(option)]; }
+    std::optional<SweptValue> &value(SweptOption option) { return given[static_cast<std::size_t>(option)]; }
+    const std::optional<SweptValue> &value(SweptOption option) const
+    {
+        return given[static_cast<std::size_t>(option)];
+    }
 
     // Population, rates, then the swept options in order, unset first.
     auto operator<=>(const RunSetting &) const = default;
 };
+
+// A swept option's value as the results file and the labels give it:
+// "4", "0.3", "-180..180".
+std::string sweptValueText(const SweptOptionInfo &option, const SweptValue &value);
+// The same value as the command line spells it: "-180,180" for a range.
+std::string sweptValueArgument(const SweptOptionInfo &option, const SweptValue &value);
+// sweptValueText read back, within the option's bounds; nullopt when it is not.
+std::optional<SweptValue> readSweptValue(const SweptOptionInfo &option, std::string_view text);
 
 // One part of a setting as people read it: "population" and "50".
 struct SettingTerm {

@@ -41,6 +41,14 @@ QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settin
     return summary;
 }
 
+void addPosesJson(QJsonObject &summary, const PoseRange &poses)
+{
+    if (poses.scaleMin != SearchedPoses.scaleMin || poses.scaleMax != SearchedPoses.scaleMax)
+        summary["scale_range"] = QJsonArray{poses.scaleMin, poses.scaleMax};
+    if (poses.angleMinDeg != SearchedPoses.angleMinDeg || poses.angleMaxDeg != SearchedPoses.angleMaxDeg)
+        summary["angle_range"] = QJsonArray{poses.angleMinDeg, poses.angleMaxDeg};
+}
+
 namespace {
 
 QJsonObject instanceJson(const SearchAnswer &instance, int templateWidth, int templateHeight)

@@ -6,6 +6,7 @@
 #include "RunRecord.h"
 #include "SearchAnswer.h"
 #include "SearchSettings.h"
+#include "SearchSpace.h"
 
 #include <QJsonObject>
 
@@ -19,6 +20,10 @@
 // angle_error.
 // `settings` gives the most generations and the goal.
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted);
+
+// Adds the poses searched when they are not the default ones: scale_range
+// and angle_range, each [MIN, MAX], only the one that differs.
+void addPosesJson(QJsonObject &summary, const PoseRange &poses);
 
 // Adds what a correlation search's answers say: present, confidence and the
 // evidence of the first, and with `listInstances` every instance as

@@ -21,10 +21,10 @@ struct Window {
     InvariantFitness::PixelSpan columns;
     InvariantFitness::PixelSpan rows;
 };
-Window WindowAround(const ContinuousPlacement &start, int templateWidth, int templateHeight)
+Window WindowAround(const ContinuousPlacement &start, int templateWidth, int templateHeight, double scaleMax)
 {
     const double reach = RefineReachInSides * std::max(templateWidth, templateHeight);
-    const double halfDiagonal = std::hypot(templateWidth, templateHeight) / 2.0 * RefineOptions{}.scaleMax;
+    const double halfDiagonal = std::hypot(templateWidth, templateHeight) / 2.0 * scaleMax;
     const double extent = reach + halfDiagonal + 1.0;
     const double centreX = start.x + templateWidth / 2.0;
     const double centreY = start.y + templateHeight / 2.0;
@@ -34,10 +34,14 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 
 } // namespace
 
-BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start)
+BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses)
 {
-    const RefineResult onSharp = refinePlacement(sharp, start);
-    const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight());
+    RefineOptions whole;
+    whole.poses = poses;
+    RefineOptions nearby = NearbyRefinement;
+    nearby.poses = poses;
+    const RefineResult onSharp = refinePlacement(sharp, start, whole);
+    const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight(), poses.scaleMax);
     // A short refinement near the sharp picture's best tells which blur
     // fits; only that one gets a whole refinement.
     BlurMatch best{onSharp, 0.0, onSharp.evaluations};
@@ -45,17 +49,17 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
     double bestNearby = onSharp.correlation;
     for (double sigma : MatchedBlurSigmas) {
         InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
-        const RefineResult nearby = refinePlacement(blurred, onSharp.placement, NearbyRefinement);
-        best.evaluations += nearby.evaluations;
-        if (nearby.correlation > bestNearby) {
+        const RefineResult near = refinePlacement(blurred, onSharp.placement, nearby);
+        best.evaluations += near.evaluations;
+        if (near.correlation > bestNearby) {
             best.sigma = sigma;
-            bestNearby = nearby.correlation;
+            bestNearby = near.correlation;
             bestBlurred = std::move(blurred);
         }
     }
     if (!bestBlurred)
         return best;
-    const RefineResult result = refinePlacement(*bestBlurred, start);
+    const RefineResult result = refinePlacement(*bestBlurred, start, whole);
     const int evaluations = best.evaluations + result.evaluations;
     if (result.correlation > onSharp.correlation)
         return {result, best.sigma, evaluations};

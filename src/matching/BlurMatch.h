@@ -25,4 +25,6 @@ struct BlurMatch {
 // by the one of MatchedBlurSigmas that a short refinement near the sharp
 // picture's best finds fitting best. The higher correlation wins; the sharp
 // picture wins ties, so the result is never worse than refining alone.
-BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start);
+// Scale and angle stay within `poses`.
+BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start,
+                                const PoseRange &poses = SearchedPoses);

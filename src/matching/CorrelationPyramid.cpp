@@ -14,51 +14,22 @@ constexpr int CoarseLevelHalvings = 3;
 
 } // namespace
 
-int CoarsestFactor(int templateWidth, int templateHeight)
+int CoarsestFactor(int templateWidth, int templateHeight, double smallestScale)
 {
-    const int side = std::min(templateWidth, templateHeight);
+    const int side = std::min(templateWidth, templateHeight) / TemplateShrinkForScale(smallestScale);
     int factor = 1;
     while (side / (2 * factor) >= MinCoarseTemplateSide)
         factor *= 2;
     return factor;
 }
 
-QImage ShrinkByBoxes(const QImage &image, int factor)
-{
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    if (factor <= 1)
-        return source;
-    const int width = source.width() / factor;
-    const int height = source.height() / factor;
-    QImage shrunk(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *out = reinterpret_cast<QRgb *>(shrunk.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            int sum = 0;
-            int unmasked = 0;
-            for (int j = 0; j < factor; ++j) {
-                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y * factor + j)) + x * factor;
-                for (int i = 0; i < factor; ++i) {
-                    if (qAlpha(in[i]) < MaskAlphaThreshold)
-                        continue;
-                    sum += GrayLevelOf(in[i]);
-                    ++unmasked;
-                }
-            }
-            const int gray = unmasked > 0 ? (2 * sum + unmasked) / (2 * unmasked) : 0;
-            const bool masked = 2 * unmasked < factor * factor;
-            out[x] = qRgba(gray, gray, gray, masked ? 0 : 255);
-        }
-    }
-    return shrunk;
-}
-
 CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
-                                       bool tolerateCornerOcclusion)
+                                       bool tolerateCornerOcclusion, double smallestScale)
 {
-    fitnesses.emplace_back(picture, templ, tolerateCornerOcclusion);
+    fitnesses.emplace_back(picture, templ, tolerateCornerOcclusion, smallestScale);
     for (int factor = 2; factor <= coarsestFactor; factor *= 2)
-        fitnesses.emplace_back(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor), tolerateCornerOcclusion);
+        fitnesses.emplace_back(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor), tolerateCornerOcclusion,
+                               smallestScale);
 }
 
 // Both placements turn and scale the template about their own centres, and
@@ -101,18 +72,21 @@ double CorrelationPyramid::correlation(int level, const ContinuousPlacement &pla
     return fitnessAt(level).correlation(toLevel(placement, level));
 }
 
-RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, int fromLevel)
+RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses)
 {
     ContinuousPlacement placement = start;
     int evaluations = 0;
     for (int level = std::min(fromLevel, coarsest()); level > 0; --level) {
         RefineOptions options;
         options.halvings = CoarseLevelHalvings;
+        options.poses = poses;
         const RefineResult atLevel = refinePlacement(fitnessAt(level), toLevel(placement, level), options);
         placement = toFull(atLevel.placement, level);
         evaluations += atLevel.evaluations;
     }
-    RefineResult atFull = refinePlacement(fitnessAt(0), placement);
+    RefineOptions fullOptions;
+    fullOptions.poses = poses;
+    RefineResult atFull = refinePlacement(fitnessAt(0), placement, fullOptions);
     atFull.evaluations += evaluations;
     // The coarse levels may have led somewhere worse at full resolution.
     if (fromLevel > 0) {

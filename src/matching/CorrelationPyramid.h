@@ -8,6 +8,7 @@
 #pragma once
 
 #include "RobustFitness.h"
+#include "ShrinkByBoxes.h"
 
 #include <QImage>
 
@@ -19,14 +20,11 @@ inline constexpr int MinCoarseTemplateSide = 12;
 
 // The coarsest shrink factor, a power of two, that keeps the template's
 // shorter side at least MinCoarseTemplateSide pixels (1 for small templates).
-int CoarsestFactor(int templateWidth, int templateHeight);
+// Below scale 1 a level scores the template shrunk once more (see
+// InvariantFitness::correlation), so with `smallestScale` below 1 that
+// further shrink counts too: the side kept is the one at the smallest scale.
+int CoarsestFactor(int templateWidth, int templateHeight, double smallestScale = 1.0);
 
-// An image shrunk by `factor`: each pixel the mean gray of a factor x factor
-// box of the source. Alpha is kept as a mask: a box with fewer than half its
-// pixels at alpha 128 or above is masked (alpha 0), and only the unmasked
-// pixels make up its gray. Trailing rows and columns that fill no whole box
-// are dropped.
-QImage ShrinkByBoxes(const QImage &image, int factor);
 
 // Copies share every level's picture and template, read-only, and sample
 // into buffers of their own: one pyramid built for a batch can be copied
@@ -36,9 +34,10 @@ public:
     // Levels from full resolution down to `coarsestFactor` (a power of two).
     // The template's alpha counts as a mask, as in InvariantFitness; drop it
     // beforehand for a search without a mask. Every level tolerates corner
-    // occlusion, or none does.
+    // occlusion, or none does. Every level keeps the templates that scales
+    // down to `smallestScale` need (see InvariantFitness).
     CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
-                       bool tolerateCornerOcclusion = false);
+                       bool tolerateCornerOcclusion = false, double smallestScale = 1.0);
 
     int levels() const { return static_cast<int>(fitnesses.size()); }
     // Level 0 is full resolution; level k is shrunk by 2^k.
@@ -50,8 +49,8 @@ public:
     // A full-resolution placement refined by refinePlacement on each level
     // from `fromLevel` down to full resolution; the correlation returned is
     // the full-resolution one, never worse than the start's there. Steps are
-    // in the pixels of each level.
-    RefineResult refineDown(const ContinuousPlacement &start, int fromLevel);
+    // in the pixels of each level; scale and angle stay within `poses`.
+    RefineResult refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses = SearchedPoses);
 
     // The placement at `level` that puts the template where `full` puts it
     // at full resolution, and back. Level pixel p covers full-resolution

@@ -7,10 +7,12 @@
 ContinuousPlacement FinePlacementSpace::placementOf(const double raw[4]) const
 {
     const double steps = static_cast<double>((1 << bitsPerCoordinate) - 1);
-    const PoseRange &poses = SearchedPoses;
+    const double angleSpan = poses.angleMaxDeg - poses.angleMinDeg;
+    const double angleDeg = poses.fullCircle()
+        ? NormalisedAngle(poses.angleMinDeg + angleSpan * raw[3] / (steps + 1.0))
+        : poses.angleMinDeg + angleSpan * raw[3] / steps;
     return {raw[0] / steps * pictureWidth, raw[1] / steps * pictureHeight,
-            poses.scaleMin + (poses.scaleMax - poses.scaleMin) * raw[2] / steps,
-            poses.angleMinDeg + (poses.angleMaxDeg - poses.angleMinDeg) * raw[3] / steps};
+            poses.scaleMin + (poses.scaleMax - poses.scaleMin) * raw[2] / steps, angleDeg};
 }
 
 FinePlacementGenome::FinePlacementGenome(GaContext &context, const FinePlacementSpace &space)

@@ -21,9 +21,12 @@ using PlacementScore = std::function<double(const ContinuousPlacement &)>;
 struct FinePlacementSpace {
     int bitsPerCoordinate = 12; // 1..MaxBitsPerCoordinate
     // The top-left shift spans 0..pictureWidth and 0..pictureHeight, as the
-    // 8-bit genome's does; scale and angle span SearchedPoses.
+    // 8-bit genome's does; scale and angle span `poses`, ends included. On
+    // the full circle the angle's last step meets its first, which is
+    // -180 read as 180, so no turn is held twice.
     double pictureWidth = 0.0;
     double pictureHeight = 0.0;
+    PoseRange poses = SearchedPoses;
     PlacementScore score;
 
     int geneLength() const { return 4 * bitsPerCoordinate; }

@@ -1,11 +1,13 @@
 #include "RobustFitness.h"
 
 #include "ImgHolder.h"
+#include "ShrinkByBoxes.h"
 
 #include <QRgb>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -51,7 +53,8 @@ std::vector<double> GaussianWeights(double sigma)
 
 } // namespace
 
-InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion)
+InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion,
+                                   double smallestScale)
 {
     const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
     picWidth = pic.width();
@@ -66,7 +69,21 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
     }
     repeatLastColumnAndRow(levels);
     plane = std::make_shared<const std::vector<double>>(std::move(levels));
+    takeTemplate(templ, tolerateCornerOcclusion);
+    for (int factor = 2; factor <= TemplateShrinkForScale(smallestScale); factor *= 2)
+        shrunkTemplates.push_back(InvariantFitness(*this, ShrinkByBoxes(templ, factor), tolerateCornerOcclusion));
+}
 
+InvariantFitness::InvariantFitness(const InvariantFitness &sharing, const QImage &templ, bool tolerateCornerOcclusion)
+    : picWidth(sharing.picWidth)
+    , picHeight(sharing.picHeight)
+    , plane(sharing.plane)
+{
+    takeTemplate(templ, tolerateCornerOcclusion);
+}
+
+void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOcclusion)
+{
     const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
     templWidth = tem.width();
     templHeight = tem.height();
@@ -152,10 +169,12 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
         }
     repeatLastColumnAndRow(levels);
     blurred.plane = std::make_shared<const std::vector<double>>(std::move(levels));
+    for (InvariantFitness &shrunk : blurred.shrunkTemplates)
+        shrunk.plane = blurred.plane;
     return blurred;
 }
 
-double InvariantFitness::correlation(const ContinuousPlacement &placement)
+double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placement)
 {
     const std::size_t count = templValues.size();
     if (count == 0 || picWidth <= 0 || picHeight <= 0)
@@ -305,6 +324,36 @@ double InvariantFitness::bestWithoutACorner(std::size_t inside, const CentredSum
     return best;
 }
 
+double InvariantFitness::correlation(const ContinuousPlacement &placement)
+{
+    const int factor = std::min(TemplateShrinkForScale(placement.scale), 1 << static_cast<int>(shrunkTemplates.size()));
+    if (factor == 1)
+        return correlationAsSampled(placement);
+    InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];
+    return shrunk.correlationAsSampled(onShrunkTemplate(placement, factor));
+}
+
+// Shrunk pixel q covers the template's pixels f * q .. f * q + f - 1, whose
+// centre is f * q + (f - 1) / 2. Both placements turn and scale about their
+// own template's centre, C and C', so the shrunk shift is the whole one
+// plus (C - C') + s R (f C' + (f - 1) / 2 - C).
+ContinuousPlacement InvariantFitness::onShrunkTemplate(const ContinuousPlacement &placement, int factor) const
+{
+    const InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];
+    const double centreX = templWidth / 2.0;
+    const double centreY = templHeight / 2.0;
+    const double shrunkCentreX = shrunk.templWidth / 2.0;
+    const double shrunkCentreY = shrunk.templHeight / 2.0;
+    const double dx = factor * shrunkCentreX + (factor - 1) / 2.0 - centreX;
+    const double dy = factor * shrunkCentreY + (factor - 1) / 2.0 - centreY;
+    const double angle = placement.angleDeg * (std::numbers::pi / 180.0);
+    const double uX = placement.scale * std::cos(angle);
+    const double uY = placement.scale * std::sin(angle);
+    return {placement.x + (centreX - shrunkCentreX) + (uX * dx - uY * dy),
+            placement.y + (centreY - shrunkCentreY) + (uY * dx + uX * dy), placement.scale * factor,
+            placement.angleDeg};
+}
+
 double InvariantFitness::fitness(const ContinuousPlacement &placement)
 {
     return fitnessOf(correlation(placement));
@@ -315,6 +364,9 @@ RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacemen
 {
     RefineResult best{start, fitness.correlation(start), 1};
     double steps[3] = {options.positionStep, options.scaleStep, options.angleStepDeg};
+    const PoseRange &poses = options.poses;
+    const bool wraps = poses.fullCircle();
+    const auto turned = [wraps](double angleDeg) { return wraps ? NormalisedAngle(angleDeg) : angleDeg; };
     int halving = 0;
     while (halving <= options.halvings && best.evaluations < options.maxEvaluations) {
         const ContinuousPlacement &at = best.placement;
@@ -325,16 +377,16 @@ RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacemen
             {at.x, at.y - steps[0], at.scale, at.angleDeg},
             {at.x, at.y, at.scale + steps[1], at.angleDeg},
             {at.x, at.y, at.scale - steps[1], at.angleDeg},
-            {at.x, at.y, at.scale, at.angleDeg + steps[2]},
-            {at.x, at.y, at.scale, at.angleDeg - steps[2]},
+            {at.x, at.y, at.scale, turned(at.angleDeg + steps[2])},
+            {at.x, at.y, at.scale, turned(at.angleDeg - steps[2])},
         }};
         ContinuousPlacement bestMove = at;
         double bestMoveValue = best.correlation;
         for (const ContinuousPlacement &move : moves) {
             if (best.evaluations >= options.maxEvaluations)
                 break;
-            if (move.scale < options.scaleMin || move.scale > options.scaleMax || move.angleDeg < options.angleMinDeg
-                || move.angleDeg > options.angleMaxDeg)
+            if (move.scale < poses.scaleMin || move.scale > poses.scaleMax
+                || (!wraps && (move.angleDeg < poses.angleMinDeg || move.angleDeg > poses.angleMaxDeg)))
                 continue;
             const double value = fitness.correlation(move);
             ++best.evaluations;

@@ -42,7 +42,11 @@ public:
     // CalcFitness reads them). A template pixel whose alpha is below 128 is
     // masked: it takes no part in any correlation. With `tolerateCornerOcclusion`
     // the correlation allows for an occluder over one corner (see correlation).
-    InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion = false);
+    // With `smallestScale` below 1 it also keeps the template shrunk by 2, 4,
+    // ... down to TemplateShrinkForScale(smallestScale), for placements below
+    // scale 1 (see correlation).
+    InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion = false,
+                     double smallestScale = 1.0);
 
     // The zero-mean normalised cross-correlation, in [-1, 1], between the
     // unmasked template pixels and the picture sampled bilinearly where they
@@ -55,6 +59,11 @@ public:
     // squares (OccludedCornerSide of each side) less OccludedCornerPenalty:
     // a patch of something else over a corner then costs little, where it
     // can sink the whole template's correlation below a wrong placement's.
+    // Below scale 1 the template would sample the picture more sparsely than
+    // the picture's own pixels and its finer detail would alias: there the
+    // template shrunk by f = TemplateShrinkForScale(scale) is placed at
+    // scale * f where the whole one would land (when it was kept, see the
+    // constructor). Placements stay in the whole template's terms.
     // Not const: it samples into a buffer kept between calls.
     double correlation(const ContinuousPlacement &placement);
 
@@ -92,6 +101,15 @@ public:
     InvariantFitness withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const;
 
 private:
+    // The template alone, on the picture `sharing`'s plane.
+    InvariantFitness(const InvariantFitness &sharing, const QImage &templ, bool tolerateCornerOcclusion);
+    void takeTemplate(const QImage &templ, bool tolerateCornerOcclusion);
+    // The correlation of this template as it is, at any scale.
+    double correlationAsSampled(const ContinuousPlacement &placement);
+    // `placement` of the whole template as the same landing of the one
+    // shrunk by `factor`.
+    ContinuousPlacement onShrunkTemplate(const ContinuousPlacement &placement, int factor) const;
+
     int picWidth = 0;
     int picHeight = 0;
     int templWidth = 0;
@@ -116,6 +134,10 @@ private:
 
     // The sum of templValues, in their order.
     double templValuesSum = 0.0;
+
+    // The template shrunk by 2, 4, ... (ShrinkByBoxes), each on the same
+    // picture plane; empty unless a scale below 1 was asked for.
+    std::vector<InvariantFitness> shrunkTemplates;
 
     // Sums over all samples inside of the centred picture samples s and
     // template levels t: s * s, t * t and s * t.
@@ -150,11 +172,9 @@ struct RefineOptions {
     // Stops after this many halvings, or after maxEvaluations correlations.
     int halvings = 7;
     int maxEvaluations = 600;
-    // The scale and angle stay within these bounds; x and y are free.
-    double scaleMin = SearchedPoses.scaleMin;
-    double scaleMax = SearchedPoses.scaleMax;
-    double angleMinDeg = SearchedPoses.angleMinDeg;
-    double angleMaxDeg = SearchedPoses.angleMaxDeg;
+    // The scale and angle stay within these poses, and on the full circle
+    // the angle moves on through +-180; x and y are free.
+    PoseRange poses = SearchedPoses;
 };
 
 struct RefineResult {
@@ -167,6 +187,7 @@ struct RefineResult {
 // down in x, y, scale and angle, moves to the best that improves, and halves
 // all steps when none does. Only strict improvements are taken, so the result
 // is never worse than the start (the start itself when nothing improves; its
-// correlation counts as the first evaluation).
+// correlation counts as the first evaluation). On the full circle a moved
+// angle is normalised to (-180, 180].
 RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
                              const RefineOptions &options = {});

@@ -35,9 +35,10 @@ CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuratio
                                          const QImage &templ)
 {
     const CorrelationComponents &components = configuration.correlation;
+    const double smallestScale = configuration.poses.scaleMin;
     return CorrelationPyramid(picture, templateAsScored(templ, components.mask),
-                              components.pyramid ? CoarsestFactor(templ.width(), templ.height()) : 1,
-                              components.cornerOcclusion);
+                              components.pyramid ? CoarsestFactor(templ.width(), templ.height(), smallestScale) : 1,
+                              components.cornerOcclusion, smallestScale);
 }
 
 CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture,
@@ -54,6 +55,8 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     , templateSide(std::min(templateWidth, templateHeight))
     , pyramid(std::move(levels))
 {
+    refineOptions.poses = configuration.poses;
+    space.poses = configuration.poses;
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
     space.pictureWidth = pyramid.fitnessAt(0).pictureWidth();
     space.pictureHeight = pyramid.fitnessAt(0).pictureHeight();
@@ -79,7 +82,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     const int level = searchLevel();
     if (level == 0)
         return true;
-    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level);
+    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses);
     countEvaluations(refined.evaluations);
     const SearchAnswer confirmed = answerOf(refined);
     if (confirmed.fitness < stopFitness)
@@ -95,7 +98,7 @@ SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
     SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
     if (components.refine) {
         const RefineResult result =
-            refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level));
+            refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level), refineOptions);
         countEvaluations(result.evaluations);
         candidate = answerOf(result);
         candidate.placement = pyramid.toFull(result.placement, level);
@@ -114,7 +117,8 @@ bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const Continuou
 {
     // Equal shifts put equal centres in the same place.
     return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * templateSide
-        && std::abs(a.scale - b.scale) < SameSpotScale && std::abs(a.angleDeg - b.angleDeg) < SameSpotAngleDeg;
+        && std::abs(a.scale - b.scale) < SameSpotScale
+        && std::abs(NormalisedAngle(a.angleDeg - b.angleDeg)) < SameSpotAngleDeg;
 }
 
 SearchAnswer CorrelationStrategy::finish()
@@ -131,7 +135,7 @@ SearchAnswer CorrelationStrategy::finished(const SearchAnswer &peak)
 {
     if (!components.matchBlur)
         return peak;
-    const BlurMatch matched = RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement);
+    const BlurMatch matched = RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement, space.poses);
     countEvaluations(matched.evaluations);
     return answerOf(matched.refined);
 }
@@ -152,7 +156,8 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         peaks.push_back(*goalAtFullResolution);
     for (const SearchAnswer *candidate : followed) {
         // A refined candidate is at the top of its hill on the search level already.
-        const RefineResult refined = pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level);
+        const RefineResult refined =
+            pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level, space.poses);
         countEvaluations(refined.evaluations);
         peaks.push_back(answerOf(refined));
     }
@@ -213,6 +218,6 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
 const ChanceBackground &CorrelationStrategy::chanceBackground()
 {
     if (!background)
-        background = MeasureChanceBackground(pyramid.fitnessAt(0));
+        background = MeasureChanceBackground(pyramid.fitnessAt(0), space.poses);
     return *background;
 }

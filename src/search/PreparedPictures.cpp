@@ -10,6 +10,13 @@ bool sameLevels(const CorrelationComponents &a, const CorrelationComponents &b)
     return a.mask == b.mask && a.pyramid == b.pyramid && a.cornerOcclusion == b.cornerOcclusion;
 }
 
+// The smallest scale chooses the shrunk templates every level keeps, and
+// with them the coarsest level.
+bool sameTemplateShrinks(double smallestScale, double otherSmallestScale)
+{
+    return TemplateShrinkForScale(smallestScale) == TemplateShrinkForScale(otherSmallestScale);
+}
+
 } // namespace
 
 PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
@@ -18,6 +25,7 @@ PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
     , colourTemplate(templ)
     , measure(configuration.measure)
     , pyramidComponents(configuration.correlation)
+    , pyramidSmallestScale(configuration.poses.scaleMin)
 {
     prepared.SetPicture(picture);
     prepared.ClearTemplates();
@@ -36,7 +44,8 @@ PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
 const CorrelationPyramid *PreparedPictures::pyramidFor(const SearchConfiguration &configuration) const
 {
     if (!pyramid || configuration.measure != FitnessMeasure::Correlation
-        || !sameLevels(configuration.correlation, pyramidComponents))
+        || !sameLevels(configuration.correlation, pyramidComponents)
+        || !sameTemplateShrinks(configuration.poses.scaleMin, pyramidSmallestScale))
         return nullptr;
     return &*pyramid;
 }

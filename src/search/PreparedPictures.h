@@ -26,7 +26,8 @@ public:
     // The picture and the template as template 0, prepared as setPictures does.
     const TEvalFitness &evaluator() const { return prepared; }
     // The pyramid for `configuration`, or nullptr when it scores on another
-    // (not the correlation, or another mask, pyramid or corner tolerance).
+    // (not the correlation, or another mask, pyramid or corner tolerance, or
+    // a smallest scale that needs other shrunk templates).
     const CorrelationPyramid *pyramidFor(const SearchConfiguration &configuration) const;
     // Whether a search of `configuration` finds here all it reads: the
     // packed picture of the absolute difference, or the pyramid it scores on.
@@ -38,5 +39,6 @@ private:
     TEvalFitness prepared;
     FitnessMeasure measure;
     CorrelationComponents pyramidComponents;
+    double pyramidSmallestScale;
     std::optional<CorrelationPyramid> pyramid;
 };

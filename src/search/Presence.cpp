@@ -25,12 +25,12 @@ double ChanceBackground::expectedBestChanceZ() const
     return scores.meanZ + scores.sdZ * std::sqrt(2.0 * std::log(std::max(1.0, independentPlacements)));
 }
 
-ChanceBackground MeasureChanceBackground(InvariantFitness &fitness)
+ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses)
 {
     ChanceBackground background;
-    background.scores = SampleChanceScores(fitness, ChancePlacements);
+    background.scores = SampleChanceScores(fitness, ChancePlacements, poses);
     background.information = TemplateInformationOf(fitness);
-    background.independentPlacements = IndependentPlacements(fitness, background.information);
+    background.independentPlacements = IndependentPlacements(fitness, background.information, poses);
     return background;
 }
 

@@ -24,8 +24,9 @@ struct ChanceBackground {
     double expectedBestChanceZ() const;
 };
 
-// Measures the background of the correlation `fitness` scores (full resolution).
-ChanceBackground MeasureChanceBackground(InvariantFitness &fitness);
+// Measures the background of the correlation `fitness` scores (full
+// resolution) over the poses searched.
+ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses = SearchedPoses);
 
 struct PresenceEvidence {
     // How far the answer's Fisher z lies above the best chance placement's

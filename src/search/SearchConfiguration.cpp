@@ -1,6 +1,8 @@
 #include "SearchConfiguration.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -29,11 +31,44 @@ int robustRestarts(int pictureWidth, int pictureHeight)
     return static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
 }
 
+std::string rangeText(const std::pair<double, double> &range)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "'%g,%g'", range.first, range.second);
+    return text;
+}
+
+// A range out of its bounds, or empty; empty when it is sound.
+std::string rangeRefusal(const std::optional<std::pair<double, double>> &range, const char *option, double lowest,
+                         double highest)
+{
+    if (!range)
+        return {};
+    const auto [min, max] = *range;
+    if (min >= lowest && max <= highest && min < max)
+        return {};
+    char bounds[96];
+    std::snprintf(bounds, sizeof bounds, "MIN,MAX with %g <= MIN < MAX <= %g", lowest, highest);
+    return std::string(option) + ": " + rangeText(*range) + " is not " + bounds;
+}
+
 std::string refusal(const SearchRequest &request, const SearchConfiguration &resolved)
 {
+    for (const std::string &bad : {rangeRefusal(request.scaleRange, "--scale-range", LowestScale, HighestScale),
+                                   rangeRefusal(request.angleRange, "--angle-range", LowestAngleDeg, HighestAngleDeg)})
+        if (!bad.empty())
+            return bad;
     const bool correlation = resolved.measure == FitnessMeasure::Correlation;
     if (request.robust && !correlation)
         return "--fitness sad: contradicts --robust, which searches by the correlation";
+    if (resolved.poses != SearchedPoses && !correlation) {
+        const char *option = resolved.poses.scaleMin != SearchedPoses.scaleMin
+                || resolved.poses.scaleMax != SearchedPoses.scaleMax
+            ? "--scale-range"
+            : "--angle-range";
+        return std::string(option) + ": the absolute difference searches scale 1 to 2 and -15 to 15 degrees "
+                                     "only; other poses need the correlation (--fitness ncc or --robust)";
+    }
     const std::pair<bool, const char *> needCorrelation[] = {{request.mask, "--mask"},
                                                              {request.refine, "--refine"},
                                                              {request.pyramid, "--pyramid"},
@@ -104,6 +139,10 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.candidates = request.candidates.value_or(parts.candidates);
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
+    if (request.scaleRange)
+        std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
+    if (request.angleRange)
+        std::tie(c.poses.angleMinDeg, c.poses.angleMaxDeg) = *request.angleRange;
     ResolvedSearch resolved{c, refusal(request, c)};
     return resolved;
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "SearchSettings.h"
+#include "SearchSpace.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 
 enum class FitnessMeasure {
     // One minus the mean absolute gray difference: the exact search's.
@@ -55,6 +57,9 @@ struct SearchConfiguration {
     // With the correlation: up to this many distinct placements, the answer
     // first (SearchEngine::instances).
     int instances = 1;
+    // The scales and angles searched; only the correlation searches others
+    // than the exact genome's.
+    PoseRange poses = SearchedPoses;
 
     bool isExact() const { return bitsPerCoordinate == 8 && measure == FitnessMeasure::AbsoluteDifference; }
     // Whether the answer is simply the last population's elite, as in the
@@ -89,6 +94,10 @@ struct SearchRequest {
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;
     std::optional<int> instances;
+    // MIN, MAX: scales within LowestScale .. HighestScale, angles within
+    // -180 .. 180 degrees, MIN below MAX.
+    std::optional<std::pair<double, double>> scaleRange;
+    std::optional<std::pair<double, double>> angleRange;
 };
 
 struct ResolvedSearch {
@@ -102,8 +111,10 @@ struct ResolvedSearch {
 // nothing, or contradict another, is refused, never silently dropped: the
 // correlation's parts without the correlation, --candidates without the
 // pyramid, --restarts without a stall to restart on, --robust with the
-// absolute difference, --instances without the correlation, and more than
-// one instance or candidate without restarts, which give the candidates.
+// absolute difference, --instances without the correlation, more than
+// one instance or candidate without restarts, which give the candidates,
+// ranges out of bounds, and other poses than the exact genome's without
+// the correlation.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
 // Asks `configuration` for up to `instances` distinct placements, with the

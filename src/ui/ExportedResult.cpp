@@ -26,6 +26,7 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     // As the command line's summary: the restarts of the run the answer was finished from.
     if (search.configuration().restartsAfterStalls())
         summary["restarts"] = runs.lastOutcome.restartsRun;
+    addPosesJson(summary, search.configuration().poses);
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);
     return summary;

@@ -7,6 +7,7 @@ SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize pi
     if (settings.restarts)
         configuration.restarts = *settings.restarts;
     configuration.run.stallGenerations = settings.stallGenerations;
+    configuration.poses = settings.poses;
     // Each population gives one candidate: more candidates or instances than
     // one need restarts.
     const bool restarts = configuration.restartsAfterStalls();

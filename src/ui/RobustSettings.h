@@ -1,6 +1,7 @@
 // The components of Robust Mode the window lets a user choose, as the
 // command line's --mask, --refine, --pyramid, --candidates, --occlusion,
-// --match-blur, --restarts, --stall and --instances do. By default the preset's.
+// --match-blur, --restarts, --stall, --instances, --scale-range and
+// --angle-range do. By default the preset's.
 #pragma once
 
 #include "SearchConfiguration.h"
@@ -16,6 +17,8 @@ struct RobustSettings {
     int stallGenerations = RobustSearch(1, 1).run.stallGenerations;
     // Distinct placements to find, the answer first.
     int instances = 1;
+    // The scales and angles searched.
+    PoseRange poses = SearchedPoses;
 
     friend bool operator==(const RobustSettings &, const RobustSettings &) = default;
 };

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +15,24 @@ namespace {
 // As on the command line.
 constexpr int MostCandidates = MaxRestarts + 1;
 constexpr int MostStall = 100000;
+
+QDoubleSpinBox *rangeEnd(double least, double most, int decimals, double step, QWidget *parent)
+{
+    auto *field = new QDoubleSpinBox(parent);
+    field->setRange(least, most);
+    field->setDecimals(decimals);
+    field->setSingleStep(step);
+    return field;
+}
+
+QHBoxLayout *rangeRow(QDoubleSpinBox *min, QDoubleSpinBox *max)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(min);
+    row->addWidget(new QLabel(QStringLiteral("to")));
+    row->addWidget(max);
+    return row;
+}
 
 } // namespace
 
@@ -36,6 +56,11 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     stallField->setRange(1, MostStall);
     instancesField = new QSpinBox(this);
     instancesField->setRange(1, MaxInstances);
+    scaleMinField = rangeEnd(LowestScale, HighestScale, 3, 0.05, this);
+    scaleMaxField = rangeEnd(LowestScale, HighestScale, 3, 0.05, this);
+    angleMinField = rangeEnd(LowestAngleDeg, HighestAngleDeg, 1, 5.0, this);
+    angleMaxField = rangeEnd(LowestAngleDeg, HighestAngleDeg, 1, 5.0, this);
+    rangeProblem = new QLabel(this);
     auto *buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
 
@@ -45,6 +70,11 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     numbers->addRow(QStringLiteral("Res&tarts:"), restartsField);
     numbers->addRow(QStringLiteral("&Stall: generations without a better best before a restart:"), stallField);
     numbers->addRow(QStringLiteral("&Instances: distinct placements to find:"), instancesField);
+    numbers->addRow(QStringLiteral("Sc&ales searched (0.25 to 4):"), rangeRow(scaleMinField, scaleMaxField));
+    numbers->addRow(QStringLiteral("An&gles searched, degrees (-180 to 180 is every turn):"),
+                    rangeRow(angleMinField, angleMaxField));
+    numbers->addRow(rangeProblem);
+    okButton = buttons->button(QDialogButtonBox::Ok);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
     for (QCheckBox *box : {maskBox, refineBox, pyramidBox, occlusionBox, matchBlurBox})
@@ -55,6 +85,8 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     connect(pyramidBox, &QCheckBox::toggled, this, &SearchSettingsDialog::enableWhatCounts);
     connect(restartsBySizeBox, &QCheckBox::toggled, this, &SearchSettingsDialog::enableWhatCounts);
     connect(restartsField, &QSpinBox::valueChanged, this, &SearchSettingsDialog::enableWhatCounts);
+    for (QDoubleSpinBox *end : {scaleMinField, scaleMaxField, angleMinField, angleMaxField})
+        connect(end, &QDoubleSpinBox::valueChanged, this, &SearchSettingsDialog::checkRanges);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
@@ -74,7 +106,24 @@ void SearchSettingsDialog::showSettings(const RobustSettings &values)
     restartsField->setValue(values.restarts.value_or(0));
     stallField->setValue(values.stallGenerations);
     instancesField->setValue(values.instances);
+    scaleMinField->setValue(values.poses.scaleMin);
+    scaleMaxField->setValue(values.poses.scaleMax);
+    angleMinField->setValue(values.poses.angleMinDeg);
+    angleMaxField->setValue(values.poses.angleMaxDeg);
     enableWhatCounts();
+    checkRanges();
+}
+
+void SearchSettingsDialog::checkRanges()
+{
+    QString problem;
+    if (scaleMinField->value() >= scaleMaxField->value())
+        problem = QStringLiteral("The smallest scale must be below the largest.");
+    else if (angleMinField->value() >= angleMaxField->value())
+        problem = QStringLiteral("The first angle must be below the last.");
+    rangeProblem->setText(problem);
+    rangeProblem->setVisible(!problem.isEmpty());
+    okButton->setEnabled(problem.isEmpty());
 }
 
 void SearchSettingsDialog::enableWhatCounts()
@@ -101,5 +150,6 @@ RobustSettings SearchSettingsDialog::settings() const
         values.restarts = restartsField->value();
     values.stallGenerations = stallField->value();
     values.instances = instancesField->value();
+    values.poses = {scaleMinField->value(), scaleMaxField->value(), angleMinField->value(), angleMaxField->value()};
     return values;
 }

@@ -1,5 +1,6 @@
 // Search → Search Settings: the components of Robust Mode, each on or off,
-// with the candidates, restarts and stall as numbers.
+// with the candidates, restarts and stall as numbers, and the scales and
+// angles searched as two ranges.
 #pragma once
 
 #include "RobustSettings.h"
@@ -7,6 +8,9 @@
 #include <QDialog>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
 class QSpinBox;
 
 class SearchSettingsDialog : public QDialog {
@@ -28,8 +32,18 @@ public:
     QSpinBox *restartsField;
     QSpinBox *stallField;
     QSpinBox *instancesField;
+    QDoubleSpinBox *scaleMinField;
+    QDoubleSpinBox *scaleMaxField;
+    QDoubleSpinBox *angleMinField;
+    QDoubleSpinBox *angleMaxField;
 
 private:
+    // A range whose MIN is not below its MAX is no range: it is named and
+    // OK waits until it is one.
+    void checkRanges();
+    QLabel *rangeProblem;
+    QPushButton *okButton;
+
     // Candidates count only with the pyramid and restarts, instances only
     // with restarts: the fields that would change nothing are disabled.
     void enableWhatCounts();

@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,10 @@ const QString MatchBlurKey = QStringLiteral("search/matchBlur");
 const QString RestartsKey = QStringLiteral("search/restarts");
 const QString StallKey = QStringLiteral("search/stall");
 const QString InstancesKey = QStringLiteral("search/instances");
+const QString ScaleMinKey = QStringLiteral("search/scaleMin");
+const QString ScaleMaxKey = QStringLiteral("search/scaleMax");
+const QString AngleMinKey = QStringLiteral("search/angleMin");
+const QString AngleMaxKey = QStringLiteral("search/angleMax");
 const QString ChartKey = QStringLiteral("view/chart");
 const QString LegendKey = QStringLiteral("view/legend");
 const QString PictureViewKey = QStringLiteral("view/picture");
@@ -51,6 +57,19 @@ std::optional<int> readWhole(QSettings &settings, const QString &key, int least,
     return value;
 }
 
+// A range MIN,MAX within [least, most] with MIN below MAX, else nothing.
+std::optional<std::pair<double, double>> readRange(QSettings &settings, const QString &minKey, const QString &maxKey,
+                                                   double least, double most)
+{
+    bool minOk = false;
+    bool maxOk = false;
+    const double min = settings.value(minKey).toDouble(&minOk);
+    const double max = settings.value(maxKey).toDouble(&maxOk);
+    if (!minOk || !maxOk || !(min >= least && max <= most && min < max))
+        return std::nullopt;
+    return std::pair{min, max};
+}
+
 } // namespace
 
 WindowSettings readWindowSettings(QSettings &settings)
@@ -73,6 +92,11 @@ WindowSettings readWindowSettings(QSettings &settings)
     values.search.stallGenerations =
         readWhole(settings, StallKey, 1, std::numeric_limits<int>::max()).value_or(defaults.search.stallGenerations);
     values.search.instances = readWhole(settings, InstancesKey, 1, MaxInstances).value_or(defaults.search.instances);
+    PoseRange &poses = values.search.poses;
+    if (const auto scales = readRange(settings, ScaleMinKey, ScaleMaxKey, LowestScale, HighestScale))
+        std::tie(poses.scaleMin, poses.scaleMax) = *scales;
+    if (const auto angles = readRange(settings, AngleMinKey, AngleMaxKey, LowestAngleDeg, HighestAngleDeg))
+        std::tie(poses.angleMinDeg, poses.angleMaxDeg) = *angles;
     values.chartVisible = readBool(settings, ChartKey, defaults.chartVisible);
     values.legendVisible = readBool(settings, LegendKey, defaults.legendVisible);
     values.pictureViewVisible = readBool(settings, PictureViewKey, defaults.pictureViewVisible);
@@ -100,6 +124,11 @@ void writeWindowSettings(QSettings &settings, const WindowSettings &values)
         settings.remove(RestartsKey);
     settings.setValue(StallKey, values.search.stallGenerations);
     settings.setValue(InstancesKey, values.search.instances);
+    const PoseRange &poses = values.search.poses;
+    settings.setValue(ScaleMinKey, poses.scaleMin);
+    settings.setValue(ScaleMaxKey, poses.scaleMax);
+    settings.setValue(AngleMinKey, poses.angleMinDeg);
+    settings.setValue(AngleMaxKey, poses.angleMaxDeg);
     settings.setValue(ChartKey, values.chartVisible);
     settings.setValue(LegendKey, values.legendVisible);
     settings.setValue(PictureViewKey, values.pictureViewVisible);

@@ -273,6 +273,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--occlusion"}, "--occlusion: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "ncc", "--occlusion"}, ""},
         BadArgumentsCase{{"--match-blur"}, "--match-blur: needs the correlation (--fitness ncc or --robust)"},
+        // The poses searched: ranges within their bounds, and other poses only with the correlation.
+        BadArgumentsCase{{"--scale-range", "0.2,2"}, "--scale-range: '0.2,2' is not MIN,MAX with 0.25 <= MIN < MAX <= 4"},
+        BadArgumentsCase{{"--scale-range", "1,4.5"}, "--scale-range: '1,4.5' is not MIN,MAX with 0.25 <= MIN < MAX <= 4"},
+        BadArgumentsCase{{"--angle-range", "10,-10"},
+                         "--angle-range: '10,-10' is not MIN,MAX with -180 <= MIN < MAX <= 180"},
+        BadArgumentsCase{{"--angle-range", "5,5"}, "--angle-range: '5,5' is not MIN,MAX with -180 <= MIN < MAX <= 180"},
+        BadArgumentsCase{{"--angle-range", "-15,15:-200,0"},
+                         "--angle-range: '-200,0' is not MIN,MAX with -180 <= MIN < MAX <= 180"},
+        BadArgumentsCase{{"--angle-range", "1,2,3"}, "--angle-range: '1,2,3' is not MIN,MAX"},
+        BadArgumentsCase{{"--angle-range", "-15,15:"}, "--angle-range: '' is not MIN,MAX"},
+        BadArgumentsCase{{"--angle-range", "-180,180"},
+                         "--angle-range: the absolute difference searches scale 1 to 2 and -15 to 15 degrees only; "
+                         "other poses need the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--bits", "12", "--scale-range", "0.5,1"},
+                         "--scale-range: the absolute difference searches scale 1 to 2 and -15 to 15 degrees only; "
+                         "other poses need the correlation (--fitness ncc or --robust)"},
+        BadArgumentsCase{{"--fitness", "ncc", "--angle-range", "-15,15:-180,180", "--fitness", "sad"},
+                         "--fitness: given more than once"},
+        BadArgumentsCase{{"--angle-range", "-15,15:-180,180"},
+                         "--angle-range: the absolute difference searches scale 1 to 2 and -15 to 15 degrees only; "
+                         "other poses need the correlation (--fitness ncc or --robust) (with --angle-range -180,180)"},
+        BadArgumentsCase{{"--angle-range", "-15,15", "--scale-range", "1,2"}, ""},
+        BadArgumentsCase{{"--fitness", "ncc", "--angle-range", "-180,180"}, ""},
+        BadArgumentsCase{{"--robust", "--angle-range=-180,180", "--scale-range", "0.25,1:1,4"}, ""},
         BadArgumentsCase{{"--fitness", "ncc", "--match-blur"}, ""},
         BadArgumentsCase{{"--robust", "--candidates", "0"}, "--candidates: '0' is not between 1 and 1001"}));
 
@@ -410,7 +434,7 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
 struct ListCase {
     Arguments arguments;
     SweptOption option;
-    std::vector<double> firstValues; // of the setting of each distinct value, in the plan's order
+    std::vector<SweptValue> firstValues; // of the setting of each distinct value, in the plan's order
 };
 
 TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryValue)
@@ -424,13 +448,16 @@ TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryVal
         {{"--bits", "12,8,10"}, Bits, {8, 10, 12}},
         {{"--robust", "--candidates", "3,1"}, Candidates, {1, 3}},
         {{"--robust", "--instances", "2,1"}, Instances, {1, 2}},
+        // Ranges apart by ':', each MIN,MAX.
+        {{"--robust", "--scale-range", "1,2:0.25,1"}, ScaleRange, {{0.25, 1}, {1, 2}}},
+        {{"--robust", "--angle-range", "-15,15:-180,180:-15,15"}, AngleRange, {{-180, 180}, {-15, 15}}},
     };
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.arguments[c.arguments.size() - 2]);
         const CliParseResult result = parseCliOptions(c.arguments);
         ASSERT_EQ(result.error, "");
         EXPECT_TRUE(result.options.isBatch());
-        std::vector<double> values;
+        std::vector<SweptValue> values;
         for (const RunSetting &setting : planSettings(result.options.settingLists())) {
             values.push_back(*setting.value(c.option));
             for (const SweptOptionInfo &other : sweptOptions())
@@ -440,7 +467,8 @@ TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryVal
 
         // One value is a single run, configured as the list's first setting would be.
         Arguments single = c.arguments;
-        single.back() = single.back().substr(0, single.back().find(','));
+        const bool range = sweptOptions()[static_cast<std::size_t>(c.option)].range;
+        single.back() = single.back().substr(0, single.back().find(range ? ':' : ','));
         const CliOptions one = parseCliOptions(single).options;
         EXPECT_FALSE(one.isBatch());
         EXPECT_TRUE(one.configuration(721, 175)

@@ -108,6 +108,46 @@ TEST_F(GamatchCliSweepsTest, ARobustSweepRunsEverySettingInOrderEachAsItsSingleR
     EXPECT_EQ(fields(judged[2])[column(judged[0], "centre_error_px")], "") << "no placement error against absent";
 }
 
+// A sweep of pose ranges: a column for the option given, each setting run
+// as its single run would be, whose summary names the poses only when they
+// are not the default, and a file merge reads back as it was written.
+TEST_F(GamatchCliSweepsTest, ASweepOfAngleRangesHasItsColumnAndEachRunNamesOnlyOtherPoses)
+{
+    const CliOutcome batch =
+        runCli(joined(Astronaut, {"--robust", "--restarts", "1", "--angle-range", "-15,15:-180,180", "--seeds", "3",
+                                  "--quiet", "--json", "--results", path("angles.csv")}),
+               scratch);
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const QJsonArray settings = json(batch.out)["settings"].toArray();
+    ASSERT_EQ(settings.size(), 2);
+    EXPECT_EQ(settings[0].toObject()["angle_range"].toArray(), (QJsonArray{-180, 180}));
+    EXPECT_EQ(settings[1].toObject()["angle_range"].toArray(), (QJsonArray{-15, 15}));
+    const std::vector<std::string> results = lines(readFile(path("angles.csv")));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].rfind("population,cross_rate,mutation_rate,restarts,angle_range,seed,", 0), 0u) << results[0];
+    const char *const ranges[][2] = {{"-180..180", "-180,180"}, {"-15..15", "-15,15"}};
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const std::vector<std::string> line = fields(results[i]);
+        SCOPED_TRACE(results[i]);
+        ASSERT_EQ(line[4], ranges[i - 1][0]);
+        const CliOutcome single = runCli(
+            joined(Astronaut, {"--robust", "--restarts", "1", "--angle-range", ranges[i - 1][1], "--seed", "3", "--json"}),
+            scratch);
+        ASSERT_EQ(single.exitCode, 0) << single.err;
+        const QJsonObject run = json(single.out);
+        EXPECT_EQ(run["x"].toDouble(), std::stod(line[column(results[0], "x")]));
+        EXPECT_EQ(run["angle"].toDouble(), std::stod(line[column(results[0], "angle")]));
+        EXPECT_FALSE(run.contains("scale_range"));
+        EXPECT_EQ(run.contains("angle_range"), i == 1);
+        if (i == 1) {
+            EXPECT_EQ(run["angle_range"].toArray(), (QJsonArray{-180, 180}));
+        }
+    }
+    const CliOutcome merged = runCli({"merge", path("angles.csv"), "--results", path("merged.csv")}, scratch);
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(readFile(path("merged.csv")), readFile(path("angles.csv")));
+}
+
 // Four runs of a 32 x 32 template against the truth 100,50,1.2,4.5: 1, 2.5
 // and 4 px off at the centre, and one 0.06 off in scale; each half a
 // degree off. The first two were found, from generations 4 and 7.

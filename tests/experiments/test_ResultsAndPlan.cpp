@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -44,12 +45,12 @@ TEST(BatchPlan, ShardsCoverThePlanOnceAndEachTakesEverySetting)
     EXPECT_EQ(second.back().setting.populationSize, 20);
 }
 
-std::vector<double> values(std::initializer_list<double> list)
+std::vector<SweptValue> values(std::initializer_list<SweptValue> list)
 {
     return list;
 }
 
-SettingLists sweepOf(std::initializer_list<std::pair<SweptOption, std::vector<double>>> given)
+SettingLists sweepOf(std::initializer_list<std::pair<SweptOption, std::vector<SweptValue>>> given)
 {
     SettingLists lists;
     for (const auto &[option, list] : given)
@@ -57,7 +58,7 @@ SettingLists sweepOf(std::initializer_list<std::pair<SweptOption, std::vector<do
     return lists;
 }
 
-RunSetting settingWith(std::initializer_list<std::pair<SweptOption, double>> given)
+RunSetting settingWith(std::initializer_list<std::pair<SweptOption, SweptValue>> given)
 {
     RunSetting setting;
     for (const auto &[option, value] : given)
@@ -93,7 +94,7 @@ TEST(BatchPlan, SweptOptionsRunEveryCombinationInColumnOrderWhateverTheSpelling)
     RunSetting second = settingWith({{Restarts, 1}});
     second.populationSize = 20;
     EXPECT_EQ(planSettings(many)[1], second);
-    for (std::vector<double> &list : many.given)
+    for (std::vector<SweptValue> &list : many.given)
         for (int i = 0; i < 1000; ++i)
             list.push_back(i);
     EXPECT_EQ(settingCount(many), std::numeric_limits<std::size_t>::max());
@@ -120,6 +121,8 @@ TEST(BatchPlan, EachSettingResolvesAsTheRequestThatGivesItsValuesDirectly)
     pyramid.measure = FitnessMeasure::Correlation;
     pyramid.pyramid = true;
     SearchRequest everything = pyramid;
+    everything.scaleRange = {0.5, 3.0};
+    everything.angleRange = {-180.0, 180.0};
     everything.generations = 77;
     everything.stopFitness = 0.9;
     everything.stallGenerations = 10;
@@ -129,13 +132,16 @@ TEST(BatchPlan, EachSettingResolvesAsTheRequestThatGivesItsValuesDirectly)
     everything.instances = 5;
     SearchRequest unstalled;
     unstalled.restarts = 4;
+    SearchRequest scaleOnly;
+    scaleOnly.scaleRange = {0.5, 1.0};
     const ResolvedSettingCase cases[] = {
         {"robust, restarts doubled for instances", robust, settingWith({{Restarts, 3}, {Instances, 2}}), robustWith,
          false},
         {"every option", pyramid,
          settingWith({{MaxGenerations, 77}, {StopFitness, 0.9}, {Stall, 10}, {Restarts, 4}, {Bits, 10},
-                      {Candidates, 3}, {Instances, 5}}),
+                      {Candidates, 3}, {Instances, 5}, {ScaleRange, {0.5, 3.0}}, {AngleRange, {-180, 180}}}),
          everything, false},
+        {"a range the exact search cannot take", {}, settingWith({{ScaleRange, {0.5, 1.0}}}), scaleOnly, true},
         {"restarts without one", {}, settingWith({{Restarts, 4}}), unstalled, true},
     };
     for (const ResolvedSettingCase &c : cases) {
@@ -188,9 +194,20 @@ TEST(Placement, AnglesAreSignedAndErrorsWrapRoundTheCircle)
         EXPECT_NEAR(error.angleDegrees, c.angle, 1e-12);
         EXPECT_EQ(error.found, c.isFound);
     }
-    EXPECT_NEAR(placementError(truthPlacement(0, 0, 1, 179, 2, 2), truthPlacement(0, 0, 1, -179, 2, 2), tolerance)
-                    .angleDegrees,
-                -2.0, 1e-12);
+    // Across +-180 the error is the short way round, and a truth just across counts as found.
+    const std::array<std::array<double, 3>, 5> acrossTheHalfCircle{{
+        {179.0, -179.0, -2.0},
+        {179.9, -179.9, -0.2},
+        {-179.9, 179.9, 0.2},
+        {180.0, -180.0, 0.0},
+        {-170.0, 170.0, 20.0},
+    }};
+    for (const auto &[found, true_, error] : acrossTheHalfCircle) {
+        const PlacementError e =
+            placementError(truthPlacement(0, 0, 1, found, 2, 2), truthPlacement(0, 0, 1, true_, 2, 2), tolerance);
+        EXPECT_NEAR(e.angleDegrees, error, 1e-9) << found << " against " << true_;
+        EXPECT_EQ(e.found, std::abs(error) <= tolerance.angleDegrees) << found << " against " << true_;
+    }
 }
 
 TEST(ResultsCsv, LinesReadBackExactlyWithAndWithoutATruth)
@@ -349,6 +366,8 @@ TEST(ResultsCsv, EachOptionGivenHasAColumnAfterTheRatesAndReadsBack)
     RunRecord swept;
     swept.setting.value(SweptOption::Restarts) = 4;
     swept.setting.value(SweptOption::StopFitness) = 0.1 + 0.2;
+    swept.setting.value(SweptOption::AngleRange) = SweptValue(-180, 180);
+    swept.setting.value(SweptOption::ScaleRange) = SweptValue(0.25, 1.0 / 3.0);
     swept.seed = 3;
     swept.bestFitnessSteps = {{0, 0.5}};
     // Merged with a file whose runs were not given --restarts: its column is empty.
@@ -359,11 +378,15 @@ TEST(ResultsCsv, EachOptionGivenHasAColumnAfterTheRatesAndReadsBack)
     const ResultsLayout layout = resultsLayoutOf({swept, notGiven});
     const std::string header = resultsHeader(layout);
     EXPECT_EQ(header.substr(0, header.find(",seed,")),
-              "population,cross_rate,mutation_rate,stop_fitness,restarts");
+              "population,cross_rate,mutation_rate,stop_fitness,restarts,scale_range,angle_range");
     const std::string plain = ResultsHeader;
     EXPECT_EQ(header.substr(header.find(",seed,")), plain.substr(plain.find(",seed,")));
-    EXPECT_EQ(resultsLine(swept, layout).rfind("50,0.8,0.01,0.30000000000000004,4,3,", 0), 0u);
-    EXPECT_EQ(resultsLine(notGiven, layout).rfind("50,0.8,0.01,0.30000000000000004,,4,", 0), 0u);
+    // A range is one field, its ends apart by "..".
+    EXPECT_EQ(resultsLine(swept, layout).rfind("50,0.8,0.01,0.30000000000000004,4,0.25..0.3333333333333333,-180..180,3,", 0),
+              0u);
+    EXPECT_EQ(
+        resultsLine(notGiven, layout).rfind("50,0.8,0.01,0.30000000000000004,,0.25..0.3333333333333333,-180..180,4,", 0),
+        0u);
 
     const ResultsReadResult read =
         parseResults(header + "\n" + resultsLine(swept, layout) + "\n" + resultsLine(notGiven, layout) + "\n");
@@ -372,6 +395,14 @@ TEST(ResultsCsv, EachOptionGivenHasAColumnAfterTheRatesAndReadsBack)
     EXPECT_EQ(read.records[0].setting, swept.setting);
     EXPECT_EQ(read.records[1].setting, notGiven.setting);
     EXPECT_EQ(resultsLine(read.records[0], layout), resultsLine(swept, layout));
+
+    // A range out of its bounds, backwards or half given is refused as any bad value is.
+    const std::string line = resultsLine(swept, layout);
+    for (const std::string bad : {"-190..180", "180..-180", "-180", "-180..", "-180;180"}) {
+        std::string badLine = line;
+        badLine.replace(badLine.find("-180..180"), 9, bad);
+        EXPECT_EQ(parseResults(header + "\n" + badLine + "\n").error, "line 2: bad angle_range") << bad;
+    }
 }
 
 TEST(ResultsCsv, HeadersOfEarlierFilesAreStillRead)

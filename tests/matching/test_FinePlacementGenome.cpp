@@ -57,6 +57,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Decoding{10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1.0 / 1023.0},
                       Decoding{8, {1, 1, 0, 0, 0, 0, 0, 0}, 128.0 / 255.0}));
 
+struct PoseDecoding {
+    PoseRange poses;
+    double raw; // the scale's and the angle's group value, of 0 .. 4095
+    double scale;
+    double angleDeg;
+};
+
+class PoseRangeDecoding : public ::testing::TestWithParam<PoseDecoding> {};
+
+TEST_P(PoseRangeDecoding, SpansTheRangeAndWrapsOnlyOnTheFullCircle)
+{
+    const PoseDecoding &d = GetParam();
+    FinePlacementSpace space;
+    space.poses = d.poses;
+    space.pictureWidth = 100.0;
+    space.pictureHeight = 60.0;
+    const double raw[4] = {4095.0, 0.0, d.raw, d.raw};
+    const ContinuousPlacement placement = space.placementOf(raw);
+    EXPECT_EQ(placement.x, 100.0);
+    EXPECT_EQ(placement.y, 0.0);
+    EXPECT_DOUBLE_EQ(placement.scale, d.scale);
+    EXPECT_DOUBLE_EQ(placement.angleDeg, d.angleDeg);
+    EXPECT_GT(placement.angleDeg, -180.0);
+}
+
+constexpr PoseRange FullCircle{0.25, 1.0, -180.0, 180.0};
+constexpr PoseRange LowerHalf{0.5, 4.0, -179.5, 0.0};
+constexpr PoseRange UpperEnd{1.0, 2.0, 100.0, 180.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, PoseRangeDecoding,
+    ::testing::Values(PoseDecoding{SearchedPoses, 0.0, 1.0, -15.0}, PoseDecoding{SearchedPoses, 4095.0, 2.0, 15.0},
+                      // Every turn: 4096 steps of the circle, -180 read as 180 and
+                      // the last step just short of it, 0 halfway.
+                      PoseDecoding{FullCircle, 0.0, 0.25, 180.0},
+                      PoseDecoding{FullCircle, 1.0, 0.25 + 0.75 / 4095.0, -180.0 + 360.0 / 4096.0},
+                      PoseDecoding{FullCircle, 2047.0, 0.25 + 0.75 * 2047.0 / 4095.0, -360.0 / 4096.0},
+                      PoseDecoding{FullCircle, 2048.0, 0.25 + 0.75 * 2048.0 / 4095.0, 0.0},
+                      PoseDecoding{FullCircle, 4095.0, 1.0, 180.0 - 360.0 / 4096.0},
+                      // Part of the circle keeps both ends, and nothing wraps.
+                      PoseDecoding{LowerHalf, 0.0, 0.5, -179.5}, PoseDecoding{LowerHalf, 4095.0, 4.0, 0.0},
+                      PoseDecoding{UpperEnd, 4095.0, 2.0, 180.0}, PoseDecoding{UpperEnd, 0.0, 1.0, 100.0}));
+
 TEST(FineGenoType, CopyTakesGenesFitnessAndPlacement)
 {
     FinePlacementSpace space;

@@ -308,10 +308,10 @@ TEST(RefinePlacement, NeverReturnsWorseThanItsStart)
             EXPECT_GE(result.correlation, before);
             EXPECT_EQ(result.correlation, fitness.correlation(result.placement));
             EXPECT_LE(result.evaluations, options.maxEvaluations);
-            EXPECT_GE(result.placement.scale, options.scaleMin);
-            EXPECT_LE(result.placement.scale, options.scaleMax);
-            EXPECT_GE(result.placement.angleDeg, options.angleMinDeg);
-            EXPECT_LE(result.placement.angleDeg, options.angleMaxDeg);
+            EXPECT_GE(result.placement.scale, options.poses.scaleMin);
+            EXPECT_LE(result.placement.scale, options.poses.scaleMax);
+            EXPECT_GE(result.placement.angleDeg, options.poses.angleMinDeg);
+            EXPECT_LE(result.placement.angleDeg, options.poses.angleMaxDeg);
         }
     }
 }

@@ -440,6 +440,40 @@ TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
     EXPECT_NEAR(placements[1].y, placements[0].y, 2.0);
 }
 
+// The robust search over scales 0.25 to 1 and every turn finds a template
+// seen twice as large and turned by 150 degrees, wider than high, with its
+// pyramid scoring the small scales on shrunk templates, and answers in the
+// whole template's terms.
+TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRound)
+{
+    const ContinuousPlacement truth{53.4, 61.7, 0.5, 150.0};
+    const QImage picture = averagedPicture(200, 150, noisePattern);
+    const QImage templ = averagedTemplate(128, 96, truth, noisePattern);
+    SearchRequest request;
+    request.robust = true;
+    request.scaleRange = {0.25, 1.0};
+    request.angleRange = {-180.0, 180.0};
+    // Nine times the poses of the preset's default, so more populations
+    // look: with these every one of 20 seeds tried found the template.
+    request.restarts = 64;
+    const ResolvedSearch resolved = resolveSearch(request, picture.width(), picture.height());
+    ASSERT_EQ(resolved.error, "");
+    const SearchConfiguration &configuration = resolved.configuration;
+    ASSERT_EQ(CoarsestFactor(templ.width(), templ.height(), configuration.poses.scaleMin), 2);
+    SearchEngine search;
+    search.configure(configuration);
+    search.setPictures(picture, templ);
+    search.seed(1);
+    search.start(50);
+    RecordingObserver observer;
+    search.run(configuration.run, observer);
+    const ContinuousPlacement found = search.answer().placement;
+    EXPECT_NEAR(found.x, truth.x, 1.0);
+    EXPECT_NEAR(found.y, truth.y, 1.0);
+    EXPECT_NEAR(found.scale, truth.scale, 0.02);
+    EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+}
+
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
 {
     SearchEngine switched;

@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QLineEdit>
@@ -524,6 +525,7 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     written.search.restarts = 0;
     written.search.stallGenerations = 40;
     written.search.instances = 4;
+    written.search.poses = {0.25, 3.5, -180.0, 180.0};
     writeWindowSettings(settings, written);
     settings.sync();
     QSettings again(folder.filePath("settings.ini"), QSettings::IniFormat);
@@ -541,11 +543,15 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     again.setValue(QStringLiteral("search/candidates"), 0);
     again.setValue(QStringLiteral("search/stall"), QStringLiteral("soon"));
     again.setValue(QStringLiteral("search/instances"), 0);
+    again.setValue(QStringLiteral("search/scaleMin"), QStringLiteral("small"));
+    again.setValue(QStringLiteral("search/angleMin"), 20.0);
+    again.setValue(QStringLiteral("search/angleMax"), -20.0);
     const WindowSettings foreign = readWindowSettings(again);
     EXPECT_FALSE(foreign.robust) << "a value that is not ours is the default";
     EXPECT_EQ(foreign.search.parts.candidates, RobustSettings{}.parts.candidates);
     EXPECT_EQ(foreign.search.stallGenerations, RobustSettings{}.stallGenerations);
     EXPECT_EQ(foreign.search.instances, 1);
+    EXPECT_EQ(foreign.search.poses, SearchedPoses) << "a range read only whole, MIN below MAX";
 }
 
 // Robust Mode searches with the components chosen in the dialog, until the
@@ -572,6 +578,17 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         dialog->restartsField->setValue(3);
         dialog->stallField->setValue(9);
         dialog->instancesField->setValue(2);
+        // A range backwards is named and cannot be taken.
+        QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        dialog->angleMinField->setValue(30.0);
+        EXPECT_FALSE(ok->isEnabled());
+        dialog->angleMinField->setValue(-180.0);
+        dialog->angleMaxField->setValue(180.0);
+        dialog->scaleMinField->setValue(0.5);
+        dialog->scaleMaxField->setValue(0.25);
+        EXPECT_FALSE(ok->isEnabled());
+        dialog->scaleMaxField->setValue(1.5);
+        EXPECT_TRUE(ok->isEnabled());
         dialog->accept();
     });
     window->searchSettingsAction->trigger();
@@ -583,6 +600,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_EQ(chosen.instances, 2);
     EXPECT_EQ(chosen.restarts, 6) << "other copies are looked for with twice the restarts, as on the command line";
     EXPECT_EQ(chosen.run.stallGenerations, 9);
+    EXPECT_EQ(chosen.poses, (PoseRange{0.5, 1.5, -180.0, 180.0}));
     // A run with them works and finishes an answer, labelled with its
     // presence in the large view; other instances are drawn only where present.
     setLoopSize(30);
@@ -611,6 +629,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     window->setRobustMode(true);
     EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
     EXPECT_EQ(form().searchEngine().configuration().restarts, preset.restarts);
+    EXPECT_EQ(form().searchEngine().configuration().poses, SearchedPoses);
 }
 
 // After any dialog the window has the keyboard again: F10 steps at once.
