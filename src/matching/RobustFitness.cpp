@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 int GrayLevelOf(QRgb colour)
@@ -89,13 +90,11 @@ InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, b
         const double mean = sum / static_cast<double>(templValues.size());
         for (double &v : templValues)
             v -= mean;
-        // Summed as correlation sums the values of the points inside.
-        for (double v : templValues)
-            templValuesSum += v;
     }
     samples.resize(templValues.size());
     sampledTemplate.resize(templValues.size());
     sampledCorners.resize(templCorners.size());
+    kernel = CorrelationKernel(templColumns, templRows, templValues, templCorners);
 }
 
 void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
@@ -168,12 +167,33 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     // Where the template point (0, 0) lands; (c, r) lands on origin + c * (uX, uY) + r * (-uY, uX).
     const double originX = centerX - (uX * centerX - uY * centerY) + placement.x;
     const double originY = centerY - (uY * centerX + uX * centerY) + placement.y;
+    const PointMap map{originX, originY, uX, uY};
+    const std::optional<PlacedSums> inLanes = kernel.sums({plane->data(), picWidth, picHeight}, map);
+    const PlacedSums sums = inLanes ? *inLanes : scalarSums(map);
+    const std::optional<double> whole = normalisedCross(sums.all);
+    if (!whole)
+        return 0.0;
+    double ncc = *whole;
+    if (!templCorners.empty()) {
+        // Each corner left out in turn; the rest's sums are taken on their
+        // own, since a difference of the whole's and the corner's would lose
+        // a small rest in cancellation.
+        for (const CentredSums &rest : sums.withoutCorner)
+            if (const std::optional<double> restCross = normalisedCross(rest))
+                ncc = std::max(ncc, *restCross - OccludedCornerPenalty);
+    }
+    return std::clamp(ncc, -1.0, 1.0) * (sums.all.count / static_cast<double>(count));
+}
+
+PlacedSums InvariantFitness::scalarSums(const PointMap &map)
+{
+    const std::size_t count = templValues.size();
     const double maxX = picWidth - 1;
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     const double *pic = plane->data();
-    const auto landing = [&](double c, double r) {
-        return std::pair{originX + c * uX - r * uY, originY + c * uY + r * uX};
+    const auto landing = [&map](double c, double r) {
+        return std::pair{map.originX + c * map.uX - r * map.uY, map.originY + c * map.uY + r * map.uX};
     };
     const auto sampleAt = [pic, stride](double qx, double qy) {
         const std::size_t ix = static_cast<std::size_t>(qx);
@@ -186,14 +206,10 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
         return top + fy * (bottom - top);
     };
 
-    // Samples first, then centred sums: two passes keep the correlation
-    // exact enough that a * v + b changes it only in the last bits.
     std::size_t inside = 0;
-    double sampleSum = 0.0;
     // The template's values and corners at the points inside, in their order.
     const double *values = templValues.data();
     const unsigned char *corners = templCorners.data();
-    double templateSum = templValuesSum;
     // The points land inside the parallelogram of the four extreme ones; a
     // margin far above the rounding keeps every point inside the picture.
     constexpr double Margin = 1e-6;
@@ -208,9 +224,7 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
         // Every point lands inside: no point to test or to leave out.
         for (std::size_t i = 0; i < count; ++i) {
             const auto [qx, qy] = landing(templColumns[i], templRows[i]);
-            const double v = sampleAt(qx, qy);
-            samples[i] = v;
-            sampleSum += v;
+            samples[i] = sampleAt(qx, qy);
         }
         inside = count;
     } else {
@@ -218,91 +232,65 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
             const auto [qx, qy] = landing(templColumns[i], templRows[i]);
             if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
                 continue;
-            const double v = sampleAt(qx, qy);
-            samples[inside] = v;
+            samples[inside] = sampleAt(qx, qy);
             sampledTemplate[inside] = templValues[i];
             if (!templCorners.empty())
                 sampledCorners[inside] = templCorners[i];
-            sampleSum += v;
             ++inside;
         }
-        if (inside == 0)
-            return 0.0;
         values = sampledTemplate.data();
         corners = sampledCorners.data();
-        templateSum = 0.0;
-        for (std::size_t i = 0; i < inside; ++i)
-            templateSum += sampledTemplate[i];
     }
-    const double n = static_cast<double>(inside);
-    const double sampleMean = sampleSum / n;
-    // The template's mean over the points inside; 0 when all are inside.
-    const double templateMean = templateSum / n;
-    CentredSums all;
-    std::array<CornerSums, 4> cornerSums{};
-    if (templCorners.empty())
-        addCentredSums<false>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
-    else
-        addCentredSums<true>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
-    // A flat side has no shape to correlate with; the tiny floor also keeps
-    // rounding noise of a flat area from passing as a shape.
-    const double floor = 1e-9 * n;
-    if (all.sampleSquares <= floor || all.templateSquares <= floor)
-        return 0.0;
-    double ncc = all.cross / std::sqrt(all.sampleSquares * all.templateSquares);
-    if (!templCorners.empty())
-        ncc = std::max(ncc, bestWithoutACorner(inside, all, cornerSums) - OccludedCornerPenalty);
-    return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
+    PlacedSums sums;
+    sums.all = centredSums(inside, values, [](std::size_t) { return true; });
+    if (!templCorners.empty() && inside > 0)
+        for (unsigned k = 0; k < sums.withoutCorner.size(); ++k)
+            sums.withoutCorner[k]
+                = centredSums(inside, values, [corners, k](std::size_t i) { return !(corners[i] & (1U << k)); });
+    return sums;
 }
 
-template <bool WithCorners>
-void InvariantFitness::addCentredSums(std::size_t inside, double sampleMean, const double *values,
-                                      double templateMean, const unsigned char *corners, CentredSums &all,
-                                      std::array<CornerSums, 4> &cornerSums) const
+template <class Kept>
+CentredSums InvariantFitness::centredSums(std::size_t inside, const double *values, Kept kept) const
 {
+    // Means first, then the sums centred on them: two passes keep the
+    // correlation exact enough that a * v + b changes it only in the last bits.
+    CentredSums sums;
+    double sampleSum = 0.0;
+    double templateSum = 0.0;
     for (std::size_t i = 0; i < inside; ++i) {
+        if (!kept(i))
+            continue;
+        sums.count += 1.0;
+        sampleSum += samples[i];
+        templateSum += values[i];
+    }
+    if (sums.count == 0.0)
+        return sums;
+    const double sampleMean = sampleSum / sums.count;
+    const double templateMean = templateSum / sums.count;
+    for (std::size_t i = 0; i < inside; ++i) {
+        if (!kept(i))
+            continue;
         const double s = samples[i] - sampleMean;
         const double t = values[i] - templateMean;
-        all.cross += s * t;
-        all.sampleSquares += s * s;
-        all.templateSquares += t * t;
-        if constexpr (WithCorners) {
-            for (std::size_t k = 0; k < cornerSums.size(); ++k) {
-                if (!(corners[i] & (1U << k)))
-                    continue;
-                CornerSums &corner = cornerSums[k];
-                corner.count += 1.0;
-                corner.sampleSum += s;
-                corner.templateSum += t;
-                corner.squares.sampleSquares += s * s;
-                corner.squares.templateSquares += t * t;
-                corner.squares.cross += s * t;
-            }
-        }
+        sums.cross += s * t;
+        sums.sampleSquares += s * s;
+        sums.templateSquares += t * t;
     }
+    return sums;
 }
 
-double InvariantFitness::bestWithoutACorner(std::size_t inside, const CentredSums &all,
-                                            const std::array<CornerSums, 4> &cornerSums)
+std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
 {
-    // The rest's sums follow from the whole's and the corner's own, as the
-    // whole's centred sums of s and of t are zero.
-    double best = -1.0;
-    for (const CornerSums &corner : cornerSums) {
-        const double rest = static_cast<double>(inside) - corner.count;
-        if (rest < 1.0)
-            continue;
-        const double sampleSquares
-            = all.sampleSquares - corner.squares.sampleSquares - corner.sampleSum * corner.sampleSum / rest;
-        const double templateSquares
-            = all.templateSquares - corner.squares.templateSquares - corner.templateSum * corner.templateSum / rest;
-        const double cross = all.cross - corner.squares.cross - corner.sampleSum * corner.templateSum / rest;
-        const double floor = 1e-9 * rest;
-        if (sampleSquares <= floor || templateSquares <= floor)
-            continue;
-        best = std::max(best, cross / std::sqrt(sampleSquares * templateSquares));
-    }
-    return best;
+    if (sums.count == 0.0)
+        return std::nullopt;
+    // A flat side has no shape to correlate with; the tiny floor also keeps
+    // rounding noise of a flat area from passing as a shape.
+    const double floor = 1e-9 * sums.count;
+    if (sums.sampleSquares <= floor || sums.templateSquares <= floor)
+        return std::nullopt;
+    return sums.cross / std::sqrt(sums.sampleSquares * sums.templateSquares);
 }
 
 double InvariantFitness::fitness(const ContinuousPlacement &placement)
