@@ -53,118 +53,86 @@ bool SumPlaced(const SumJob &, PlacedSums &)
 #else
 
 using Tag = hn::CappedTag<double, PointPadding>;
-using Vec = hn::Vec<Tag>;
-using Mask = hn::Mask<Tag>;
 
-double LaneSum(Tag d, Vec v)
+HWY_INLINE double LaneSum(Tag d, hn::Vec<Tag> v)
 {
     return hn::GetLane(hn::SumOfLanes(d, v));
 }
 
-// The points of a chunk outside corner square k, among those in `inside`.
-Mask OutsideCorner(Tag d, Mask inside, const std::uint64_t *corners, std::size_t k)
+// One set of points in lanes: the first pass's count and sums, then the
+// second pass's sums centred on the means they give.
+struct SetLanes {
+    hn::Vec<Tag> count;
+    hn::Vec<Tag> sampleSum;
+    hn::Vec<Tag> templateSum;
+    hn::Vec<Tag> sampleMean;
+    hn::Vec<Tag> templateMean;
+    hn::Vec<Tag> sampleSquares;
+    hn::Vec<Tag> templateSquares;
+    hn::Vec<Tag> cross;
+};
+
+HWY_INLINE SetLanes EmptySet(Tag d)
+{
+    const auto zero = hn::Zero(d);
+    return {zero, zero, zero, zero, zero, zero, zero, zero};
+}
+
+HWY_INLINE void AddToMeans(Tag d, SetLanes &set, hn::Mask<Tag> in, hn::Vec<Tag> sample, hn::Vec<Tag> level)
+{
+    set.count = hn::Add(set.count, hn::IfThenElseZero(in, hn::Set(d, 1.0)));
+    set.sampleSum = hn::Add(set.sampleSum, hn::IfThenElseZero(in, sample));
+    set.templateSum = hn::Add(set.templateSum, hn::IfThenElseZero(in, level));
+}
+
+// The set's count and means; false when it is empty.
+HWY_INLINE bool TakeMeans(Tag d, SetLanes &set, CentredSums &out)
+{
+    out.count = LaneSum(d, set.count);
+    if (out.count == 0.0)
+        return false;
+    set.sampleMean = hn::Set(d, LaneSum(d, set.sampleSum) / out.count);
+    set.templateMean = hn::Set(d, LaneSum(d, set.templateSum) / out.count);
+    return true;
+}
+
+HWY_INLINE void AddCentred(SetLanes &set, hn::Mask<Tag> in, hn::Vec<Tag> sample, hn::Vec<Tag> level)
+{
+    const auto s = hn::IfThenElseZero(in, hn::Sub(sample, set.sampleMean));
+    const auto t = hn::IfThenElseZero(in, hn::Sub(level, set.templateMean));
+    set.sampleSquares = hn::Add(set.sampleSquares, hn::Mul(s, s));
+    set.templateSquares = hn::Add(set.templateSquares, hn::Mul(t, t));
+    set.cross = hn::Add(set.cross, hn::Mul(s, t));
+}
+
+HWY_INLINE void TakeCentred(Tag d, const SetLanes &set, CentredSums &out)
+{
+    out.sampleSquares = LaneSum(d, set.sampleSquares);
+    out.templateSquares = LaneSum(d, set.templateSquares);
+    out.cross = LaneSum(d, set.cross);
+}
+
+// The points of a chunk outside corner square `corner`, among those inside.
+HWY_INLINE hn::Mask<Tag> OutsideCorner(Tag d, hn::Mask<Tag> inside, hn::Vec<hn::RebindToUnsigned<Tag>> cornerBits,
+                                       std::uint64_t corner)
 {
     const hn::RebindToUnsigned<Tag> du;
-    const auto inCorner = hn::TestBit(hn::LoadU(du, corners), hn::Set(du, std::uint64_t{1} << k));
+    const auto inCorner = hn::TestBit(cornerBits, hn::Set(du, std::uint64_t{1} << corner));
     return hn::AndNot(hn::RebindMask(d, inCorner), inside);
 }
 
-// One set's sums in lanes: the first pass's count and sums, then the second
-// pass's centred sums about the means they give.
-struct SetInLanes {
-    Vec count;
-    Vec sampleSum;
-    Vec templateSum;
-    Vec sampleMean;
-    Vec templateMean;
-    Vec sampleSquares;
-    Vec templateSquares;
-    Vec cross;
-
-    explicit SetInLanes(Tag d)
-        : count(hn::Zero(d)), sampleSum(count), templateSum(count), sampleMean(count), templateMean(count),
-          sampleSquares(count), templateSquares(count), cross(count)
-    {
-    }
-    // Samples and levels outside the set must come as 0.
-    void addToMeans(Tag d, Mask in, Vec sample, Vec level)
-    {
-        count = hn::Add(count, hn::IfThenElseZero(in, hn::Set(d, 1.0)));
-        sampleSum = hn::Add(sampleSum, sample);
-        templateSum = hn::Add(templateSum, level);
-    }
-    // False when the set is empty.
-    bool centre(Tag d, CentredSums &out)
-    {
-        out.count = LaneSum(d, count);
-        if (out.count == 0.0)
-            return false;
-        sampleMean = hn::Set(d, LaneSum(d, sampleSum) / out.count);
-        templateMean = hn::Set(d, LaneSum(d, templateSum) / out.count);
-        return true;
-    }
-    void addCentred(Mask in, Vec sample, Vec level)
-    {
-        const auto s = hn::IfThenElseZero(in, hn::Sub(sample, sampleMean));
-        const auto t = hn::IfThenElseZero(in, hn::Sub(level, templateMean));
-        sampleSquares = hn::Add(sampleSquares, hn::Mul(s, s));
-        templateSquares = hn::Add(templateSquares, hn::Mul(t, t));
-        cross = hn::Add(cross, hn::Mul(s, t));
-    }
-    void finish(Tag d, CentredSums &out) const
-    {
-        out.sampleSquares = LaneSum(d, sampleSquares);
-        out.templateSquares = LaneSum(d, templateSquares);
-        out.cross = LaneSum(d, cross);
-    }
-};
-
-// The second pass and the first's sums of the sets outside the corners; the
-// samples and the inside flags come from the first pass.
+// Two passes, as the scalar path: the samples and the means first (their
+// sums cost little beside the gathers), then the sums centred on the means;
+// one pass of raw sums would lose the correlation's invariance to a * v + b
+// in cancellation. With corners, the points outside each corner square are
+// a set of their own, rather than the whole less the corner, whose
+// difference would lose a small rest in cancellation.
 template <bool WithCorners>
-void SumSets(const SumJob &job, SetInLanes &all, PlacedSums &sums)
-{
-    const Tag d;
-    const std::size_t lanes = hn::Lanes(d);
-    SetInLanes rests[4] = {SetInLanes(d), SetInLanes(d), SetInLanes(d), SetInLanes(d)};
-    bool restFilled[4] = {};
-    if constexpr (WithCorners) {
-        for (std::size_t i = 0; i < job.paddedCount; i += lanes) {
-            const auto inside = hn::MaskFromVec(hn::LoadU(d, job.insideFlags + i));
-            const auto sample = hn::LoadU(d, job.samples + i);
-            const auto level = hn::LoadU(d, job.levels + i);
-            for (std::size_t k = 0; k < 4; ++k) {
-                const auto in = OutsideCorner(d, inside, job.corners + i, k);
-                rests[k].addToMeans(d, in, hn::IfThenElseZero(in, sample), hn::IfThenElseZero(in, level));
-            }
-        }
-        for (std::size_t k = 0; k < 4; ++k)
-            restFilled[k] = rests[k].centre(d, sums.withoutCorner[k]);
-    }
-    for (std::size_t i = 0; i < job.paddedCount; i += lanes) {
-        const auto inside = hn::MaskFromVec(hn::LoadU(d, job.insideFlags + i));
-        const auto sample = hn::LoadU(d, job.samples + i);
-        const auto level = hn::LoadU(d, job.levels + i);
-        all.addCentred(inside, sample, level);
-        if constexpr (WithCorners) {
-            for (std::size_t k = 0; k < 4; ++k)
-                if (restFilled[k])
-                    rests[k].addCentred(OutsideCorner(d, inside, job.corners + i, k), sample, level);
-        }
-    }
-    all.finish(d, sums.all);
-    for (std::size_t k = 0; k < 4; ++k)
-        if (restFilled[k])
-            rests[k].finish(d, sums.withoutCorner[k]);
-}
-
-// Two passes, as the scalar path: the samples and the means first, then the
-// sums centred on them; one pass of raw sums would lose the correlation's
-// invariance to a * v + b in cancellation.
-bool SumPlaced(const SumJob &job, PlacedSums &sums)
+HWY_INLINE void SumSets(const SumJob &job, PlacedSums &sums)
 {
     const Tag d;
     const hn::RebindToSigned<Tag> di;
+    const hn::RebindToUnsigned<Tag> du;
     const std::size_t lanes = hn::Lanes(d);
     const PointMap &map = job.map;
     const auto originX = hn::Set(d, map.originX);
@@ -181,7 +149,13 @@ bool SumPlaced(const SumJob &job, PlacedSums &sums)
     const double *p01 = p00 + stride;
     const double *p11 = p01 + 1;
 
-    SetInLanes all(d);
+    SetLanes all = EmptySet(d);
+    // The sets without corner 0, 1, 2 and 3; named, not an array, so that
+    // they stay in registers.
+    SetLanes rest0 = EmptySet(d);
+    SetLanes rest1 = EmptySet(d);
+    SetLanes rest2 = EmptySet(d);
+    SetLanes rest3 = EmptySet(d);
     for (std::size_t i = 0; i < job.paddedCount; i += lanes) {
         const auto c = hn::LoadU(d, job.columns + i);
         const auto r = hn::LoadU(d, job.rows + i);
@@ -204,17 +178,56 @@ bool SumPlaced(const SumJob &job, PlacedSums &sums)
         const auto v11 = hn::GatherIndex(d, p11, index);
         const auto top = hn::Add(v00, hn::Mul(fx, hn::Sub(v10, v00)));
         const auto bottom = hn::Add(v01, hn::Mul(fx, hn::Sub(v11, v01)));
-        const auto sample = hn::IfThenElseZero(inside, hn::Add(top, hn::Mul(fy, hn::Sub(bottom, top))));
+        const auto sample = hn::Add(top, hn::Mul(fy, hn::Sub(bottom, top)));
+        const auto level = hn::LoadU(d, job.levels + i);
         hn::StoreU(sample, d, job.samples + i);
         hn::StoreU(hn::VecFromMask(d, inside), d, job.insideFlags + i);
-        all.addToMeans(d, inside, sample, hn::IfThenElseZero(inside, hn::LoadU(d, job.levels + i)));
+        AddToMeans(d, all, inside, sample, level);
+        if constexpr (WithCorners) {
+            const auto bits = hn::LoadU(du, job.corners + i);
+            AddToMeans(d, rest0, OutsideCorner(d, inside, bits, 0), sample, level);
+            AddToMeans(d, rest1, OutsideCorner(d, inside, bits, 1), sample, level);
+            AddToMeans(d, rest2, OutsideCorner(d, inside, bits, 2), sample, level);
+            AddToMeans(d, rest3, OutsideCorner(d, inside, bits, 3), sample, level);
+        }
     }
-    if (!all.centre(d, sums.all))
-        return true;
+    if (!TakeMeans(d, all, sums.all))
+        return;
+    if constexpr (WithCorners) {
+        // An empty set adds nothing: its mask is false everywhere.
+        TakeMeans(d, rest0, sums.withoutCorner[0]);
+        TakeMeans(d, rest1, sums.withoutCorner[1]);
+        TakeMeans(d, rest2, sums.withoutCorner[2]);
+        TakeMeans(d, rest3, sums.withoutCorner[3]);
+    }
+    for (std::size_t i = 0; i < job.paddedCount; i += lanes) {
+        const auto inside = hn::MaskFromVec(hn::LoadU(d, job.insideFlags + i));
+        const auto sample = hn::LoadU(d, job.samples + i);
+        const auto level = hn::LoadU(d, job.levels + i);
+        AddCentred(all, inside, sample, level);
+        if constexpr (WithCorners) {
+            const auto bits = hn::LoadU(du, job.corners + i);
+            AddCentred(rest0, OutsideCorner(d, inside, bits, 0), sample, level);
+            AddCentred(rest1, OutsideCorner(d, inside, bits, 1), sample, level);
+            AddCentred(rest2, OutsideCorner(d, inside, bits, 2), sample, level);
+            AddCentred(rest3, OutsideCorner(d, inside, bits, 3), sample, level);
+        }
+    }
+    TakeCentred(d, all, sums.all);
+    if constexpr (WithCorners) {
+        TakeCentred(d, rest0, sums.withoutCorner[0]);
+        TakeCentred(d, rest1, sums.withoutCorner[1]);
+        TakeCentred(d, rest2, sums.withoutCorner[2]);
+        TakeCentred(d, rest3, sums.withoutCorner[3]);
+    }
+}
+
+bool SumPlaced(const SumJob &job, PlacedSums &sums)
+{
     if (job.corners)
-        SumSets<true>(job, all, sums);
+        SumSets<true>(job, sums);
     else
-        SumSets<false>(job, all, sums);
+        SumSets<false>(job, sums);
     return true;
 }
 

@@ -241,42 +241,51 @@ PlacedSums InvariantFitness::scalarSums(const PointMap &map)
         values = sampledTemplate.data();
         corners = sampledCorners.data();
     }
-    PlacedSums sums;
-    sums.all = centredSums(inside, values, [](std::size_t) { return true; });
-    if (!templCorners.empty() && inside > 0)
-        for (unsigned k = 0; k < sums.withoutCorner.size(); ++k)
-            sums.withoutCorner[k]
-                = centredSums(inside, values, [corners, k](std::size_t i) { return !(corners[i] & (1U << k)); });
-    return sums;
+    return centredSums(inside, values, corners);
 }
 
-template <class Kept>
-CentredSums InvariantFitness::centredSums(std::size_t inside, const double *values, Kept kept) const
+PlacedSums InvariantFitness::centredSums(std::size_t inside, const double *values, const unsigned char *corners) const
 {
+    // The sets: 0 all the points, 1 + k those outside corner square k.
+    PlacedSums sums;
+    const std::array<CentredSums *, 5> sets{&sums.all, &sums.withoutCorner[0], &sums.withoutCorner[1],
+                                            &sums.withoutCorner[2], &sums.withoutCorner[3]};
+    const auto setsOf = [&](std::size_t i) {
+        return templCorners.empty() ? 1U : (~unsigned{corners[i]} & 0xFU) << 1 | 1U;
+    };
     // Means first, then the sums centred on them: two passes keep the
-    // correlation exact enough that a * v + b changes it only in the last bits.
-    CentredSums sums;
-    double sampleSum = 0.0;
-    double templateSum = 0.0;
+    // correlation exact enough that a * v + b changes it only in the last
+    // bits. Each set is summed on its own, rather than as the whole less a
+    // corner, whose difference would lose a small rest in cancellation.
+    std::array<double, 5> sampleMeans{};
+    std::array<double, 5> templateMeans{};
     for (std::size_t i = 0; i < inside; ++i) {
-        if (!kept(i))
-            continue;
-        sums.count += 1.0;
-        sampleSum += samples[i];
-        templateSum += values[i];
+        const unsigned in = setsOf(i);
+        for (std::size_t j = 0; j < sets.size(); ++j) {
+            if (!(in >> j & 1U))
+                continue;
+            sets[j]->count += 1.0;
+            sampleMeans[j] += samples[i];
+            templateMeans[j] += values[i];
+        }
     }
-    if (sums.count == 0.0)
-        return sums;
-    const double sampleMean = sampleSum / sums.count;
-    const double templateMean = templateSum / sums.count;
-    for (std::size_t i = 0; i < inside; ++i) {
-        if (!kept(i))
+    for (std::size_t j = 0; j < sets.size(); ++j) {
+        if (sets[j]->count == 0.0)
             continue;
-        const double s = samples[i] - sampleMean;
-        const double t = values[i] - templateMean;
-        sums.cross += s * t;
-        sums.sampleSquares += s * s;
-        sums.templateSquares += t * t;
+        sampleMeans[j] /= sets[j]->count;
+        templateMeans[j] /= sets[j]->count;
+    }
+    for (std::size_t i = 0; i < inside; ++i) {
+        const unsigned in = setsOf(i);
+        for (std::size_t j = 0; j < sets.size(); ++j) {
+            if (!(in >> j & 1U))
+                continue;
+            const double s = samples[i] - sampleMeans[j];
+            const double t = values[i] - templateMeans[j];
+            sets[j]->cross += s * t;
+            sets[j]->sampleSquares += s * s;
+            sets[j]->templateSquares += t * t;
+        }
     }
     return sums;
 }

@@ -128,10 +128,9 @@ private:
     CorrelationKernel kernel;
     // The scalar path of the sums, the kernel's reference.
     PlacedSums scalarSums(const PointMap &map);
-    // The centred sums over the first `inside` samples and the template
-    // `values` at their points, of those where kept(i), in two passes.
-    template <class Kept>
-    CentredSums centredSums(std::size_t inside, const double *values, Kept kept) const;
+    // The sums over the first `inside` samples and the template `values` and
+    // `corners` at their points.
+    PlacedSums centredSums(std::size_t inside, const double *values, const unsigned char *corners) const;
     // The correlation of a set's sums; nothing when either side is flat.
     static std::optional<double> normalisedCross(const CentredSums &sums);
 };
