@@ -1,8 +1,9 @@
 // The cost of one correlation of the photographs' search on a benchmark
 // photograph, on the shrunk level the search scores on and at full
 // resolution, with and without the tolerance of an occluded corner, at
-// placements that land wholly inside and partly outside. Read the figures as
-// ratios within one run.
+// placements that land wholly inside and partly outside; the scalar sums and
+// the vector kernel's side by side on the same placements. Read the figures
+// as ratios within one run.
 #include "CorrelationPyramid.h"
 #include "RobustFitness.h"
 
@@ -31,14 +32,15 @@ std::vector<ContinuousPlacement> placementsOver(int width, int height)
     return placements;
 }
 
-// Arguments: the level (0 full resolution, 1 the search's, shrunk by 2) and
-// whether a corner may be occluded.
+// Arguments: the level (0 full resolution, 1 the search's, shrunk by 2),
+// whether a corner may be occluded, and whether the sums go in vector lanes.
 void BM_Correlation(benchmark::State &state)
 {
     const QImage picture(QStringLiteral(GAMATCH_BENCHMARK_DIR "/pictures/rocket.png"));
     const QImage templ(QStringLiteral(GAMATCH_BENCHMARK_DIR "/templates/rocket_bright.png"));
     const int level = static_cast<int>(state.range(0));
     CorrelationPyramid pyramid(picture, templ, 1 << level, state.range(1) != 0);
+    pyramid.fitnessAt(level).setScalarForced(state.range(2) == 0);
     const std::vector<ContinuousPlacement> placements = placementsOver(picture.width(), picture.height());
     for (auto _ : state)
         for (const ContinuousPlacement &p : placements)
@@ -46,8 +48,8 @@ void BM_Correlation(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * PlacementCount);
 }
 BENCHMARK(BM_Correlation)
-    ->ArgNames({"level", "corner_tolerant"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"level", "corner_tolerant", "vector"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 int GrayLevelOf(QRgb colour)
@@ -106,13 +107,11 @@ void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOccl
         const double mean = sum / static_cast<double>(templValues.size());
         for (double &v : templValues)
             v -= mean;
-        // Summed as correlation sums the values of the points inside.
-        for (double v : templValues)
-            templValuesSum += v;
     }
     samples.resize(templValues.size());
     sampledTemplate.resize(templValues.size());
     sampledCorners.resize(templCorners.size());
+    kernel = CorrelationKernel(templColumns, templRows, templValues, templCorners);
 }
 
 void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
@@ -187,12 +186,33 @@ double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placeme
     // Where the template point (0, 0) lands; (c, r) lands on origin + c * (uX, uY) + r * (-uY, uX).
     const double originX = centerX - (uX * centerX - uY * centerY) + placement.x;
     const double originY = centerY - (uY * centerX + uX * centerY) + placement.y;
+    const PointMap map{originX, originY, uX, uY};
+    const std::optional<PlacedSums> inLanes = kernel.sums({plane->data(), picWidth, picHeight}, map);
+    const PlacedSums sums = inLanes ? *inLanes : scalarSums(map);
+    const std::optional<double> whole = normalisedCross(sums.all);
+    if (!whole)
+        return 0.0;
+    double ncc = *whole;
+    if (!templCorners.empty()) {
+        // Each corner left out in turn; the rest's sums are taken on their
+        // own, since a difference of the whole's and the corner's would lose
+        // a small rest in cancellation.
+        for (const CentredSums &rest : sums.withoutCorner)
+            if (const std::optional<double> restCross = normalisedCross(rest))
+                ncc = std::max(ncc, *restCross - OccludedCornerPenalty);
+    }
+    return std::clamp(ncc, -1.0, 1.0) * (sums.all.count / static_cast<double>(count));
+}
+
+PlacedSums InvariantFitness::scalarSums(const PointMap &map)
+{
+    const std::size_t count = templValues.size();
     const double maxX = picWidth - 1;
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     const double *pic = plane->data();
-    const auto landing = [&](double c, double r) {
-        return std::pair{originX + c * uX - r * uY, originY + c * uY + r * uX};
+    const auto landing = [&map](double c, double r) {
+        return std::pair{map.originX + c * map.uX - r * map.uY, map.originY + c * map.uY + r * map.uX};
     };
     const auto sampleAt = [pic, stride](double qx, double qy) {
         const std::size_t ix = static_cast<std::size_t>(qx);
@@ -205,14 +225,10 @@ double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placeme
         return top + fy * (bottom - top);
     };
 
-    // Samples first, then centred sums: two passes keep the correlation
-    // exact enough that a * v + b changes it only in the last bits.
     std::size_t inside = 0;
-    double sampleSum = 0.0;
     // The template's values and corners at the points inside, in their order.
     const double *values = templValues.data();
     const unsigned char *corners = templCorners.data();
-    double templateSum = templValuesSum;
     // The points land inside the parallelogram of the four extreme ones; a
     // margin far above the rounding keeps every point inside the picture.
     constexpr double Margin = 1e-6;
@@ -227,9 +243,7 @@ double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placeme
         // Every point lands inside: no point to test or to leave out.
         for (std::size_t i = 0; i < count; ++i) {
             const auto [qx, qy] = landing(templColumns[i], templRows[i]);
-            const double v = sampleAt(qx, qy);
-            samples[i] = v;
-            sampleSum += v;
+            samples[i] = sampleAt(qx, qy);
         }
         inside = count;
     } else {
@@ -237,91 +251,74 @@ double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placeme
             const auto [qx, qy] = landing(templColumns[i], templRows[i]);
             if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
                 continue;
-            const double v = sampleAt(qx, qy);
-            samples[inside] = v;
+            samples[inside] = sampleAt(qx, qy);
             sampledTemplate[inside] = templValues[i];
             if (!templCorners.empty())
                 sampledCorners[inside] = templCorners[i];
-            sampleSum += v;
             ++inside;
         }
-        if (inside == 0)
-            return 0.0;
         values = sampledTemplate.data();
         corners = sampledCorners.data();
-        templateSum = 0.0;
-        for (std::size_t i = 0; i < inside; ++i)
-            templateSum += sampledTemplate[i];
     }
-    const double n = static_cast<double>(inside);
-    const double sampleMean = sampleSum / n;
-    // The template's mean over the points inside; 0 when all are inside.
-    const double templateMean = templateSum / n;
-    CentredSums all;
-    std::array<CornerSums, 4> cornerSums{};
-    if (templCorners.empty())
-        addCentredSums<false>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
-    else
-        addCentredSums<true>(inside, sampleMean, values, templateMean, corners, all, cornerSums);
-    // A flat side has no shape to correlate with; the tiny floor also keeps
-    // rounding noise of a flat area from passing as a shape.
-    const double floor = 1e-9 * n;
-    if (all.sampleSquares <= floor || all.templateSquares <= floor)
-        return 0.0;
-    double ncc = all.cross / std::sqrt(all.sampleSquares * all.templateSquares);
-    if (!templCorners.empty())
-        ncc = std::max(ncc, bestWithoutACorner(inside, all, cornerSums) - OccludedCornerPenalty);
-    return std::clamp(ncc, -1.0, 1.0) * (n / static_cast<double>(count));
+    return centredSums(inside, values, corners);
 }
 
-template <bool WithCorners>
-void InvariantFitness::addCentredSums(std::size_t inside, double sampleMean, const double *values,
-                                      double templateMean, const unsigned char *corners, CentredSums &all,
-                                      std::array<CornerSums, 4> &cornerSums) const
+PlacedSums InvariantFitness::centredSums(std::size_t inside, const double *values, const unsigned char *corners) const
 {
+    // The sets: 0 all the points, 1 + k those outside corner square k.
+    PlacedSums sums;
+    const std::array<CentredSums *, 5> sets{&sums.all, &sums.withoutCorner[0], &sums.withoutCorner[1],
+                                            &sums.withoutCorner[2], &sums.withoutCorner[3]};
+    const auto setsOf = [&](std::size_t i) {
+        return templCorners.empty() ? 1U : (~unsigned{corners[i]} & 0xFU) << 1 | 1U;
+    };
+    // Means first, then the sums centred on them: two passes keep the
+    // correlation exact enough that a * v + b changes it only in the last
+    // bits. Each set is summed on its own, rather than as the whole less a
+    // corner, whose difference would lose a small rest in cancellation.
+    std::array<double, 5> sampleMeans{};
+    std::array<double, 5> templateMeans{};
     for (std::size_t i = 0; i < inside; ++i) {
-        const double s = samples[i] - sampleMean;
-        const double t = values[i] - templateMean;
-        all.cross += s * t;
-        all.sampleSquares += s * s;
-        all.templateSquares += t * t;
-        if constexpr (WithCorners) {
-            for (std::size_t k = 0; k < cornerSums.size(); ++k) {
-                if (!(corners[i] & (1U << k)))
-                    continue;
-                CornerSums &corner = cornerSums[k];
-                corner.count += 1.0;
-                corner.sampleSum += s;
-                corner.templateSum += t;
-                corner.squares.sampleSquares += s * s;
-                corner.squares.templateSquares += t * t;
-                corner.squares.cross += s * t;
-            }
+        const unsigned in = setsOf(i);
+        for (std::size_t j = 0; j < sets.size(); ++j) {
+            if (!(in >> j & 1U))
+                continue;
+            sets[j]->count += 1.0;
+            sampleMeans[j] += samples[i];
+            templateMeans[j] += values[i];
         }
     }
+    for (std::size_t j = 0; j < sets.size(); ++j) {
+        if (sets[j]->count == 0.0)
+            continue;
+        sampleMeans[j] /= sets[j]->count;
+        templateMeans[j] /= sets[j]->count;
+    }
+    for (std::size_t i = 0; i < inside; ++i) {
+        const unsigned in = setsOf(i);
+        for (std::size_t j = 0; j < sets.size(); ++j) {
+            if (!(in >> j & 1U))
+                continue;
+            const double s = samples[i] - sampleMeans[j];
+            const double t = values[i] - templateMeans[j];
+            sets[j]->cross += s * t;
+            sets[j]->sampleSquares += s * s;
+            sets[j]->templateSquares += t * t;
+        }
+    }
+    return sums;
 }
 
-double InvariantFitness::bestWithoutACorner(std::size_t inside, const CentredSums &all,
-                                            const std::array<CornerSums, 4> &cornerSums)
+std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
 {
-    // The rest's sums follow from the whole's and the corner's own, as the
-    // whole's centred sums of s and of t are zero.
-    double best = -1.0;
-    for (const CornerSums &corner : cornerSums) {
-        const double rest = static_cast<double>(inside) - corner.count;
-        if (rest < 1.0)
-            continue;
-        const double sampleSquares
-            = all.sampleSquares - corner.squares.sampleSquares - corner.sampleSum * corner.sampleSum / rest;
-        const double templateSquares
-            = all.templateSquares - corner.squares.templateSquares - corner.templateSum * corner.templateSum / rest;
-        const double cross = all.cross - corner.squares.cross - corner.sampleSum * corner.templateSum / rest;
-        const double floor = 1e-9 * rest;
-        if (sampleSquares <= floor || templateSquares <= floor)
-            continue;
-        best = std::max(best, cross / std::sqrt(sampleSquares * templateSquares));
-    }
-    return best;
+    if (sums.count == 0.0)
+        return std::nullopt;
+    // A flat side has no shape to correlate with; the tiny floor also keeps
+    // rounding noise of a flat area from passing as a shape.
+    const double floor = 1e-9 * sums.count;
+    if (sums.sampleSquares <= floor || sums.templateSquares <= floor)
+        return std::nullopt;
+    return sums.cross / std::sqrt(sums.sampleSquares * sums.templateSquares);
 }
 
 double InvariantFitness::correlation(const ContinuousPlacement &placement)

@@ -13,13 +13,15 @@
 // lands on (x + W/2, y + H/2).
 #pragma once
 
+#include "CorrelationKernel.h"
 #include "SearchSpace.h"
 
 #include <QImage>
 #include <QRgb>
 
-#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A template pixel whose alpha is below this is masked.
@@ -73,6 +75,20 @@ public:
     // runs with it than with max(0, correlation).
     double fitness(const ContinuousPlacement &placement);
     static double fitnessOf(double correlation) { return (1.0 + correlation) / 2.0; }
+
+    // The sums are taken in vector lanes (CorrelationKernel, within 1e-9 of
+    // the scalar path) unless the scalar path is forced, as
+    // GAMATCH_SCALAR_FITNESS forces it too; for comparisons and measurements.
+    bool scalarForced() const { return kernel.scalarForced(); }
+    // The shrunk templates of small scales follow the same path.
+    void setScalarForced(bool scalar)
+    {
+        kernel.setScalarForced(scalar);
+        for (InvariantFitness &shrunk : shrunkTemplates)
+            shrunk.setScalarForced(scalar);
+    }
+    // Correlations summed in vector lanes since construction.
+    std::uint64_t vectorCorrelations() const { return kernel.vectorCorrelations(); }
 
     int templateWidth() const { return templWidth; }
     int templateHeight() const { return templHeight; }
@@ -132,36 +148,19 @@ private:
     std::vector<double> sampledTemplate;
     std::vector<unsigned char> sampledCorners;
 
-    // The sum of templValues, in their order.
-    double templValuesSum = 0.0;
-
     // The template shrunk by 2, 4, ... (ShrinkByBoxes), each on the same
     // picture plane; empty unless a scale below 1 was asked for.
     std::vector<InvariantFitness> shrunkTemplates;
 
-    // Sums over all samples inside of the centred picture samples s and
-    // template levels t: s * s, t * t and s * t.
-    struct CentredSums {
-        double sampleSquares = 0.0;
-        double templateSquares = 0.0;
-        double cross = 0.0;
-    };
-    // The same sums over the samples inside one corner square, with the
-    // count and the sums of s and of t there.
-    struct CornerSums {
-        double count = 0.0;
-        double sampleSum = 0.0;
-        double templateSum = 0.0;
-        CentredSums squares;
-    };
-    // Adds the centred sums over the first `inside` samples and the template
-    // `values` at their points, and with corners each corner's sums.
-    template <bool WithCorners>
-    void addCentredSums(std::size_t inside, double sampleMean, const double *values, double templateMean,
-                        const unsigned char *corners, CentredSums &all, std::array<CornerSums, 4> &cornerSums) const;
-    // The best correlation over the samples inside that lie outside one corner square.
-    static double bestWithoutACorner(std::size_t inside, const CentredSums &all,
-                                     const std::array<CornerSums, 4> &cornerSums);
+    // The vector path of the sums, on the template points above.
+    CorrelationKernel kernel;
+    // The scalar path of the sums, the kernel's reference.
+    PlacedSums scalarSums(const PointMap &map);
+    // The sums over the first `inside` samples and the template `values` and
+    // `corners` at their points.
+    PlacedSums centredSums(std::size_t inside, const double *values, const unsigned char *corners) const;
+    // The correlation of a set's sums; nothing when either side is flat.
+    static std::optional<double> normalisedCross(const CentredSums &sums);
 };
 
 struct RefineOptions {
