@@ -134,10 +134,10 @@ def summarise(runs):
 
 
 def print_summary(rows):
-    print(f"{'range':<9} {'volume':>7} {'method':<10} {'runs':>5} {'found':>14} {'median CPU s':>13} {'mean CPU s':>11}")
+    print(f"{'range':<9} {'volume':>7} {'method':<20} {'runs':>5} {'found':>14} {'median CPU s':>13} {'mean CPU s':>11}")
     for row in rows:
         share = 100.0 * float(row["found_rate"])
-        print(f"{row['range']:<9} {row['volume']:>7} {row['method']:<10} {row['runs']:>5} "
+        print(f"{row['range']:<9} {row['volume']:>7} {row['method']:<20} {row['runs']:>5} "
               f"{row['found']:>5} ({share:5.1f} %) {row['median_cpu_s']:>13} {row['mean_cpu_s']:>11}")
 
 
@@ -158,6 +158,7 @@ def plot(rows, path_stem):
             axes.annotate(f"{row['range']}, {100.0 * float(row['found_rate']):.0f} % found", (x, y),
                           textcoords="offset points", xytext=(6, -12 if method.startswith("grid") else 6),
                           fontsize=8, color=line.get_color())
+    axes.margins(0.2)  # room for the labels beside the outer points
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("pose-space volume (scale range × angle range in degrees)")
