@@ -164,7 +164,7 @@ def plot(rows, path_stem):
     axes.set_xlabel("pose-space volume (scale range × angle range in degrees)")
     axes.set_ylabel("median CPU s per case")
     axes.grid(True, which="both", alpha=0.3)
-    axes.legend()
+    axes.legend(loc="lower right")
     figure.tight_layout()
     for extension in ("svg", "png"):
         figure.savefig(f"{path_stem}.{extension}", dpi=120)
