@@ -19,7 +19,7 @@ test_packages=(
   clang libclang-rt-14-dev
 )
 tools_packages=(
-  python3-opencv python3-skimage python3-numpy python3-pil
+  python3-opencv python3-skimage python3-numpy python3-pil python3-matplotlib
 )
 
 packages=("${run_packages[@]}")

@@ -3,20 +3,29 @@
 For every angle and scale of the grid the template is turned and scaled about
 its centre with warpAffine, its uncovered corners (and pixels whose alpha is
 below 128) masked out, and matched over the whole picture with
-TM_CCOEFF_NORMED. The best cell gives the raw grid answer. The interpolated
+TM_CCOEFF_NORMED, or with TM_SQDIFF (about twice as fast, but not blind to
+brightness and contrast). The best cell gives the raw grid answer. The interpolated
 answer then fits a parabola through the best cell and its neighbours: in x
 and y on the score map, and in angle and scale on the best scores of the
 neighbouring grid cells near the same centre.
 
+The standing grid is 31 angles over -15..15 degrees and 11 scales over 1..2;
+a grid over another pose range keeps its steps (1 degree, 0.1), so that its
+cost grows with the range's volume.
+
 Placements follow gamatch's convention (see make_benchmark_set.py).
 """
 import math
+from dataclasses import dataclass
 
 import cv2
 import numpy as np
 
-ANGLES = np.linspace(-15.0, 15.0, 31)
-SCALES = np.linspace(1.0, 2.0, 11)
+ANGLE_STEP = 1.0
+SCALE_STEP = 0.1
+STANDING_SCALES = (1.0, 2.0)
+STANDING_ANGLES = (-15.0, 15.0)
+METHODS = {"ccoeff_normed": cv2.TM_CCOEFF_NORMED, "sqdiff": cv2.TM_SQDIFF}
 MASK_ALPHA = 128
 NEIGHBOUR_WINDOW = 2  # pixels around the expected corner of a neighbouring cell
 
@@ -30,6 +39,35 @@ def read_template(path):
         gray = cv2.cvtColor(image[:, :, :3], cv2.COLOR_BGR2GRAY)
         return gray, np.where(image[:, :, 3] >= MASK_ALPHA, 255, 0).astype(np.uint8)
     return cv2.cvtColor(image, cv2.COLOR_BGR2GRAY), None
+
+
+@dataclass(frozen=True)
+class Grid:
+    angles: np.ndarray
+    scales: np.ndarray
+    full_circle: bool  # the first and last angles are neighbours
+
+
+def grid_over(scale_range=STANDING_SCALES, angle_range=STANDING_ANGLES):
+    """The grid over a pose range at the standing steps. On the whole circle
+    -180 and 180 are one angle, held once."""
+    scale_count = round((scale_range[1] - scale_range[0]) / SCALE_STEP) + 1
+    scales = np.linspace(scale_range[0], scale_range[1], scale_count)
+    full_circle = angle_range[1] - angle_range[0] >= 360.0 - 1e-9
+    angle_count = round((angle_range[1] - angle_range[0]) / ANGLE_STEP)
+    if full_circle:
+        angles = np.linspace(angle_range[0], angle_range[1], angle_count, endpoint=False)
+    else:
+        angles = np.linspace(angle_range[0], angle_range[1], angle_count + 1)
+    return Grid(angles, scales, full_circle)
+
+
+STANDING = grid_over()
+
+
+def wrapped_angle(degrees):
+    """The same angle in -180..180."""
+    return (degrees + 180.0) % 360.0 - 180.0
 
 
 def warped_template(gray, mask, angle_deg, scale):
@@ -52,8 +90,15 @@ def warped_template(gray, mask, angle_deg, scale):
     return warped, np.where(covered >= 255, 255, 0).astype(np.uint8), offset
 
 
-def scores(picture, warped, mask):
-    result = cv2.matchTemplate(picture, warped, cv2.TM_CCOEFF_NORMED, mask=mask)
+def scores(picture, warped, mask, method="ccoeff_normed"):
+    """The score map, higher for a better match."""
+    if method == "sqdiff":
+        # The mean squared difference over the mask, so that cells of different
+        # sizes compare; a 0/1 float mask weighs each pixel once.
+        weights = (mask > 0).astype(np.float32)
+        result = cv2.matchTemplate(picture, warped, cv2.TM_SQDIFF, mask=weights)
+        return -result / max(1.0, float(weights.sum()))
+    result = cv2.matchTemplate(picture, warped, METHODS[method], mask=mask)
     # Flat stretches of picture under the mask divide by zero.
     result[~np.isfinite(result)] = -1.0
     result[result > 1.0 + 1e-3] = -1.0
@@ -68,7 +113,7 @@ def parabola_peak(left, centre, right):
     return float(np.clip(0.5 * (left - right) / curvature, -0.5, 0.5))
 
 
-def best_near(picture, gray, mask, angle_deg, scale, corner_x, corner_y):
+def best_near(picture, gray, mask, angle_deg, scale, corner_x, corner_y, method):
     """The best score of one grid cell with its corner near (corner_x, corner_y)."""
     warped, warped_mask, _ = warped_template(gray, mask, angle_deg, scale)
     height, width = warped.shape
@@ -78,23 +123,24 @@ def best_near(picture, gray, mask, angle_deg, scale, corner_x, corner_y):
     bottom = min(picture.shape[0], corner_y + NEIGHBOUR_WINDOW + height)
     if right - left < width or bottom - top < height:
         return None
-    return float(scores(picture[top:bottom, left:right], warped, warped_mask).max())
+    return float(scores(picture[top:bottom, left:right], warped, warped_mask, method).max())
 
 
-def grid_search(picture, gray, mask):
+def grid_search(picture, gray, mask, grid=STANDING, method="ccoeff_normed"):
     """Returns (raw, interpolated) placements as (x, y, scale, angle)."""
+    angles, scales = grid.angles, grid.scales
     best = None
-    for ai, angle in enumerate(ANGLES):
-        for si, scale in enumerate(SCALES):
+    for ai, angle in enumerate(angles):
+        for si, scale in enumerate(scales):
             warped, warped_mask, offset = warped_template(gray, mask, angle, scale)
             if warped.shape[0] > picture.shape[0] or warped.shape[1] > picture.shape[1]:
                 continue
-            result = scores(picture, warped, warped_mask)
+            result = scores(picture, warped, warped_mask, method)
             _, value, _, (lx, ly) = cv2.minMaxLoc(result)
             if best is None or value > best[0]:
                 best = (value, ai, si, lx, ly, offset, result)
     value, ai, si, lx, ly, offset, result = best
-    raw = (lx - offset[0], ly - offset[1], float(SCALES[si]), float(ANGLES[ai]))
+    raw = (lx - offset[0], ly - offset[1], float(scales[si]), float(angles[ai]))
 
     # Sub-pixel position from the score map.
     dx = dy = 0.0
@@ -107,22 +153,26 @@ def grid_search(picture, gray, mask):
     centre_y = ly - offset[1] + height / 2.0
 
     def neighbour(angle_index, scale_index):
-        if not (0 <= angle_index < len(ANGLES) and 0 <= scale_index < len(SCALES)):
+        if grid.full_circle:
+            angle_index %= len(angles)
+        if not (0 <= angle_index < len(angles) and 0 <= scale_index < len(scales)):
             return None
-        angle, scale = ANGLES[angle_index], SCALES[scale_index]
+        angle, scale = angles[angle_index], scales[scale_index]
         _, _, other_offset = warped_template(gray, mask, angle, scale)
         corner_x = int(round(centre_x - width / 2.0 + other_offset[0]))
         corner_y = int(round(centre_y - height / 2.0 + other_offset[1]))
-        return best_near(picture, gray, mask, angle, scale, corner_x, corner_y)
+        return best_near(picture, gray, mask, angle, scale, corner_x, corner_y, method)
 
     def step(lower, upper):
         if lower is None or upper is None:
             return 0.0
         return parabola_peak(lower, value, upper)
 
-    angle_step = ANGLES[1] - ANGLES[0]
-    scale_step = SCALES[1] - SCALES[0]
-    angle = ANGLES[ai] + angle_step * step(neighbour(ai - 1, si), neighbour(ai + 1, si))
-    scale = SCALES[si] + scale_step * step(neighbour(ai, si - 1), neighbour(ai, si + 1))
+    angle_step = angles[1] - angles[0]
+    scale_step = scales[1] - scales[0]
+    angle = angles[ai] + angle_step * step(neighbour(ai - 1, si), neighbour(ai + 1, si))
+    scale = scales[si] + scale_step * step(neighbour(ai, si - 1), neighbour(ai, si + 1))
+    if grid.full_circle:
+        angle = wrapped_angle(angle)
     interpolated = (raw[0] + dx, raw[1] + dy, float(scale), float(angle))
     return raw, interpolated

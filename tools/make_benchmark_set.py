@@ -14,9 +14,20 @@ clockwise on the screen. So the template's centre lands on (x + W/2, y + H/2).
 Deterministic: the same packages give the same files. Run with the system
 Python, which has OpenCV, NumPy and scikit-image:
     /usr/bin/python3 tools/make_benchmark_set.py [OUTPUT_DIR] [--seed N]
+        [--scale-range MIN,MAX] [--angle-range=MIN,MAX]
 Another seed gives a held-out set: the same pictures with other placements,
 noise and occluders, for checking settings chosen on the standing set;
 --occluded-side and --occluder-at give occluders of another size or place.
+--scale-range and --angle-range draw the placements from another pose range
+(the standing one is 1..2 and -15..15 degrees), e.g. the whole circle.
+
+A range reaching below scale 1 shows the template smaller than it is. A
+template enlarged from the picture would hold no detail finer than the
+picture's, so then each picture is made at K = ceil(1 / MIN) times the
+resolution and shrunk by K (area average), and each template is cut from the
+large one and shrunk to its size by averaging: the picture holds a shrunk
+copy of a sharper template, as a photograph of the same scene from farther
+away would.
 """
 import argparse
 import csv
@@ -54,19 +65,53 @@ JPEG_QUALITY = 25
 OCCLUDED_SIDE = 0.55  # of the template's side: about 30 % of its area
 MIN_TEMPLATE_STDDEV = 15.0  # a template of something, not of a flat area
 MARGIN = 3.0
+SCALE_RANGE = (1.0, 2.0)
+ANGLE_RANGE = (-15.0, 15.0)
 
 
-def load_picture(source, factor, crop):
+def load_picture(source, factor, crop, detail=1):
+    """The gray picture, made at `detail` times its resolution (crop included)."""
     image = cv2.imread(os.path.join(SOURCE_DIR, source), cv2.IMREAD_COLOR)
     gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
+    factor *= detail
     if factor != 1.0:
         size = (round(gray.shape[1] * factor), round(gray.shape[0] * factor))
         interpolation = cv2.INTER_AREA if factor < 1.0 else cv2.INTER_CUBIC
         gray = cv2.resize(gray, size, interpolation=interpolation)
-    left, top, width, height = crop
+    left, top, width, height = (detail * value for value in crop)
     cropped = gray[top:top + height, left:left + width]
     assert cropped.shape == (height, width), (source, cropped.shape)
     return np.ascontiguousarray(cropped)
+
+
+class Scene:
+    """A picture and what templates are cut from: the picture itself, or one
+    `detail` times sharper, of which the picture is the area-averaged shrink."""
+
+    def __init__(self, source, factor, crop, detail):
+        self.detail = detail
+        if detail == 1:
+            self.sharp = self.picture = load_picture(source, factor, crop)
+            return
+        self.sharp = load_picture(source, factor, crop, detail)
+        height, width = (side // detail for side in self.sharp.shape)
+        self.picture = cv2.resize(self.sharp, (width, height), interpolation=cv2.INTER_AREA)
+
+    def cut(self, side, matrix):
+        """The template at the placement `matrix` (template to picture points)."""
+        if self.detail == 1:
+            return cut_template(self.picture, side, matrix)
+        # Picture pixel i averages sharp pixels K*i .. K*i+K-1, centred on K*i + (K-1)/2.
+        k = self.detail
+        to_sharp = np.array([[k, 0.0, (k - 1) / 2.0], [0.0, k, (k - 1) / 2.0], [0.0, 0.0, 1.0]])
+        # Each template pixel averages n x n samples, n the sharp pixels it spans.
+        scale = k * math.hypot(matrix[0, 0], matrix[1, 0])
+        n = max(1, math.ceil(scale - 1e-9))
+        # Sample u of the n-times finer template lies at the template point (u + 0.5) / n - 0.5.
+        fine_to_template = np.array([[1.0 / n, 0.0, 0.5 / n - 0.5], [0.0, 1.0 / n, 0.5 / n - 0.5], [0.0, 0.0, 1.0]])
+        fine = to_sharp @ np.vstack([matrix, [0.0, 0.0, 1.0]]) @ fine_to_template
+        samples = cut_template(self.sharp, side * n, fine[:2])
+        return cv2.resize(samples, (side, side), interpolation=cv2.INTER_AREA)
 
 
 def placement_matrix(width, height, x, y, scale, angle_deg):
@@ -84,17 +129,17 @@ def off_grid(value, low, high, steps=255, clearance=0.2):
     return abs(position - round(position)) > clearance
 
 
-def draw_placement(rng, picture, side):
+def draw_placement(rng, scene, side, scale_range=SCALE_RANGE, angle_range=ANGLE_RANGE):
     """A placement inside the picture whose template is not flat."""
-    height, width = picture.shape
+    height, width = scene.picture.shape
     corners = np.array([[0, 0, 1], [side, 0, 1], [side, side, 1], [0, side, 1]], dtype=np.float64).T
     for _ in range(10000):
         # Rounded as truths.csv writes them, so that the file is exact.
-        scale = round(rng.uniform(1.0, 2.0), 5)
-        angle = round(rng.uniform(-15.0, 15.0), 4)
+        scale = round(rng.uniform(*scale_range), 5)
+        angle = round(rng.uniform(*angle_range), 4)
         x = round(rng.uniform(0.0, width - side), 4)
         y = round(rng.uniform(0.0, height - side), 4)
-        if not (off_grid(scale, 1.0, 2.0) and off_grid(angle, -15.0, 15.0)):
+        if not (off_grid(scale, *scale_range) and off_grid(angle, *angle_range)):
             continue
         if min(abs(x - round(x)), abs(y - round(y))) < 0.2:
             continue
@@ -104,7 +149,7 @@ def draw_placement(rng, picture, side):
             continue
         if placed[0].max() > width - 1 - MARGIN or placed[1].max() > height - 1 - MARGIN:
             continue
-        template = cut_template(picture, side, matrix)
+        template = scene.cut(side, matrix)
         if template.std() >= MIN_TEMPLATE_STDDEV:
             return x, y, scale, angle, template
     raise RuntimeError("no placement found")
@@ -178,6 +223,17 @@ def write_cases(path, rows):
         writer.writerows(rows)
 
 
+def pose_range(text):
+    """MIN,MAX as two numbers, MIN below MAX."""
+    try:
+        low, high = (float(value) for value in text.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"give MIN,MAX, not {text!r}")
+    if not low < high:
+        raise argparse.ArgumentTypeError(f"MIN must be below MAX in {text!r}")
+    return low, high
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default=DEFAULT_OUTPUT)
@@ -186,19 +242,31 @@ def main():
                         help=f"the occluder's side as a share of the template's (default {OCCLUDED_SIDE})")
     parser.add_argument("--occluder-at", dest="place", choices=["corner", "edge"], default="corner",
                         help="where the occluder covers the template (default corner)")
+    parser.add_argument("--scale-range", type=pose_range, default=SCALE_RANGE, metavar="MIN,MAX",
+                        help="the scales the placements are drawn from (default 1,2)")
+    parser.add_argument("--angle-range", type=pose_range, default=ANGLE_RANGE, metavar="MIN,MAX",
+                        help="the angles in degrees, within -180..180; write --angle-range=-180,180 "
+                             "(default -15,15)")
     arguments = parser.parse_args()
     if not 0.0 < arguments.side < 1.0:
         parser.error("--occluded-side: give a share between 0 and 1")
+    if arguments.scale_range[0] <= 0.0:
+        parser.error("--scale-range: scales are above 0")
+    if arguments.angle_range[0] < -180.0 or arguments.angle_range[1] > 180.0:
+        parser.error("--angle-range: angles lie within -180..180")
+    detail = max(1, math.ceil(1.0 / arguments.scale_range[0] - 1e-9))
     output = arguments.output
     os.makedirs(os.path.join(output, "pictures"), exist_ok=True)
     os.makedirs(os.path.join(output, "templates"), exist_ok=True)
     rng = np.random.default_rng(arguments.seed)
     rows = []
     for index, (name, source, factor, crop, side) in enumerate(PICTURES):
-        picture = load_picture(source, factor, crop)
+        scene = Scene(source, factor, crop, detail)
+        picture = scene.picture
         picture_file = f"pictures/{name}.png"
         write_png(os.path.join(output, picture_file), picture)
-        x, y, scale, angle, template = draw_placement(rng, picture, side)
+        x, y, scale, angle, template = draw_placement(rng, scene, side, arguments.scale_range,
+                                                      arguments.angle_range)
         for variant, image in make_variants(rng, picture, template, index, arguments).items():
             template_file = f"templates/{name}_{variant}.png"
             write_png(os.path.join(output, template_file), image)
