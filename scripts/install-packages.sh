@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick parallel
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 tools_packages=(
   python3-opencv python3-skimage python3-numpy python3-pil python3-matplotlib

@@ -31,9 +31,11 @@ end_stage "Release tests"
 # Every test again with AddressSanitizer and UBSan, and beside them every
 # fuzzer for a bounded time. clang compiles instrumented code four times as
 # fast as g++ and is the only compiler with libFuzzer.
+# lld links the sanitizers' large programs in a third of the time.
+clang_tree=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DGAMATCH_SANITIZE=ON -DGAMATCH_FUZZ=ON \
+"$root/scripts/build.sh" "$root/build-asan" "${clang_tree[@]}" -DGAMATCH_SANITIZE=ON -DGAMATCH_FUZZ=ON \
   -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF
 end_stage "ASan/UBSan build, with fuzzers"
 (cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)")
@@ -41,7 +43,7 @@ end_stage "ASan/UBSan tests and fuzzers"
 
 # Every test that runs searches on several threads, with ThreadSanitizer.
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:suppressions=$root/tests/tsan.supp"
-"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+"$root/scripts/build.sh" "$root/build-tsan" "${clang_tree[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGAMATCH_SANITIZE_THREAD=ON -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF \
   --target test_SearchEngine test_BatchRunner test_GamatchCliBatch
 end_stage "TSan build (thread tests only)"

@@ -32,6 +32,7 @@ import csv
 import math
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
@@ -189,6 +190,8 @@ def parse_arguments():
     parser.add_argument("--jobs", type=int, default=1, help="single-threaded runs at the same time")
     parser.add_argument("--cli", default=run_benchmark.DEFAULT_CLI, help="the gamatch-cli to run")
     parser.add_argument("--methods", default="robust,grid", help="robust, grid or both")
+    parser.add_argument("--robust-args", default="", metavar="ARGS",
+                        help="more gamatch-cli arguments for the robust runs, e.g. '--restarts 32'")
     parser.add_argument("--grid-method", choices=list(grid_baseline.METHODS), default="ccoeff_normed",
                         help="the grid's matchTemplate score (default ccoeff_normed)")
     parser.add_argument("--set-seed", type=int, default=make_benchmark_set.SEED,
@@ -238,7 +241,7 @@ def main():
                     futures[future] = (name, case, None)
         if "robust" in arguments.methods:
             for name, set_dir, cases in plans:
-                extra = ["--robust", *range_arguments(RANGES[name])]
+                extra = ["--robust", *range_arguments(RANGES[name]), *shlex.split(arguments.robust_args)]
                 for case in cases:
                     for seed in range(1, arguments.seeds + 1):
                         future = pool.submit(run_benchmark.run_cli, arguments.cli, set_dir, case, extra, seed)
