@@ -1,6 +1,7 @@
 #include "SearchConfiguration.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -29,6 +30,18 @@ int robustRestarts(int pictureWidth, int pictureHeight)
     constexpr long long MostRestarts = 200;
     const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
     return static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
+}
+
+// Wider poses than the standard ones hold more wrong hills per true one: the
+// preset runs more populations, up to MostPoseRestartFactor times as many,
+// for the turns (a 30-degree span each) and the scale octaves added.
+constexpr double MostPoseRestartFactor = 4.0;
+double poseRestartFactor(const PoseRange &poses)
+{
+    const double turns = (poses.angleMaxDeg - poses.angleMinDeg) / (SearchedPoses.angleMaxDeg - SearchedPoses.angleMinDeg);
+    const double octaves = std::log2(poses.scaleMax / poses.scaleMin)
+                           / std::log2(SearchedPoses.scaleMax / SearchedPoses.scaleMin);
+    return std::clamp(turns * octaves, 1.0, MostPoseRestartFactor);
 }
 
 std::string rangeText(const std::pair<double, double> &range)
@@ -143,6 +156,8 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
         std::tie(c.poses.angleMinDeg, c.poses.angleMaxDeg) = *request.angleRange;
+    if (request.robust && !request.restarts && !(c.poses == SearchedPoses))
+        c.restarts = std::min(MaxRestarts, static_cast<int>(std::ceil(c.restarts * poseRestartFactor(c.poses))));
     ResolvedSearch resolved{c, refusal(request, c)};
     return resolved;
 }

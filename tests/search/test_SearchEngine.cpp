@@ -20,11 +20,14 @@
 #include <memory>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -472,6 +475,45 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
     EXPECT_NEAR(found.y, truth.y, 1.0);
     EXPECT_NEAR(found.scale, truth.scale, 0.02);
     EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+}
+
+// Wider poses hold more wrong hills: the preset runs more populations for
+// them, at most four times as many, and never overrides restarts given.
+TEST(SearchEngineComponents, TheRobustPresetRunsMorePopulationsOverWiderPoses)
+{
+    struct Case {
+        const char *name;
+        std::optional<std::pair<double, double>> scaleRange;
+        std::optional<std::pair<double, double>> angleRange;
+        std::optional<int> restarts;
+        double expectedFactor;
+        bool factorOfPreset;
+    };
+    const Case cases[] = {
+        {"the standard poses", std::nullopt, std::nullopt, std::nullopt, 1.0, true},
+        {"the standard poses given", std::pair{1.0, 2.0}, std::pair{-15.0, 15.0}, std::nullopt, 1.0, true},
+        {"three times the turns", std::nullopt, std::pair{-45.0, 45.0}, std::nullopt, 3.0, true},
+        {"half the turns, twice the octaves", std::pair{0.5, 2.0}, std::pair{-7.5, 7.5}, std::nullopt, 1.0, true},
+        {"every turn, capped", std::nullopt, std::pair{-180.0, 180.0}, std::nullopt, 4.0, true},
+        {"restarts given", std::pair{0.5, 3.0}, std::pair{-180.0, 180.0}, 10, 10.0, false},
+    };
+    const int width = 721;
+    const int height = 175;
+    const int preset = RobustSearch(width, height).restarts;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchRequest request;
+        request.robust = true;
+        request.scaleRange = c.scaleRange;
+        request.angleRange = c.angleRange;
+        request.restarts = c.restarts;
+        if (c.restarts)
+            request.stallGenerations = 15;
+        const ResolvedSearch resolved = resolveSearch(request, width, height);
+        ASSERT_EQ(resolved.error, "");
+        const double expected = c.factorOfPreset ? std::ceil(preset * c.expectedFactor) : c.expectedFactor;
+        EXPECT_EQ(resolved.configuration.restarts, static_cast<int>(expected));
+    }
 }
 
 TEST(SearchEngineComponents, BackToTheExactComponentsTheSearchIsTheDefaultOne)
