@@ -120,6 +120,10 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
 // Asks `configuration` for up to `instances` distinct placements, with the
 // more restarts that finding other copies takes.
 void askForInstances(SearchConfiguration &configuration, int instances);
+// The robust preset's restarts for its poses: wider poses than the standard
+// ones hold more wrong hills per true one, so up to four times as many
+// populations look (the range's 30-degree turns times its scale octaves).
+void restartMoreOverWiderPoses(SearchConfiguration &configuration);
 
 // The preset for photographs on a picture of this size, as resolveSearch
 // makes it from a request for nothing but --robust.

@@ -14,5 +14,7 @@ SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize pi
     if (!settings.parts.pyramid || !restarts)
         configuration.correlation.candidates = 1;
     askForInstances(configuration, restarts ? settings.instances : 1);
+    if (!settings.restarts)
+        restartMoreOverWiderPoses(configuration);
     return configuration;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,33 @@ TEST(RobustSettingsTest, CandidatesAndInstancesCountOnlyWhereTheyCan)
                 // More instances look with twice the restarts, as on the command line.
                 const int base = restarts.value_or(RobustSearch(721, 175).restarts);
                 EXPECT_EQ(configuration.restarts, instances > 1 ? 2 * base : base);
+            }
+}
+
+// Over wider poses the window runs as many populations as the command line.
+TEST(RobustSettingsTest, WiderPosesRestartAsOnTheCommandLine)
+{
+    const PoseRange circle{1.0, 2.0, -180.0, 180.0};
+    const PoseRange wide{0.5, 3.0, -180.0, 180.0};
+    const PoseRange threeTurns{1.0, 2.0, -45.0, 45.0};
+    for (const PoseRange &poses : {SearchedPoses, threeTurns, circle, wide})
+        for (const std::optional<int> restarts : {std::optional<int>(), std::optional<int>(10)})
+            for (const int instances : {1, 3}) {
+                RobustSettings settings;
+                settings.poses = poses;
+                settings.restarts = restarts;
+                settings.instances = instances;
+                SearchRequest request;
+                request.robust = true;
+                request.scaleRange = std::pair{poses.scaleMin, poses.scaleMax};
+                request.angleRange = std::pair{poses.angleMinDeg, poses.angleMaxDeg};
+                request.restarts = restarts;
+                request.instances = instances;
+                const ResolvedSearch commandLine = resolveSearch(request, 721, 175);
+                ASSERT_EQ(commandLine.error, "");
+                EXPECT_EQ(robustConfiguration(settings, QSize(721, 175)).restarts, commandLine.configuration.restarts)
+                    << poses.angleMinDeg << ".." << poses.angleMaxDeg << ", restarts " << restarts.value_or(-1)
+                    << ", instances " << instances;
             }
 }
 
