@@ -25,13 +25,17 @@ QDoubleSpinBox *rangeEnd(double least, double most, int decimals, double step, Q
     return field;
 }
 
-QHBoxLayout *rangeRow(QDoubleSpinBox *min, QDoubleSpinBox *max)
+// A row "TEXT  MIN to MAX". Its label takes MIN as its buddy, as a field's
+// label does: without one its shortcut's "&" would show as it is.
+void addRangeRow(QFormLayout *form, const QString &text, QDoubleSpinBox *min, QDoubleSpinBox *max)
 {
+    auto *label = new QLabel(text);
+    label->setBuddy(min);
     auto *row = new QHBoxLayout;
     row->addWidget(min);
     row->addWidget(new QLabel(QStringLiteral("to")));
     row->addWidget(max);
-    return row;
+    form->addRow(label, row);
 }
 
 } // namespace
@@ -48,7 +52,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     candidatesField->setRange(1, MostCandidates);
     occlusionBox = new QCheckBox(QStringLiteral("&Occlusion: something may cover one corner of the template"), this);
     matchBlurBox = new QCheckBox(QStringLiteral("Match the template's &blur"), this);
-    restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze"), this);
+    restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze and the poses searched"), this);
     restartsField = new QSpinBox(this);
     restartsField->setRange(0, MaxRestarts);
     // A restart happens after a stall, so a stall of 0 would make none.
@@ -70,9 +74,9 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     numbers->addRow(QStringLiteral("Res&tarts:"), restartsField);
     numbers->addRow(QStringLiteral("&Stall: generations without a better best before a restart:"), stallField);
     numbers->addRow(QStringLiteral("&Instances: distinct placements to find:"), instancesField);
-    numbers->addRow(QStringLiteral("Sc&ales searched (0.25 to 4):"), rangeRow(scaleMinField, scaleMaxField));
-    numbers->addRow(QStringLiteral("An&gles searched, degrees (-180 to 180 is every turn):"),
-                    rangeRow(angleMinField, angleMaxField));
+    addRangeRow(numbers, QStringLiteral("Sc&ales searched (0.25 to 4):"), scaleMinField, scaleMaxField);
+    addRangeRow(numbers, QStringLiteral("An&gles searched, degrees (-180 to 180 is every turn):"), angleMinField,
+                angleMaxField);
     numbers->addRow(rangeProblem);
     okButton = buttons->button(QDialogButtonBox::Ok);
     auto *layout = new QVBoxLayout(this);

@@ -632,6 +632,19 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_EQ(form().searchEngine().configuration().poses, SearchedPoses);
 }
 
+// Every label with a shortcut takes its field as its buddy: without one the
+// "&" shows as it is, and the shortcut goes nowhere.
+TEST_F(Shell, EverySearchSettingsShortcutReachesAField)
+{
+    SearchSettingsDialog dialog{RobustSettings{}, nullptr};
+    const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel *label : labels) {
+        if (label->text().contains(QLatin1Char('&')))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+}
+
 // After any dialog the window has the keyboard again: F10 steps at once.
 TEST_F(Shell, TheKeyboardComesBackToTheWindowAfterEveryDialog)
 {
