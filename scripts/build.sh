@@ -21,6 +21,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   # Paths below the clone are hashed relative to it, so clones share the cache.
   export CCACHE_BASEDIR=$root
+  # The test programs' precompiled header holds only system headers, and no
+  # code reads __TIME__: without this ccache would cache none of them.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${configure[@]}" >/dev/null
