@@ -1,5 +1,7 @@
 #include "OptionValueParsers.h"
 
+#include "SearchSpace.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -141,7 +143,7 @@ std::string parseTruth(std::string_view option, std::string_view text, std::opti
     parsed.x = v[0];
     parsed.y = v[1];
     parsed.scale = v[2];
-    parsed.angle = signedAngle(v[3]);
+    parsed.angle = NormalisedAngle(v[3]);
     truth = parsed;
     return {};
 }

@@ -4,11 +4,6 @@
 
 #include <cmath>
 
-double signedAngle(double degrees)
-{
-    return NormalisedAngle(degrees);
-}
-
 Placement truthPlacement(double x, double y, double scale, double angle, int templateWidth, int templateHeight)
 {
     Placement placement;
@@ -17,7 +12,7 @@ Placement truthPlacement(double x, double y, double scale, double angle, int tem
     placement.centreX = x + templateWidth / 2.0;
     placement.centreY = y + templateHeight / 2.0;
     placement.scale = scale;
-    placement.angle = signedAngle(angle);
+    placement.angle = NormalisedAngle(angle);
     return placement;
 }
 
@@ -31,7 +26,7 @@ PlacementError placementError(const Placement &found, const Placement &truth, co
     PlacementError error;
     error.centrePixels = std::hypot(found.centreX - truth.centreX, found.centreY - truth.centreY);
     error.scale = found.scale - truth.scale;
-    error.angleDegrees = signedAngle(found.angle - truth.angle);
+    error.angleDegrees = NormalisedAngle(found.angle - truth.angle);
     error.found = withinTolerance(error, tolerance);
     return error;
 }

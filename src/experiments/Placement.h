@@ -30,10 +30,6 @@ struct PlacementError {
     bool found = false;
 };
 
-// The genome's angle (345 .. 360 or 0 .. 15), or any other, as a signed
-// angle in (-180, 180].
-double signedAngle(double degrees);
-
 // A placement genotype's placement (see PlacementOf) for a template of
 // templateWidth x templateHeight, which turns and scales about its own centre.
 Placement placementOf(const ContinuousPlacement &placement, int templateWidth, int templateHeight);

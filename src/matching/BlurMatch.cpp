@@ -36,8 +36,7 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses)
 {
-    RefineOptions whole;
-    whole.poses = poses;
+    const RefineOptions whole{.poses = poses};
     RefineOptions nearby = NearbyRefinement;
     nearby.poses = poses;
     const RefineResult onSharp = refinePlacement(sharp, start, whole);

@@ -77,16 +77,12 @@ RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, in
     ContinuousPlacement placement = start;
     int evaluations = 0;
     for (int level = std::min(fromLevel, coarsest()); level > 0; --level) {
-        RefineOptions options;
-        options.halvings = CoarseLevelHalvings;
-        options.poses = poses;
-        const RefineResult atLevel = refinePlacement(fitnessAt(level), toLevel(placement, level), options);
+        const RefineResult atLevel = refinePlacement(fitnessAt(level), toLevel(placement, level),
+                                                     {.halvings = CoarseLevelHalvings, .poses = poses});
         placement = toFull(atLevel.placement, level);
         evaluations += atLevel.evaluations;
     }
-    RefineOptions fullOptions;
-    fullOptions.poses = poses;
-    RefineResult atFull = refinePlacement(fitnessAt(0), placement, fullOptions);
+    RefineResult atFull = refinePlacement(fitnessAt(0), placement, {.poses = poses});
     atFull.evaluations += evaluations;
     // The coarse levels may have led somewhere worse at full resolution.
     if (fromLevel > 0) {

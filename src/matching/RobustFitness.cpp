@@ -327,16 +327,16 @@ double InvariantFitness::correlation(const ContinuousPlacement &placement)
     if (factor == 1)
         return correlationAsSampled(placement);
     InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];
-    return shrunk.correlationAsSampled(onShrunkTemplate(placement, factor));
+    return shrunk.correlationAsSampled(onShrunkTemplate(placement, shrunk, factor));
 }
 
 // Shrunk pixel q covers the template's pixels f * q .. f * q + f - 1, whose
 // centre is f * q + (f - 1) / 2. Both placements turn and scale about their
 // own template's centre, C and C', so the shrunk shift is the whole one
 // plus (C - C') + s R (f C' + (f - 1) / 2 - C).
-ContinuousPlacement InvariantFitness::onShrunkTemplate(const ContinuousPlacement &placement, int factor) const
+ContinuousPlacement InvariantFitness::onShrunkTemplate(const ContinuousPlacement &placement,
+                                                       const InvariantFitness &shrunk, int factor) const
 {
-    const InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];
     const double centreX = templWidth / 2.0;
     const double centreY = templHeight / 2.0;
     const double shrunkCentreX = shrunk.templWidth / 2.0;

@@ -122,9 +122,10 @@ private:
     void takeTemplate(const QImage &templ, bool tolerateCornerOcclusion);
     // The correlation of this template as it is, at any scale.
     double correlationAsSampled(const ContinuousPlacement &placement);
-    // `placement` of the whole template as the same landing of the one
-    // shrunk by `factor`.
-    ContinuousPlacement onShrunkTemplate(const ContinuousPlacement &placement, int factor) const;
+    // `placement` of the whole template as the same landing of `shrunk`, the
+    // template shrunk by `factor`.
+    ContinuousPlacement onShrunkTemplate(const ContinuousPlacement &placement, const InvariantFitness &shrunk,
+                                         int factor) const;
 
     int picWidth = 0;
     int picHeight = 0;

@@ -55,7 +55,6 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     , templateSide(std::min(templateWidth, templateHeight))
     , pyramid(std::move(levels))
 {
-    refineOptions.poses = configuration.poses;
     space.poses = configuration.poses;
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
     space.pictureWidth = pyramid.fitnessAt(0).pictureWidth();
@@ -98,7 +97,8 @@ SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
     SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
     if (components.refine) {
         const RefineResult result =
-            refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level), refineOptions);
+            refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level),
+                            RefineOptions{.poses = space.poses});
         countEvaluations(result.evaluations);
         candidate = answerOf(result);
         candidate.placement = pyramid.toFull(result.placement, level);

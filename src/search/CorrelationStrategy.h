@@ -59,7 +59,6 @@ private:
     CorrelationPyramid pyramid;
     // Its poses bound every refinement, the pyramid's and the blur's too.
     FinePlacementSpace space;
-    RefineOptions refineOptions;
     // With the search level's fitness; full-resolution placements.
     std::vector<SearchAnswer> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.

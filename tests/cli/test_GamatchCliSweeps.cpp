@@ -3,6 +3,7 @@
 // judges stored runs against another tolerance or truth without running
 // them again, reading the results files of earlier versions too.
 #include "CliProcess.h"
+#include "KnownErrorsResults.h"
 #include "TextFiles.h"
 
 #include <QByteArray>
@@ -148,17 +149,6 @@ TEST_F(GamatchCliSweepsTest, ASweepOfAngleRangesHasItsColumnAndEachRunNamesOnlyO
     EXPECT_EQ(readFile(path("merged.csv")), readFile(path("angles.csv")));
 }
 
-// Four runs of a 32 x 32 template against the truth 100,50,1.2,4.5: 1, 2.5
-// and 4 px off at the centre, and one 0.06 off in scale; each half a
-// degree off. The first two were found, from generations 4 and 7.
-constexpr const char *KnownErrors =
-    "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
-    "scale,angle,centre_error_px,scale_error,angle_error,found,found_generation,best_fitness_steps,cpu_s,wall_s\n"
-    "50,0.8,0.01,1,10,0,0,0.9,101,50,117,66,1.2,5,1,0,0.5,1,4,0:0.9,0.1,0.1\n"
-    "50,0.8,0.01,2,10,0,0,0.9,102.5,50,118.5,66,1.2,5,2.5,0,0.5,1,7,0:0.9,0.1,0.1\n"
-    "50,0.8,0.01,3,10,0,0,0.9,104,50,120,66,1.2,5,4,0,0.5,0,,0:0.9,0.1,0.1\n"
-    "50,0.8,0.01,4,10,0,0,0.9,100,50,116,66,1.26,5,0,0.06,0.5,0,,0:0.9,0.1,0.1\n";
-
 struct JudgedCase {
     const char *name;
     std::vector<std::string> options;
@@ -170,7 +160,7 @@ const std::vector<std::string> Unknown{"", "", "", ""};
 
 TEST_F(GamatchCliSweepsTest, MergeJudgesTheStoredPlacementsAgainWithoutRunningThem)
 {
-    const std::string fixture = written("known.csv", KnownErrors);
+    const std::string fixture = written("known.csv", KnownErrorsResults);
     const JudgedCase cases[] = {
         {"as stored", {}, "1100", {"4", "7", "", ""}},
         {"a wider centre", {"--tolerance", "5,0.05,1.5"}, "1110", Unknown},
@@ -227,7 +217,7 @@ TEST_F(GamatchCliSweepsTest, MergeWithAnotherTruthGivesWhatTheBatchWouldHaveGive
 
 TEST_F(GamatchCliSweepsTest, MergeRefusesAJudgementTheStoredRunsCannotTake)
 {
-    const std::string fixture = written("refused.csv", KnownErrors);
+    const std::string fixture = written("refused.csv", KnownErrorsResults);
     const CliOutcome absent = runCli({"merge", fixture, "--truth", "absent"}, scratch);
     EXPECT_EQ(absent.exitCode, 2);
     EXPECT_EQ(absent.err,
@@ -240,12 +230,12 @@ TEST_F(GamatchCliSweepsTest, ResultsFilesOfEarlierVersionsStillMergeAsTheyWere)
 {
     // The fixture has the header batches wrote before any option but the
     // population and the rates had a column.
-    const std::string earlier = written("earlier.csv", KnownErrors);
+    const std::string earlier = written("earlier.csv", KnownErrorsResults);
     const CliOutcome merged = runCli({"merge", earlier, "--results", path("merged.csv")}, scratch);
     ASSERT_EQ(merged.exitCode, 0) << merged.err;
     // As they were, with the columns of what finding cost added empty.
     std::string expected;
-    for (const std::string &line : lines(KnownErrors)) {
+    for (const std::string &line : lines(KnownErrorsResults)) {
         std::vector<std::string> columns = fields(line);
         const bool header = columns[0] == "population";
         columns.insert(columns.end() - 2, header ? "found_cpu_s" : "");

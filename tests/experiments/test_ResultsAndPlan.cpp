@@ -3,6 +3,7 @@
 #include "BatchPlan.h"
 #include "Placement.h"
 #include "ResultsCsv.h"
+#include "SearchSpace.h"
 #include "TextFiles.h"
 
 #include <gtest/gtest.h>
@@ -161,10 +162,10 @@ TEST(BatchPlan, EachSettingResolvesAsTheRequestThatGivesItsValuesDirectly)
 
 TEST(Placement, AnglesAreSignedAndErrorsWrapRoundTheCircle)
 {
-    EXPECT_NEAR(signedAngle(345.47), -14.53, 1e-9);
-    EXPECT_EQ(signedAngle(15.0), 15.0);
-    EXPECT_EQ(signedAngle(180.0), 180.0);
-    EXPECT_EQ(signedAngle(-190.0), 170.0);
+    EXPECT_NEAR(NormalisedAngle(345.47), -14.53, 1e-9);
+    EXPECT_EQ(NormalisedAngle(15.0), 15.0);
+    EXPECT_EQ(NormalisedAngle(180.0), 180.0);
+    EXPECT_EQ(NormalisedAngle(-190.0), 170.0);
 
     // A 32 x 20 template shifted to (10, 4) turns about (26, 14).
     const Placement truth = truthPlacement(10, 4, 1.5, 350, 32, 20);

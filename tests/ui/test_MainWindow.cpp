@@ -640,8 +640,9 @@ TEST_F(Shell, EverySearchSettingsShortcutReachesAField)
     const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     for (const QLabel *label : labels) {
-        if (label->text().contains(QLatin1Char('&')))
+        if (label->text().contains(QLatin1Char('&'))) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
     }
 }
 
