@@ -5,7 +5,7 @@ make_presence_set.py; and fits the confidence model.
 
     /usr/bin/python3 tools/measure_presence.py run OUT.csv --standing DIR --presence DIR
         [--seeds N] [--jobs N] [--instances N]
-    /usr/bin/python3 tools/measure_presence.py fit TRAIN.csv
+    /usr/bin/python3 tools/measure_presence.py fit TRAIN.csv [MORE.csv ...]
     /usr/bin/python3 tools/measure_presence.py check HELD_OUT.csv [--plot FILE.svg] [--train TRAIN.csv]
 
 `run` writes one row per run (and per instance with --instances): the
@@ -30,7 +30,7 @@ import numpy as np
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 DEFAULT_CLI = os.path.join(ROOT, "build", "app", "gamatch-cli", "gamatch-cli")
 TOLERANCE = (2.0, 0.05, 1.5)
-FEATURES = ["above_chance", "margin", "template_information", "populations_agreeing"]
+FEATURES = ["above_chance", "margin", "template_information", "populations_agreeing", "log_correlation_z"]
 BINS = 10
 
 
@@ -139,7 +139,7 @@ def fit_logistic(x, y, ridge=1e-3):
 
 
 def command_fit(arguments):
-    answers = answers_of(read_rows(arguments.runs))
+    answers = [answer for path in arguments.runs for answer in answers_of(read_rows(path))]
     chosen = arguments.features.split(",")
     x = np.array([[float(r[name]) for name in chosen] for r in answers])
     y = np.array([float(r["right"]) for r in answers])
@@ -224,14 +224,15 @@ def command_check(arguments):
              [float(w) for w in arguments.weights.split(",")] if arguments.weights else None)
 
 
-def plot(path, table, error, train_path, weights):
+def plot(path, table, error, train_paths, weights):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     figure, axes = plt.subplots(figsize=(5, 5))
     axes.plot([0, 1], [0, 1], color="gray", linestyle="--", label="perfect calibration")
-    if train_path:
-        train_rows = answers_of(rescored(read_rows(train_path), weights) if weights else read_rows(train_path))
+    if train_paths:
+        rows = [row for train_path in train_paths for row in read_rows(train_path)]
+        train_rows = answers_of(rescored(rows, weights) if weights else rows)
         _, train = expected_calibration_error(np.array([float(r["confidence"]) for r in train_rows]),
                                               np.array([float(r["right"]) for r in train_rows]))
         axes.plot([t[3] for t in train], [t[4] for t in train], marker="s", color="tab:orange",
@@ -263,13 +264,13 @@ def main():
     run.add_argument("--kinds", help="only cases of these kinds: present, absent, copies (comma list)")
     run.add_argument("--cli", default=DEFAULT_CLI)
     fit = commands.add_parser("fit")
-    fit.add_argument("runs")
-    fit.add_argument("--features", default="margin,template_information",
+    fit.add_argument("runs", nargs="+")
+    fit.add_argument("--features", default="margin,template_information,log_correlation_z",
                      help="the evidence the model weighs (default: the program's model)")
     check = commands.add_parser("check")
     check.add_argument("runs")
     check.add_argument("--plot")
-    check.add_argument("--train")
+    check.add_argument("--train", nargs="+", help="the training runs, drawn beside the held-out ones")
     check.add_argument("--weights", help="intercept and weights to rescore the answers with, as fit prints them")
     arguments = parser.parse_args()
     {"run": command_run, "fit": command_fit, "check": command_check}[arguments.command](arguments)

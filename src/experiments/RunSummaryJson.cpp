@@ -75,6 +75,7 @@ void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &insta
         summary["present"] = presence->present;
         summary["confidence"] = presence->confidence;
         summary["presence_evidence"] = QJsonObject{{"above_chance", presence->evidence.aboveChance},
+                                                   {"log_correlation_z", presence->evidence.logCorrelationZ},
                                                    {"margin", presence->evidence.margin},
                                                    {"populations_agreeing", presence->evidence.populationsAgreeing},
                                                    {"template_information", presence->evidence.templateInformation}};

@@ -9,14 +9,15 @@ namespace {
 // small share of a run's correlations.
 constexpr int ChancePlacements = 512;
 
-// A logistic model on the margin and the template's information, fitted by
-// `tools/measure_presence.py fit` on the training runs (docs/confidence.md).
-// The other evidence is reported but left out: it did not predict better
-// there (populations agreeing even misleads: a smooth template's broad
-// wrong hill draws many populations).
-constexpr double Intercept = -2.855;
-constexpr double MarginWeight = 1.109;
-constexpr double InformationWeight = 0.393;
+// A logistic model on the margin, the template's information and the
+// peak's own correlation, fitted by `tools/measure_presence.py fit` on the
+// training runs (docs/confidence.md). The other evidence is reported but
+// left out: it did not predict better there (populations agreeing even
+// misleads: a smooth template's broad wrong hill draws many populations).
+constexpr double Intercept = -13.700;
+constexpr double MarginWeight = 0.287;
+constexpr double InformationWeight = 4.878;
+constexpr double LogCorrelationZWeight = 7.419;
 
 } // namespace
 
@@ -51,6 +52,7 @@ PresenceEvidence EvidenceFor(const std::vector<double> &distinctPeaks, std::size
         standing = std::max(standing, (zAt(k) - zAt(k + 1)) - (z - zAt(k)));
     evidence.margin = std::clamp(standing / sd, -MarginCap, MarginCap);
     evidence.templateInformation = std::log10(background.information.independentPixels);
+    evidence.logCorrelationZ = std::log(std::max(MinimalZ, z));
     return evidence;
 }
 
@@ -60,8 +62,8 @@ Presence JudgePresence(const PresenceEvidence &evidence, const ChanceBackground 
     presence.evidence = evidence;
     if (background.flat())
         return presence;
-    const double logit =
-        Intercept + MarginWeight * evidence.margin + InformationWeight * evidence.templateInformation;
+    const double logit = Intercept + MarginWeight * evidence.margin
+        + InformationWeight * evidence.templateInformation + LogCorrelationZWeight * evidence.logCorrelationZ;
     presence.confidence = 1.0 / (1.0 + std::exp(-logit));
     presence.present = presence.confidence >= 0.5;
     return presence;

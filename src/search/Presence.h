@@ -42,12 +42,17 @@ struct PresenceEvidence {
     double margin = 0.0;
     // log10 of the template's independent pixels.
     double templateInformation = 0.0;
+    // The natural log of the peak's own Fisher z (at least MinimalZ): how
+    // high it correlates. Weighed by the template's information, it tells a
+    // high correlation that few pixels reach by chance from one that many do.
+    double logCorrelationZ = 0.0;
     // The share of the search's populations (its restarts) whose best lay
     // on the answer's footprint.
     double populationsAgreeing = 0.0;
 };
 
 inline constexpr double MarginCap = 6.0;
+inline constexpr double MinimalZ = 1e-3;
 inline constexpr int CopiesBelow = 3;
 
 struct Presence {

@@ -151,6 +151,59 @@ TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
         EXPECT_LE(found[i].fitness, found[i - 1].fitness);
 }
 
+ChanceBackground backgroundOf(double independentPixels)
+{
+    ChanceBackground background;
+    background.scores = {.meanZ = 0.2, .sdZ = 0.15, .placements = 512};
+    background.information.correlationLength = 2.0;
+    background.information.independentPixels = independentPixels;
+    background.independentPlacements = 1000.0;
+    return background;
+}
+
+// The same correlation means more from a template with more to match, and a
+// higher correlation more than a lower one; a peak that stands alone more
+// than one with a rival close below.
+TEST(PresenceModel, ConfidenceRisesWithEachPieceOfEvidence)
+{
+    struct Case {
+        const char *name;
+        double independentPixels;
+        std::vector<double> peaks;
+    };
+    // Peaks that fall gradually: nothing stands out above chance's.
+    const Case weaker{"an answer with rivals close below", 30.0, {0.95, 0.945, 0.94, 0.935, 0.93}};
+    const Case stronger[] = {
+        {"a higher correlation", 30.0, {0.99, 0.985, 0.98, 0.975, 0.97}},
+        {"a template holding more", 120.0, {0.95, 0.945, 0.94, 0.935, 0.93}},
+        {"no rival close below", 30.0, {0.95, 0.6, 0.59}},
+    };
+    const ChanceBackground weakBackground = backgroundOf(weaker.independentPixels);
+    const Presence weak = JudgePresence(EvidenceFor(weaker.peaks, 0, 0.5, weakBackground), weakBackground);
+    EXPECT_NEAR(weak.evidence.logCorrelationZ, std::log(FisherZ(0.95)), 1e-12);
+    for (const Case &c : stronger) {
+        const ChanceBackground background = backgroundOf(c.independentPixels);
+        const Presence strong = JudgePresence(EvidenceFor(c.peaks, 0, 0.5, background), background);
+        EXPECT_GT(strong.confidence, weak.confidence) << c.name;
+        EXPECT_EQ(strong.present, strong.confidence >= 0.5) << c.name;
+    }
+}
+
+TEST(PresenceModel, ANegativeCorrelationIsNoEvidenceAndAFlatBackgroundJudgesNothing)
+{
+    const ChanceBackground background = backgroundOf(300.0);
+    const Presence negative = JudgePresence(EvidenceFor({-0.2, -0.3}, 0, 1.0, background), background);
+    EXPECT_EQ(negative.evidence.logCorrelationZ, std::log(MinimalZ));
+    EXPECT_FALSE(negative.present);
+    EXPECT_LT(negative.confidence, 1e-6);
+
+    ChanceBackground flat = background;
+    flat.scores.sdZ = 0.0;
+    const Presence judged = JudgePresence(EvidenceFor({0.999}, 0, 1.0, flat), flat);
+    EXPECT_FALSE(judged.present);
+    EXPECT_EQ(judged.confidence, 0.0);
+}
+
 TEST(ChanceCorrelation, SpreadsLikeIndependentPixelsAndKnowsAFlatTemplate)
 {
     const GrayFunction f = valueNoise(3);
