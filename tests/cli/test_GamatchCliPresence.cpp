@@ -61,6 +61,13 @@ TEST_F(GamatchCliPresenceTest, TheJsonAnswerCarriesPresenceAndEveryInstanceInOne
     ASSERT_TRUE(summary["confidence"].isDouble());
     EXPECT_GE(summary["confidence"].toDouble(), 0.0);
     EXPECT_LE(summary["confidence"].toDouble(), 1.0);
+    // The evidence the confidence was judged from, which the calibration tools read.
+    const QJsonObject evidence = summary["presence_evidence"].toObject();
+    const QStringList evidenceKeys{"above_chance", "log_correlation_z", "margin", "populations_agreeing",
+                                   "template_information"};
+    EXPECT_EQ(evidence.keys(), evidenceKeys);
+    for (const QString &key : evidenceKeys)
+        EXPECT_TRUE(evidence[key].isDouble()) << key.toStdString();
     const QJsonArray instances = summary["instances"].toArray();
     ASSERT_GE(instances.size(), 1);
     ASSERT_LE(instances.size(), 3);
