@@ -18,6 +18,14 @@ constexpr double SameSpotShareOfSide = 0.125;
 constexpr double SameSpotScale = 0.1;
 constexpr double SameSpotAngleDeg = 4.0;
 
+// Looking for several instances, a new population leaves alone a spot that
+// this many earlier ones ended on, within this share of the template's
+// shorter side as placed there: the first copy's strong hill would draw most
+// populations, and the other copies would stay unvisited. A second visit is
+// kept, as one population may end on the right spot at a wrong pose.
+constexpr int VisitsBeforeLeftAlone = 2;
+constexpr double VisitedSpotShareOfSide = 0.25;
+
 double correlationOf(const SearchAnswer &answer)
 {
     return 2.0 * answer.fitness - 1.0;
@@ -60,6 +68,8 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     space.pictureWidth = pyramid.fitnessAt(0).pictureWidth();
     space.pictureHeight = pyramid.fitnessAt(0).pictureHeight();
     space.score = [this, level = searchLevel()](const ContinuousPlacement &p) {
+        if (instanceCount > 1 && visitedOften(p))
+            return 0.0;
         return InvariantFitness::fitnessOf(pyramid.correlation(level, p));
     };
 }
@@ -119,6 +129,18 @@ bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const Continuou
     return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * templateSide
         && std::abs(a.scale - b.scale) < SameSpotScale
         && std::abs(NormalisedAngle(a.angleDeg - b.angleDeg)) < SameSpotAngleDeg;
+}
+
+bool CorrelationStrategy::visitedOften(const ContinuousPlacement &placement) const
+{
+    int visits = 0;
+    for (const SearchAnswer &candidate : candidates) {
+        const ContinuousPlacement &spot = candidate.placement;
+        if (std::hypot(placement.x - spot.x, placement.y - spot.y) < VisitedSpotShareOfSide * templateSide * spot.scale
+            && ++visits == VisitsBeforeLeftAlone)
+            return true;
+    }
+    return false;
 }
 
 SearchAnswer CorrelationStrategy::finish()

@@ -37,6 +37,9 @@ public:
 private:
     // The level placements are scored on: the pyramid's coarsest, else 0.
     int searchLevel() const { return components.pyramid ? pyramid.coarsest() : 0; }
+    // Whether earlier populations ended near `placement` often enough that,
+    // looking for several instances, a new one leaves it alone.
+    bool visitedOften(const ContinuousPlacement &placement) const;
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
     // The best distinct candidates, each refined down from the search level

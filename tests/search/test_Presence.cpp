@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -58,14 +59,19 @@ std::pair<double, double> templatePointUnder(const ContinuousPlacement &p, doubl
 
 const ContinuousPlacement First{40.3, 30.6, 1.3, 6.0};
 const ContinuousPlacement Second{130.7, 90.2, 1.1, -9.0};
+const ContinuousPlacement Third{120.4, 20.8, 1.6, 12.0};
 
-// The picture f, with what First sees of it copied over Second's footprint.
-GrayFunction withSecondCopy(const GrayFunction &f)
+// The picture f, with what First sees of it copied over each of `copies`' footprints.
+GrayFunction withCopies(const GrayFunction &f, std::vector<ContinuousPlacement> copies)
 {
-    return [f](double x, double y) {
-        const auto [c, r] = templatePointUnder(Second, x, y);
-        if (c < 0 || r < 0 || c > Side || r > Side)
+    return [f, copies](double x, double y) {
+        const auto over = std::find_if(copies.begin(), copies.end(), [&](const ContinuousPlacement &copy) {
+            const auto [c, r] = templatePointUnder(copy, x, y);
+            return c >= 0 && r >= 0 && c <= Side && r <= Side;
+        });
+        if (over == copies.end())
             return f(x, y);
+        const auto [c, r] = templatePointUnder(*over, x, y);
         const double a = First.angleDeg * std::numbers::pi / 180.0;
         const double centre = Side / 2.0;
         const double dx = c - centre;
@@ -135,7 +141,7 @@ TEST_F(PresenceDecision, AFlatTemplateCannotBeSureOfAnyPlacement)
 
 TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
 {
-    const GrayFunction twice = withSecondCopy(picture);
+    const GrayFunction twice = withCopies(picture, {Second});
     const std::vector<SearchAnswer> found =
         robustInstances(grayImage(PictureWidth, PictureHeight, twice), placedTemplate(Side, First, picture), 3);
     ASSERT_GE(found.size(), 2u);
@@ -149,6 +155,20 @@ TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
     // Sorted by score after the answer, which stays first.
     for (std::size_t i = 2; i < found.size(); ++i)
         EXPECT_LE(found[i].fitness, found[i - 1].fitness);
+}
+
+// Each copy found, placed and judged present, whatever its pose.
+TEST_F(PresenceDecision, EveryCopyOfATemplateThereThreeTimesIsFound)
+{
+    const GrayFunction thrice = withCopies(picture, {Second, Third});
+    const std::vector<SearchAnswer> found =
+        robustInstances(grayImage(PictureWidth, PictureHeight, thrice), placedTemplate(Side, First, picture), 4);
+    for (const ContinuousPlacement &copy : {First, Second, Third}) {
+        const bool placed = std::any_of(found.begin(), found.end(), [&](const SearchAnswer &instance) {
+            return near(instance.placement, copy) && instance.presence->present;
+        });
+        EXPECT_TRUE(placed) << "the copy at " << copy.x << ", " << copy.y;
+    }
 }
 
 ChanceBackground backgroundOf(double independentPixels)
