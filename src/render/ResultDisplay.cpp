@@ -112,6 +112,7 @@ void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const s
     constexpr int Padding = 2;
     // Clear of the 2-pixel pen.
     constexpr int Gap = 3;
+    const int surfaceWidth = canvas.device()->width();
     const int surfaceHeight = canvas.device()->height();
     for (const LabelledPlacement &item : placed) {
         double top = std::numeric_limits<double>::max();
@@ -128,7 +129,9 @@ void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const s
         const int above = static_cast<int>(std::floor(top)) - Gap - box.height();
         const int y = above >= 0 || bottom + Gap + box.height() > surfaceHeight ? above
                                                                                 : static_cast<int>(std::ceil(bottom)) + Gap;
-        const QPoint corner(static_cast<int>(std::floor(left)), y);
+        // Moved left as far as the right edge asks, but never past the left edge.
+        const int x = std::max(0, std::min(static_cast<int>(std::floor(left)), surfaceWidth - box.width()));
+        const QPoint corner(x, y);
         canvas.fillRect(QRect(corner, box), Qt::black);
         DrawPixelText(canvas, corner + QPoint(Padding, Padding), item.label, Qt::white);
     }

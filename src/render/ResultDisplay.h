@@ -52,7 +52,8 @@ struct LabelledPlacement {
 
 // Outlines each placement in blue with a 2-pixel pen and writes its label in
 // white on black just above its footprint (below it where there is no room
-// above), never over an outline's own pixels. Leaves the pen 1 pixel wide and black.
+// above), never over an outline's own pixels, and moved left where the
+// right edge would cut it. Leaves the pen 1 pixel wide and black.
 void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const std::vector<LabelledPlacement> &placed);
 
 // The picture a search with finished answers is saved as: the evaluator's

@@ -196,6 +196,8 @@ void PictureView::drawLabel(QPainter &canvas, const PlacementMark &mark, const Q
     box.moveBottomLeft(QPointF(around.left(), around.top() - EmphasisedWidth));
     if (box.top() < 0.0)
         box.moveTopLeft(QPointF(around.left(), around.bottom() + EmphasisedWidth));
+    // Moved left as far as the view's right edge asks, but never past its left edge.
+    box.moveLeft(std::max(0.0, std::min(box.left(), width() - box.width())));
     canvas.setPen(QPen(mark.colour, 1.0));
     canvas.setBrush(Qt::white);
     canvas.drawRect(box);

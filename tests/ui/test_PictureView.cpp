@@ -175,6 +175,29 @@ TEST_F(View, OutlinesKeepTheirWidthOnTheScreenAtEveryZoom)
     }
 }
 
+// Labels are drawn white in a frame of the mark's colour; the block picture
+// has no white pixel. A label near the right edge moves left to stay whole.
+TEST_F(View, ALabelNearTheRightEdgeStaysWholeInTheView)
+{
+    PlacementMark answer = markAt(290, 100, 1.0, 0.0, Qt::blue, "Answer");
+    answer.label = QStringLiteral("answer 0.99846, present, confidence 0.96");
+    view->setMarks({answer}, QSize(24, 24));
+    view->fitPicture();
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int rightmostWhite = -1;
+    int whiteRow = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) == qRgb(255, 255, 255) && x > rightmostWhite) {
+                rightmostWhite = x;
+                whiteRow = y;
+            }
+    ASSERT_GE(rightmostWhite, 0) << "no label drawn";
+    ASSERT_LT(rightmostWhite + 1, shown.width()) << "the label runs off the right edge";
+    const QColor frame = QColor::fromRgb(shown.pixel(rightmostWhite + 1, whiteRow));
+    EXPECT_GT(frame.blue(), 160) << "the label's frame, right of its white box";
+}
+
 TEST_F(View, AClickReportsTheOutlineUnderItAndADragDoesNot)
 {
     view->setMarks({markAt(20, 20, 1.0, 0.0, Qt::yellow, "First"), markAt(150, 60, 2.0, 10.0, Qt::blue, "Second"),
