@@ -143,8 +143,9 @@ def command_fit(arguments):
     chosen = arguments.features.split(",")
     x = np.array([[float(r[name]) for name in chosen] for r in answers])
     y = np.array([float(r["right"]) for r in answers])
-    fitted = dict(zip(chosen, fit_logistic(x, y)[1:]))
-    weights = [fit_logistic(x, y)[0]] + [fitted.get(name, 0.0) for name in FEATURES]
+    intercept, *chosen_weights = fit_logistic(x, y)
+    fitted = dict(zip(chosen, chosen_weights))
+    weights = [intercept] + [fitted.get(name, 0.0) for name in FEATURES]
     print("intercept and weights of", FEATURES, "(for check --weights)")
     print(",".join(f"{w:.4f}" for w in weights))
 
