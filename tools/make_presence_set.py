@@ -141,8 +141,7 @@ def paste_copies(rng, picture, source, corner, side, count):
         blurred = cv2.GaussianBlur(source.astype(np.float64), (0, 0), max(0.5, 0.5 * span / scale))
         copy = cv2.warpAffine(blurred, to_source, (width, height), flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP,
                               borderMode=cv2.BORDER_REPLICATE)
-        mask = cv2.warpAffine(np.ones((side, side)), placement_matrix(side, side, x, y, scale, angle), (width, height),
-                              flags=cv2.INTER_LINEAR)
+        mask = copy_coverage(to_template, side, width, height)
         changed = np.clip(copy.mean() + gain * (copy - copy.mean()) + offset, 0, 255)
         picture[:] = np.clip(np.rint(mask * changed + (1 - mask) * picture), 0, 255).astype(np.uint8)
         placements.append((x, y, scale, angle))
@@ -150,6 +149,23 @@ def paste_copies(rng, picture, source, corner, side, count):
     if len(placements) != count:
         raise RuntimeError("no room for the copies")
     return template, placements
+
+
+def copy_coverage(to_template, side, width, height):
+    """How much of each picture pixel the copy covers: the whole template,
+    its outer pixels included, reaches half a template pixel beyond their
+    centres, to -0.5 and side - 0.5; the edge fades over one picture pixel.
+    (Warping a side x side block of ones would end the copy at the outer
+    pixels' centres, and the copy would look smaller than the template.)"""
+    columns, rows = np.meshgrid(np.arange(width, dtype=np.float64), np.arange(height, dtype=np.float64))
+    q_x = to_template[0, 0] * columns + to_template[0, 1] * rows + to_template[0, 2]
+    q_y = to_template[1, 0] * columns + to_template[1, 1] * rows + to_template[1, 2]
+    pixel = math.hypot(to_template[0, 0], to_template[0, 1])  # a picture pixel in template pixels
+
+    def inside(q):
+        return np.clip((np.minimum(q + 0.5, side - 0.5 - q)) / pixel + 0.5, 0.0, 1.0)
+
+    return inside(q_x) * inside(q_y)
 
 
 def shrunk_square(source, corner, side, span):
