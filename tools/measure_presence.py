@@ -6,7 +6,8 @@ make_presence_set.py; and fits the confidence model.
     /usr/bin/python3 tools/measure_presence.py run OUT.csv --standing DIR --presence DIR
         [--seeds N] [--jobs N] [--instances N]
     /usr/bin/python3 tools/measure_presence.py fit TRAIN.csv [MORE.csv ...]
-    /usr/bin/python3 tools/measure_presence.py check HELD_OUT.csv [--plot FILE.svg] [--train TRAIN.csv]
+    /usr/bin/python3 tools/measure_presence.py check HELD_OUT.csv [MORE.csv ...] [--plot FILE.svg]
+        [--train TRAIN.csv ...]
 
 `run` writes one row per run (and per instance with --instances): the
 case, its kind (present, absent, copies), whether the placement is right
@@ -183,7 +184,8 @@ def rescored(rows, weights):
 
 
 def command_check(arguments):
-    rows = read_rows(arguments.runs)
+    # Sets made with other seeds share case names: a run is its file's case and seed.
+    rows = [dict(row, file=path) for path in arguments.runs for row in read_rows(path)]
     if arguments.weights:
         rows = rescored(rows, [float(w) for w in arguments.weights.split(",")])
     answers = answers_of(rows)
@@ -199,10 +201,10 @@ def command_check(arguments):
     for r in rows:
         if r["kind"] in ("copies", "present") and r["case"].startswith("presence/"):
             # Pictures made with copies (one copy counts as a present case).
-            copies_runs.setdefault((r["case"], r["seed"]), []).append(r)
+            copies_runs.setdefault((r["file"], r["case"], r["seed"]), []).append(r)
     if any(len(v) > 1 for v in copies_runs.values()):
         total = found = false = 0
-        for (case, seed), instances in copies_runs.items():
+        for instances in copies_runs.values():
             copies = int(instances[0]["copies"])
             total += copies
             hit = {r["truth"] for r in instances if r["present"] == "1" and r["right"] == "1"}
@@ -269,7 +271,7 @@ def main():
     fit.add_argument("--features", default="margin,template_information,log_correlation_z",
                      help="the evidence the model weighs (default: the program's model)")
     check = commands.add_parser("check")
-    check.add_argument("runs")
+    check.add_argument("runs", nargs="+", help="held-out run files, judged together")
     check.add_argument("--plot")
     check.add_argument("--train", nargs="+", help="the training runs, drawn beside the held-out ones")
     check.add_argument("--weights", help="intercept and weights to rescore the answers with, as fit prints them")
