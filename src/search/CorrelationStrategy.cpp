@@ -5,6 +5,7 @@
 #include "PlacedGenoType.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -31,6 +32,21 @@ double correlationOf(const SearchAnswer &answer)
     return 2.0 * answer.fitness - 1.0;
 }
 
+// Below this scale the template is shrunk before it is placed
+// (TemplateShrinkForScale), which keeps a search there on a finer level of
+// the pyramid than the scales above need.
+constexpr double ShrinkFreeScale = 1.0;
+
+bool bandsOfScale(const PoseRange &poses)
+{
+    return poses.scaleMin < ShrinkFreeScale && poses.scaleMax > ShrinkFreeScale;
+}
+
+int levelOfFactor(int factor)
+{
+    return std::countr_zero(static_cast<unsigned>(factor));
+}
+
 // Without a mask the template's alpha must not count.
 QImage templateAsScored(const QImage &templ, bool mask)
 {
@@ -39,14 +55,21 @@ QImage templateAsScored(const QImage &templ, bool mask)
 
 } // namespace
 
+int correlationCoarsestFactor(const SearchConfiguration &configuration, int templateWidth, int templateHeight)
+{
+    if (!configuration.correlation.pyramid)
+        return 1;
+    const PoseRange &poses = configuration.poses;
+    return CoarsestFactor(templateWidth, templateHeight, bandsOfScale(poses) ? ShrinkFreeScale : poses.scaleMin);
+}
+
 CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuration, const QImage &picture,
                                          const QImage &templ)
 {
     const CorrelationComponents &components = configuration.correlation;
-    const double smallestScale = configuration.poses.scaleMin;
     return CorrelationPyramid(picture, templateAsScored(templ, components.mask),
-                              components.pyramid ? CoarsestFactor(templ.width(), templ.height(), smallestScale) : 1,
-                              components.cornerOcclusion, smallestScale);
+                              correlationCoarsestFactor(configuration, templ.width(), templ.height()),
+                              components.cornerOcclusion, configuration.poses.scaleMin);
 }
 
 CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture,
@@ -67,11 +90,40 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
     space.pictureWidth = pyramid.fitnessAt(0).pictureWidth();
     space.pictureHeight = pyramid.fitnessAt(0).pictureHeight();
-    space.score = [this, level = searchLevel()](const ContinuousPlacement &p) {
-        if (instanceCount > 1 && visitedOften(p))
-            return 0.0;
-        return InvariantFitness::fitnessOf(pyramid.correlation(level, p));
+    makeBands(configuration.poses);
+}
+
+void CorrelationStrategy::makeBands(const PoseRange &poses)
+{
+    const int coarsest = components.pyramid ? pyramid.coarsest() : 0;
+    const int smallScalesLevel =
+        components.pyramid ? levelOfFactor(CoarsestFactor(templateWidth, templateHeight, poses.scaleMin)) : 0;
+    auto band = [this](PoseRange bandPoses, int level) {
+        ScaleBand made{space, level};
+        made.space.poses = bandPoses;
+        made.space.score = [this, level](const ContinuousPlacement &p) {
+            if (instanceCount > 1 && visitedOften(p))
+                return 0.0;
+            return InvariantFitness::fitnessOf(pyramid.correlation(level, p));
+        };
+        return made;
     };
+    if (!bandsOfScale(poses) || smallScalesLevel == coarsest) {
+        bands.push_back(band(poses, coarsest));
+        return;
+    }
+    PoseRange small = poses;
+    small.scaleMax = ShrinkFreeScale;
+    PoseRange large = poses;
+    large.scaleMin = ShrinkFreeScale;
+    bands.push_back(band(small, smallScalesLevel));
+    bands.push_back(band(large, coarsest));
+}
+
+TGenoTypeClass CorrelationStrategy::genoTypeClass()
+{
+    bandInSearch = candidates.size() % bands.size();
+    return FineGenoTypeClass(currentBand().space);
 }
 
 SearchAnswer CorrelationStrategy::answerOf(const RefineResult &result)
@@ -88,7 +140,7 @@ void CorrelationStrategy::forget()
 
 bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness)
 {
-    const int level = searchLevel();
+    const int level = currentBand().level;
     if (level == 0)
         return true;
     const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses);
@@ -103,7 +155,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
 
 SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
 {
-    const int level = searchLevel();
+    const int level = currentBand().level;
     SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
     if (components.refine) {
         const RefineResult result =
@@ -113,7 +165,7 @@ SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
         candidate = answerOf(result);
         candidate.placement = pyramid.toFull(result.placement, level);
     }
-    candidates.push_back(candidate);
+    candidates.push_back({candidate, level});
     if (level == 0)
         return candidate;
     // One score of the full-resolution level, which only reads the pyramid:
@@ -134,8 +186,8 @@ bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const Continuou
 bool CorrelationStrategy::visitedOften(const ContinuousPlacement &placement) const
 {
     int visits = 0;
-    for (const SearchAnswer &candidate : candidates) {
-        const ContinuousPlacement &spot = candidate.placement;
+    for (const Candidate &candidate : candidates) {
+        const ContinuousPlacement &spot = candidate.answer.placement;
         if (std::hypot(placement.x - spot.x, placement.y - spot.y) < VisitedSpotShareOfSide * templateSide * spot.scale
             && ++visits == VisitsBeforeLeftAlone)
             return true;
@@ -147,8 +199,9 @@ SearchAnswer CorrelationStrategy::finish()
 {
     // The earliest of equally good candidates wins.
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
-    const std::vector<SearchAnswer> peaks = searchLevel() == 0 ? candidates : peaksDown();
+                     [](const Candidate &a, const Candidate &b) { return a.answer.fitness > b.answer.fitness; });
+    // The coarsest band is the last; when it searched full resolution, every band did.
+    const std::vector<SearchAnswer> peaks = bands.back().level == 0 ? answersOf(candidates) : peaksDown();
     found = distinctInstances(peaks);
     return found.front();
 }
@@ -162,26 +215,43 @@ SearchAnswer CorrelationStrategy::finished(const SearchAnswer &peak)
     return answerOf(matched.refined);
 }
 
+std::vector<SearchAnswer> CorrelationStrategy::answersOf(const std::vector<Candidate> &noted)
+{
+    std::vector<SearchAnswer> answers;
+    for (const Candidate &candidate : noted)
+        answers.push_back(candidate.answer);
+    return answers;
+}
+
 std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
 {
-    const int level = searchLevel();
-    std::vector<const SearchAnswer *> followed;
-    for (const SearchAnswer &candidate : candidates) {
-        if (static_cast<int>(followed.size()) >= std::max(1, components.candidates))
-            break;
-        if (std::none_of(followed.begin(), followed.end(),
-                         [&](const SearchAnswer *other) { return sameSpot(other->placement, candidate.placement); }))
-            followed.push_back(&candidate);
-    }
     std::vector<SearchAnswer> peaks;
     if (goalAtFullResolution)
         peaks.push_back(*goalAtFullResolution);
-    for (const SearchAnswer *candidate : followed) {
-        // A refined candidate is at the top of its hill on the search level already.
-        const RefineResult refined =
-            pyramid.refineDown(candidate->placement, components.refine ? level - 1 : level, space.poses);
-        countEvaluations(refined.evaluations);
-        peaks.push_back(answerOf(refined));
+    // Each band's best, as their fitnesses on different levels do not compare.
+    for (const ScaleBand &band : bands) {
+        std::vector<const SearchAnswer *> followed;
+        for (const Candidate &candidate : candidates) {
+            if (candidate.level != band.level)
+                continue;
+            if (static_cast<int>(followed.size()) >= std::max(1, components.candidates))
+                break;
+            if (std::none_of(followed.begin(), followed.end(), [&](const SearchAnswer *other) {
+                    return sameSpot(other->placement, candidate.answer.placement);
+                }))
+                followed.push_back(&candidate.answer);
+        }
+        for (const SearchAnswer *candidate : followed) {
+            if (band.level == 0) {
+                peaks.push_back(*candidate);
+                continue;
+            }
+            // A refined candidate is at the top of its hill on the search level already.
+            const RefineResult refined =
+                pyramid.refineDown(candidate->placement, components.refine ? band.level - 1 : band.level, space.poses);
+            countEvaluations(refined.evaluations);
+            peaks.push_back(answerOf(refined));
+        }
     }
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),
@@ -222,8 +292,8 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     const ChanceBackground &chance = chanceBackground();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         SearchAnswer &instance = kept[i];
-        const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const SearchAnswer &candidate) {
-            return FootprintOverlap(candidate.placement, instance.placement, templateWidth, templateHeight)
+        const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &candidate) {
+            return FootprintOverlap(candidate.answer.placement, instance.placement, templateWidth, templateHeight)
                 >= SameInstanceOverlap;
         });
         const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());

@@ -1,7 +1,9 @@
 // The correlation for photographs: placements scored on the pyramid's
-// coarsest level (or at full resolution), each population's elite refined
-// when it ends, the best distinct ones followed down to full resolution, and
-// the answer refined against a matched blur, as the components choose.
+// coarsest level (or at full resolution; over a range across scale 1 the
+// populations take turns with the scales below 1, which need a finer level),
+// each population's elite refined when it ends, the best distinct ones
+// followed down to full resolution, and the answer refined against a matched
+// blur, as the components choose.
 #pragma once
 
 #include "CorrelationPyramid.h"
@@ -17,6 +19,8 @@
 // with the template's alpha. Built once, it can serve every engine of a batch.
 CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuration, const QImage &picture,
                                          const QImage &templ);
+// Its coarsest level's shrink factor, for a template of that size.
+int correlationCoarsestFactor(const SearchConfiguration &configuration, int templateWidth, int templateHeight);
 
 class CorrelationStrategy : public MatchingStrategy {
 public:
@@ -26,7 +30,8 @@ public:
     // copy of a shared pyramid shares its pictures.
     CorrelationStrategy(const SearchConfiguration &configuration, CorrelationPyramid levels);
 
-    TGenoTypeClass genoTypeClass() override { return FineGenoTypeClass(space); }
+    // Populations take the bands of scale in turn, the first band after a forget.
+    TGenoTypeClass genoTypeClass() override;
     int geneLength() const override { return space.geneLength(); }
     bool confirmGoal(const TGenoType &elite, double stopFitness) override;
     SearchAnswer noteCandidate(const TGenoType &elite) override;
@@ -35,14 +40,28 @@ public:
     void forget() override;
 
 private:
-    // The level placements are scored on: the pyramid's coarsest, else 0.
-    int searchLevel() const { return components.pyramid ? pyramid.coarsest() : 0; }
+    // Scales searched on one level of the pyramid. A range reaching below
+    // scale 1 shrinks the template there and keeps the search on a finer
+    // level; the scales from 1 up then get a band of their own on the
+    // coarser level the template allows them.
+    struct ScaleBand {
+        FinePlacementSpace space;
+        int level = 0;
+    };
+    void makeBands(const PoseRange &poses);
+    const ScaleBand &currentBand() const { return bands[bandInSearch]; }
+    // A population's elite, and the level it was scored on.
+    struct Candidate {
+        SearchAnswer answer;
+        int level = 0;
+    };
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.
     bool visitedOften(const ContinuousPlacement &placement) const;
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
-    // The best distinct candidates, each refined down from the search level
+    static std::vector<SearchAnswer> answersOf(const std::vector<Candidate> &noted);
+    // Each band's best distinct candidates, each refined down from its level
     // to full resolution, best first.
     std::vector<SearchAnswer> peaksDown();
     // Refined against a matched blur when the components say so.
@@ -62,8 +81,11 @@ private:
     CorrelationPyramid pyramid;
     // Its poses bound every refinement, the pyramid's and the blur's too.
     FinePlacementSpace space;
-    // With the search level's fitness; full-resolution placements.
-    std::vector<SearchAnswer> candidates;
+    // One band of the whole range, or two; made once, as genotypes point at their spaces.
+    std::vector<ScaleBand> bands;
+    std::size_t bandInSearch = 0;
+    // With their level's fitness; full-resolution placements.
+    std::vector<Candidate> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.
     std::optional<SearchAnswer> goalAtFullResolution;
     // The same for every run on these pictures: measured by the first finish.

@@ -10,8 +10,7 @@ bool sameLevels(const CorrelationComponents &a, const CorrelationComponents &b)
     return a.mask == b.mask && a.pyramid == b.pyramid && a.cornerOcclusion == b.cornerOcclusion;
 }
 
-// The smallest scale chooses the shrunk templates every level keeps, and
-// with them the coarsest level.
+// The smallest scale chooses the shrunk templates every level keeps.
 bool sameTemplateShrinks(double smallestScale, double otherSmallestScale)
 {
     return TemplateShrinkForScale(smallestScale) == TemplateShrinkForScale(otherSmallestScale);
@@ -45,7 +44,9 @@ const CorrelationPyramid *PreparedPictures::pyramidFor(const SearchConfiguration
 {
     if (!pyramid || configuration.measure != FitnessMeasure::Correlation
         || !sameLevels(configuration.correlation, pyramidComponents)
-        || !sameTemplateShrinks(configuration.poses.scaleMin, pyramidSmallestScale))
+        || !sameTemplateShrinks(configuration.poses.scaleMin, pyramidSmallestScale)
+        || pyramid->factor(pyramid->coarsest())
+               != correlationCoarsestFactor(configuration, colourTemplate.width(), colourTemplate.height()))
         return nullptr;
     return &*pyramid;
 }

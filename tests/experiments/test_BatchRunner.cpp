@@ -164,6 +164,25 @@ TEST(PreparedPictures, ServeOnlySearchesThatReadWhatWasPrepared)
     }
 }
 
+// A range across scale 1 gets the levels of its larger scales too: the
+// pyramid built for it serves another such range, not one below scale 1
+// alone, whose coarsest level is finer although its templates are the same.
+TEST(PreparedPictures, ARangeAcrossScaleOneSharesItsLevelsOnlyWithRangesThatNeedThem)
+{
+    const auto withScales = [](double smallest, double largest) {
+        SearchConfiguration configuration = RobustSearch(721, 175);
+        configuration.poses.scaleMin = smallest;
+        configuration.poses.scaleMax = largest;
+        return configuration;
+    };
+    const PreparedPictures acrossOne(StoredPicture(), StoredTemplate(), withScales(0.5, 3.0));
+    EXPECT_TRUE(acrossOne.serves(withScales(0.6, 2.0)));
+    EXPECT_FALSE(acrossOne.serves(withScales(0.5, 0.9)));
+    EXPECT_FALSE(acrossOne.serves(withScales(1.0, 2.0))) << "no template shrunk";
+    const PreparedPictures belowOne(StoredPicture(), StoredTemplate(), withScales(0.5, 0.9));
+    EXPECT_FALSE(belowOne.serves(withScales(0.5, 3.0)));
+}
+
 TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
 {
     RunConditions conditions;

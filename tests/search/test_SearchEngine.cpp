@@ -477,6 +477,58 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
     EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
 }
 
+// Over scales 0.5 to 3 a 32-pixel template is shrunk below scale 1, which
+// keeps a search there at full resolution, while the scales from 1 up can be
+// scored on the picture shrunk by 2. So the populations take the two bands
+// in turn, the small scales first, each on its own level, and whichever band
+// holds the template finds it.
+TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
+{
+    struct Case {
+        const char *name;
+        ContinuousPlacement truth;
+    };
+    const Case cases[] = {
+        {"small, turned far round", {83.2, 51.7, 0.6, -135.0}},
+        {"large, turned the other way", {81.6, 49.3, 2.4, 110.0}},
+    };
+    const QImage picture = averagedPicture(200, 150, noisePattern);
+    SearchRequest request;
+    request.robust = true;
+    request.scaleRange = {0.5, 3.0};
+    request.angleRange = {-180.0, 180.0};
+    const ResolvedSearch resolved = resolveSearch(request, picture.width(), picture.height());
+    ASSERT_EQ(resolved.error, "");
+    const SearchConfiguration &configuration = resolved.configuration;
+    ASSERT_EQ(CoarsestFactor(32, 32, 0.5), 1);
+    ASSERT_EQ(CoarsestFactor(32, 32, 1.0), 2);
+    for (const Case &c : cases) {
+        const QImage templ = averagedTemplate(32, 32, c.truth, noisePattern);
+        SearchEngine search;
+        search.configure(configuration);
+        search.setPictures(picture, templ);
+        search.seed(1);
+        search.start(50);
+        RecordingObserver observer;
+        search.run(configuration.run, observer);
+        ASSERT_EQ(static_cast<int>(observer.restarts.size()), configuration.restarts) << c.name;
+        // Refined over the whole range, a candidate may step across scale 1;
+        // most stay in their band.
+        std::vector<double> bandScales[2];
+        for (const RestartNote &note : observer.restarts)
+            bandScales[note.restart % 2 == 1 ? 0 : 1].push_back(note.candidate.placement.scale);
+        for (std::vector<double> &scales : bandScales)
+            std::sort(scales.begin(), scales.end());
+        EXPECT_LT(bandScales[0][bandScales[0].size() / 2], 1.0) << c.name;
+        EXPECT_GT(bandScales[1][bandScales[1].size() / 2], 1.0) << c.name;
+        const ContinuousPlacement found = search.answer().placement;
+        EXPECT_NEAR(found.x, c.truth.x, 1.0) << c.name;
+        EXPECT_NEAR(found.y, c.truth.y, 1.0) << c.name;
+        EXPECT_NEAR(found.scale, c.truth.scale, 0.02 * c.truth.scale) << c.name;
+        EXPECT_NEAR(found.angleDeg, c.truth.angleDeg, 1.0) << c.name;
+    }
+}
+
 // Wider poses hold more wrong hills: the preset runs more populations for
 // them, at most four times as many, and never overrides restarts given.
 TEST(SearchEngineComponents, TheRobustPresetRunsMorePopulationsOverWiderPoses)
