@@ -443,6 +443,19 @@ TEST(SearchEngineComponents, AMatchedBlurRefinesTheAnswerAgainstABlurredPicture)
     EXPECT_NEAR(placements[1].y, placements[0].y, 2.0);
 }
 
+// A search of `configuration` on these pictures, seed 1, run to its end.
+SearchAnswer seededAnswer(const SearchConfiguration &configuration, const QImage &picture, const QImage &templ,
+                          RecordingObserver &observer)
+{
+    SearchEngine search;
+    search.configure(configuration);
+    search.setPictures(picture, templ);
+    search.seed(1);
+    search.start(50);
+    search.run(configuration.run, observer);
+    return search.answer();
+}
+
 // The robust search over scales 0.25 to 1 and every turn finds a template
 // seen twice as large and turned by 150 degrees, wider than high, with its
 // pyramid scoring the small scales on shrunk templates, and answers in the
@@ -463,14 +476,8 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
     ASSERT_EQ(resolved.error, "");
     const SearchConfiguration &configuration = resolved.configuration;
     ASSERT_EQ(CoarsestFactor(templ.width(), templ.height(), configuration.poses.scaleMin), 2);
-    SearchEngine search;
-    search.configure(configuration);
-    search.setPictures(picture, templ);
-    search.seed(1);
-    search.start(50);
     RecordingObserver observer;
-    search.run(configuration.run, observer);
-    const ContinuousPlacement found = search.answer().placement;
+    const ContinuousPlacement found = seededAnswer(configuration, picture, templ, observer).placement;
     EXPECT_NEAR(found.x, truth.x, 1.0);
     EXPECT_NEAR(found.y, truth.y, 1.0);
     EXPECT_NEAR(found.scale, truth.scale, 0.02);
@@ -504,13 +511,8 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
     ASSERT_EQ(CoarsestFactor(32, 32, 1.0), 2);
     for (const Case &c : cases) {
         const QImage templ = averagedTemplate(32, 32, c.truth, noisePattern);
-        SearchEngine search;
-        search.configure(configuration);
-        search.setPictures(picture, templ);
-        search.seed(1);
-        search.start(50);
         RecordingObserver observer;
-        search.run(configuration.run, observer);
+        const ContinuousPlacement found = seededAnswer(configuration, picture, templ, observer).placement;
         ASSERT_EQ(static_cast<int>(observer.restarts.size()), configuration.restarts) << c.name;
         // Refined over the whole range, a candidate may step across scale 1;
         // most stay in their band.
@@ -521,7 +523,6 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
             std::sort(scales.begin(), scales.end());
         EXPECT_LT(bandScales[0][bandScales[0].size() / 2], 1.0) << c.name;
         EXPECT_GT(bandScales[1][bandScales[1].size() / 2], 1.0) << c.name;
-        const ContinuousPlacement found = search.answer().placement;
         EXPECT_NEAR(found.x, c.truth.x, 1.0) << c.name;
         EXPECT_NEAR(found.y, c.truth.y, 1.0) << c.name;
         EXPECT_NEAR(found.scale, c.truth.scale, 0.02 * c.truth.scale) << c.name;
