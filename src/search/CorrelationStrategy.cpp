@@ -122,7 +122,21 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
 
 TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
-    bandInSearch = candidates.size() % bands.size();
+    // A band's share of the populations is its share of the scales, as an
+    // undivided search would spread them: the scales below 1 are no likelier.
+    const double populations = static_cast<double>(candidates.size() + 1);
+    double mostBehind = -1.0;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const PoseRange &poses = bands[b].space.poses;
+        const double share = (poses.scaleMax - poses.scaleMin) / (space.poses.scaleMax - space.poses.scaleMin);
+        const auto had = std::count_if(candidates.begin(), candidates.end(),
+                                       [&](const Candidate &c) { return c.level == bands[b].level; });
+        const double behind = share * populations - static_cast<double>(had);
+        if (behind > mostBehind) {
+            mostBehind = behind;
+            bandInSearch = b;
+        }
+    }
     return FineGenoTypeClass(currentBand().space);
 }
 

@@ -1,6 +1,6 @@
 // The correlation for photographs: placements scored on the pyramid's
-// coarsest level (or at full resolution; over a range across scale 1 the
-// populations take turns with the scales below 1, which need a finer level),
+// coarsest level (or at full resolution; over a range across scale 1 some
+// populations search the scales below 1, which need a finer level),
 // each population's elite refined when it ends, the best distinct ones
 // followed down to full resolution, and the answer refined against a matched
 // blur, as the components choose.
@@ -30,7 +30,8 @@ public:
     // copy of a shared pyramid shares its pictures.
     CorrelationStrategy(const SearchConfiguration &configuration, CorrelationPyramid levels);
 
-    // Populations take the bands of scale in turn, the first band after a forget.
+    // Each new population searches the band of scale furthest behind its
+    // share of the populations, counted since the last forget.
     TGenoTypeClass genoTypeClass() override;
     int geneLength() const override { return space.geneLength(); }
     bool confirmGoal(const TGenoType &elite, double stopFitness) override;

@@ -484,11 +484,39 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
     EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
 }
 
+// Which side of scale 1 each population's placements lie on, generation
+// by generation: below, from 1 up, or both.
+class ScaleSideObserver : public RecordingObserver {
+public:
+    enum Side { Below, Above, Both };
+    // The side of each population's generations, one entry a population
+    // while its generations agree.
+    std::vector<Side> populations;
+    bool mixed = false;
+
+    bool afterGeneration(int generation, bool goalReached, const TPopulation &population) override
+    {
+        bool below = false;
+        bool above = false;
+        for (int i = 0; i < population.Count(); ++i) {
+            const double scale = PlacementOf(population.Items(i)).scale;
+            below = below || scale < 1.0;
+            above = above || scale > 1.0;
+        }
+        const Side side = below && above ? Both : below ? Below : Above;
+        mixed = mixed || side == Both;
+        if (populations.size() <= restarts.size())
+            populations.push_back(side);
+        return RecordingObserver::afterGeneration(generation, goalReached, population);
+    }
+};
+
 // Over scales 0.5 to 3 a 32-pixel template is shrunk below scale 1, which
 // keeps a search there at full resolution, while the scales from 1 up can be
-// scored on the picture shrunk by 2. So the populations take the two bands
-// in turn, the small scales first, each on its own level, and whichever band
-// holds the template finds it.
+// scored on the picture shrunk by 2. So each population searches one band,
+// on its own level, the bands taking populations by their share of the
+// scales (here a fifth below 1), and whichever band holds the template
+// finds it.
 TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
 {
     struct Case {
@@ -511,18 +539,13 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
     ASSERT_EQ(CoarsestFactor(32, 32, 1.0), 2);
     for (const Case &c : cases) {
         const QImage templ = averagedTemplate(32, 32, c.truth, noisePattern);
-        RecordingObserver observer;
+        ScaleSideObserver observer;
         const ContinuousPlacement found = seededAnswer(configuration, picture, templ, observer).placement;
-        ASSERT_EQ(static_cast<int>(observer.restarts.size()), configuration.restarts) << c.name;
-        // Refined over the whole range, a candidate may step across scale 1;
-        // most stay in their band.
-        std::vector<double> bandScales[2];
-        for (const RestartNote &note : observer.restarts)
-            bandScales[note.restart % 2 == 1 ? 0 : 1].push_back(note.candidate.placement.scale);
-        for (std::vector<double> &scales : bandScales)
-            std::sort(scales.begin(), scales.end());
-        EXPECT_LT(bandScales[0][bandScales[0].size() / 2], 1.0) << c.name;
-        EXPECT_GT(bandScales[1][bandScales[1].size() / 2], 1.0) << c.name;
+        ASSERT_EQ(static_cast<int>(observer.populations.size()), configuration.restarts + 1) << c.name;
+        EXPECT_FALSE(observer.mixed) << c.name;
+        const auto below = std::count(observer.populations.begin(), observer.populations.end(), ScaleSideObserver::Below);
+        EXPECT_NEAR(static_cast<double>(below) / static_cast<double>(observer.populations.size()), 0.2, 0.05)
+            << c.name;
         EXPECT_NEAR(found.x, c.truth.x, 1.0) << c.name;
         EXPECT_NEAR(found.y, c.truth.y, 1.0) << c.name;
         EXPECT_NEAR(found.scale, c.truth.scale, 0.02 * c.truth.scale) << c.name;
