@@ -155,9 +155,11 @@ def plot(rows, path_stem):
         volumes = [float(row["volume"]) for row in points]
         cpu = [float(row["median_cpu_s"]) for row in points]
         line, = axes.plot(volumes, cpu, marker="o", label=method)
-        for row, x, y in zip(points, volumes, cpu):
+        for index, (row, x, y) in enumerate(zip(points, volumes, cpu)):
+            # The search's CPU hardly grows, so its labels take turns above and below the line.
+            below = method.startswith("grid") or index % 2 == 1
             axes.annotate(f"{row['range']}, {100.0 * float(row['found_rate']):.0f} % found", (x, y),
-                          textcoords="offset points", xytext=(6, -12 if method.startswith("grid") else 6),
+                          textcoords="offset points", xytext=(6, -12 if below else 6),
                           fontsize=8, color=line.get_color())
     axes.margins(0.2)  # room for the labels beside the outer points
     axes.set_xscale("log")
