@@ -98,8 +98,10 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
     const int coarsest = components.pyramid ? pyramid.coarsest() : 0;
     const int smallScalesLevel =
         components.pyramid ? levelOfFactor(CoarsestFactor(templateWidth, templateHeight, poses.scaleMin)) : 0;
-    auto band = [this](PoseRange bandPoses, int level) {
-        ScaleBand made{space, level};
+    auto band = [this, &poses](PoseRange bandPoses, int level) {
+        // A band's share of the populations is its share of the scales, as
+        // an undivided search would spread them: the scales below 1 are no likelier.
+        ScaleBand made{space, level, (bandPoses.scaleMax - bandPoses.scaleMin) / (poses.scaleMax - poses.scaleMin)};
         made.space.poses = bandPoses;
         made.space.score = [this, level](const ContinuousPlacement &p) {
             if (instanceCount > 1 && visitedOften(p))
@@ -122,16 +124,12 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
 
 TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
-    // A band's share of the populations is its share of the scales, as an
-    // undivided search would spread them: the scales below 1 are no likelier.
     const double populations = static_cast<double>(candidates.size() + 1);
     double mostBehind = -1.0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
-        const PoseRange &poses = bands[b].space.poses;
-        const double share = (poses.scaleMax - poses.scaleMin) / (space.poses.scaleMax - space.poses.scaleMin);
         const auto had = std::count_if(candidates.begin(), candidates.end(),
                                        [&](const Candidate &c) { return c.level == bands[b].level; });
-        const double behind = share * populations - static_cast<double>(had);
+        const double behind = bands[b].share * populations - static_cast<double>(had);
         if (behind > mostBehind) {
             mostBehind = behind;
             bandInSearch = b;

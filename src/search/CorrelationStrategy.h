@@ -48,6 +48,8 @@ private:
     struct ScaleBand {
         FinePlacementSpace space;
         int level = 0;
+        // Its share of the whole range's scales, and so of the populations.
+        double share = 1.0;
     };
     void makeBands(const PoseRange &poses);
     const ScaleBand &currentBand() const { return bands[bandInSearch]; }

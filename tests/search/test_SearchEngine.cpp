@@ -489,9 +489,9 @@ TEST(SearchEngineComponents, TheRobustSearchFindsAHalfScaleTemplateTurnedFarRoun
 class ScaleSideObserver : public RecordingObserver {
 public:
     enum Side { Below, Above, Both };
-    // The side of each population's generations, one entry a population
-    // while its generations agree.
+    // One entry a population: the side of its first generation.
     std::vector<Side> populations;
+    // Whether any generation lay on both sides.
     bool mixed = false;
 
     bool afterGeneration(int generation, bool goalReached, const TPopulation &population) override
@@ -517,7 +517,7 @@ public:
 // on its own level, the bands taking populations by their share of the
 // scales (here a fifth below 1), and whichever band holds the template
 // finds it.
-TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesItsBandsInTurn)
+TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesEachBandOnItsOwnLevel)
 {
     struct Case {
         const char *name;
