@@ -36,7 +36,7 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses)
 {
-    const RefineOptions whole{.poses = poses};
+    const RefineOptions whole{.poses = poses, .followRidges = true};
     RefineOptions nearby = NearbyRefinement;
     nearby.poses = poses;
     const RefineResult onSharp = refinePlacement(sharp, start, whole);

@@ -82,7 +82,7 @@ RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, in
         placement = toFull(atLevel.placement, level);
         evaluations += atLevel.evaluations;
     }
-    RefineResult atFull = refinePlacement(fitnessAt(0), placement, {.poses = poses});
+    RefineResult atFull = refinePlacement(fitnessAt(0), placement, {.poses = poses, .followRidges = true});
     atFull.evaluations += evaluations;
     // The coarse levels may have led somewhere worse at full resolution.
     if (fromLevel > 0) {

@@ -356,50 +356,189 @@ double InvariantFitness::fitness(const ContinuousPlacement &placement)
     return fitnessOf(correlation(placement));
 }
 
+namespace {
+
+constexpr int PlacementCoordinates = 4;
+
+double &coordinateOf(ContinuousPlacement &placement, int coordinate)
+{
+    switch (coordinate) {
+    case 0:
+        return placement.x;
+    case 1:
+        return placement.y;
+    case 2:
+        return placement.scale;
+    default:
+        return placement.angleDeg;
+    }
+}
+
+// A refinement's best so far and its steps; every move it scores stays
+// within the poses and counts.
+class RefineWalk {
+public:
+    RefineWalk(InvariantFitness &fitness, const ContinuousPlacement &start, const RefineOptions &options)
+        : RefineWalk(fitness, RefineResult{start, fitness.correlation(start), 1}, options, 0)
+    {
+    }
+    // On from where another walk ended, with steps and evaluations of its own
+    // besides those already spent.
+    RefineWalk(InvariantFitness &fitness, const RefineResult &from, const RefineOptions &options)
+        : RefineWalk(fitness, from, options, from.evaluations)
+    {
+    }
+
+    bool spent() const { return best.evaluations - spentBefore >= options.maxEvaluations; }
+    bool halvedEnough() const { return halvings > options.halvings; }
+    void halveSteps()
+    {
+        for (double &step : steps)
+            step /= 2.0;
+        ++halvings;
+    }
+
+    // One step up (+1) or down (-1) along a coordinate; nothing outside the poses.
+    std::optional<ContinuousPlacement> stepped(const ContinuousPlacement &at, int coordinate, double sign) const
+    {
+        ContinuousPlacement moved = at;
+        coordinateOf(moved, coordinate) += sign * steps[coordinate];
+        if (coordinate == 3 && options.poses.fullCircle())
+            moved.angleDeg = NormalisedAngle(moved.angleDeg);
+        return withinPoses(moved);
+    }
+
+    // On from `to` by the move that led there from `from`; nothing outside the poses.
+    std::optional<ContinuousPlacement> jumped(const ContinuousPlacement &from, const ContinuousPlacement &to) const
+    {
+        const bool wraps = options.poses.fullCircle();
+        const double turn = wraps ? NormalisedAngle(to.angleDeg - from.angleDeg) : to.angleDeg - from.angleDeg;
+        const double angle = to.angleDeg + turn;
+        return withinPoses({2.0 * to.x - from.x, 2.0 * to.y - from.y, 2.0 * to.scale - from.scale,
+                            wraps ? NormalisedAngle(angle) : angle});
+    }
+
+    double score(const ContinuousPlacement &placement)
+    {
+        ++best.evaluations;
+        return fitness.correlation(placement);
+    }
+
+    RefineResult best;
+
+private:
+    RefineWalk(InvariantFitness &fitness, const RefineResult &from, const RefineOptions &options, int spentBefore)
+        : best(from)
+        , fitness(fitness)
+        , options(options)
+        , spentBefore(spentBefore)
+        , steps{options.positionStep, options.positionStep, options.scaleStep, options.angleStepDeg}
+    {
+    }
+
+    std::optional<ContinuousPlacement> withinPoses(const ContinuousPlacement &placement) const
+    {
+        const PoseRange &poses = options.poses;
+        if (placement.scale < poses.scaleMin || placement.scale > poses.scaleMax
+            || (!poses.fullCircle() && (placement.angleDeg < poses.angleMinDeg || placement.angleDeg > poses.angleMaxDeg)))
+            return std::nullopt;
+        return placement;
+    }
+
+    InvariantFitness &fitness;
+    const RefineOptions &options;
+    int spentBefore;
+    double steps[PlacementCoordinates];
+    int halvings = 0;
+};
+
+// Every step up and down from the best; the best of them is taken if it improves.
+void compassSearch(RefineWalk &walk)
+{
+    while (!walk.halvedEnough() && !walk.spent()) {
+        const ContinuousPlacement at = walk.best.placement;
+        ContinuousPlacement bestMove = at;
+        double bestMoveValue = walk.best.correlation;
+        for (int coordinate = 0; coordinate < PlacementCoordinates && !walk.spent(); ++coordinate)
+            for (const double sign : {1.0, -1.0}) {
+                if (walk.spent())
+                    break;
+                const std::optional<ContinuousPlacement> move = walk.stepped(at, coordinate, sign);
+                if (!move)
+                    continue;
+                const double value = walk.score(*move);
+                if (value > bestMoveValue) {
+                    bestMove = *move;
+                    bestMoveValue = value;
+                }
+            }
+        if (bestMoveValue > walk.best.correlation) {
+            walk.best.placement = bestMove;
+            walk.best.correlation = bestMoveValue;
+            continue;
+        }
+        walk.halveSteps();
+    }
+}
+
+// From `at` (of correlation `value`), each coordinate in turn: the first
+// step, up or down, that improves is kept.
+std::pair<ContinuousPlacement, double> stepsInTurn(RefineWalk &walk, ContinuousPlacement at, double value)
+{
+    for (int coordinate = 0; coordinate < PlacementCoordinates; ++coordinate)
+        for (const double sign : {1.0, -1.0}) {
+            if (walk.spent())
+                return {at, value};
+            const std::optional<ContinuousPlacement> move = walk.stepped(at, coordinate, sign);
+            if (!move)
+                continue;
+            const double moveValue = walk.score(*move);
+            if (moveValue > value) {
+                at = *move;
+                value = moveValue;
+                break;
+            }
+        }
+    return {at, value};
+}
+
+void patternSearch(RefineWalk &walk)
+{
+    while (!walk.halvedEnough() && !walk.spent()) {
+        auto [moved, value] = stepsInTurn(walk, walk.best.placement, walk.best.correlation);
+        if (!(value > walk.best.correlation)) {
+            walk.halveSteps();
+            continue;
+        }
+        // The jumps lengthen as long as the steps from each land higher.
+        for (;;) {
+            const ContinuousPlacement from = walk.best.placement;
+            walk.best.placement = moved;
+            walk.best.correlation = value;
+            const std::optional<ContinuousPlacement> jump = walk.jumped(from, moved);
+            if (!jump || walk.spent())
+                break;
+            const auto [landed, landedValue] = stepsInTurn(walk, *jump, walk.score(*jump));
+            if (!(landedValue > value))
+                break;
+            moved = landed;
+            value = landedValue;
+        }
+    }
+}
+
+} // namespace
+
 RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
                              const RefineOptions &options)
 {
-    RefineResult best{start, fitness.correlation(start), 1};
-    double steps[3] = {options.positionStep, options.scaleStep, options.angleStepDeg};
-    const PoseRange &poses = options.poses;
-    const bool wraps = poses.fullCircle();
-    const auto turned = [wraps](double angleDeg) { return wraps ? NormalisedAngle(angleDeg) : angleDeg; };
-    int halving = 0;
-    while (halving <= options.halvings && best.evaluations < options.maxEvaluations) {
-        const ContinuousPlacement &at = best.placement;
-        const std::array<ContinuousPlacement, 8> moves = {{
-            {at.x + steps[0], at.y, at.scale, at.angleDeg},
-            {at.x - steps[0], at.y, at.scale, at.angleDeg},
-            {at.x, at.y + steps[0], at.scale, at.angleDeg},
-            {at.x, at.y - steps[0], at.scale, at.angleDeg},
-            {at.x, at.y, at.scale + steps[1], at.angleDeg},
-            {at.x, at.y, at.scale - steps[1], at.angleDeg},
-            {at.x, at.y, at.scale, turned(at.angleDeg + steps[2])},
-            {at.x, at.y, at.scale, turned(at.angleDeg - steps[2])},
-        }};
-        ContinuousPlacement bestMove = at;
-        double bestMoveValue = best.correlation;
-        for (const ContinuousPlacement &move : moves) {
-            if (best.evaluations >= options.maxEvaluations)
-                break;
-            if (move.scale < poses.scaleMin || move.scale > poses.scaleMax
-                || (!wraps && (move.angleDeg < poses.angleMinDeg || move.angleDeg > poses.angleMaxDeg)))
-                continue;
-            const double value = fitness.correlation(move);
-            ++best.evaluations;
-            if (value > bestMoveValue) {
-                bestMove = move;
-                bestMoveValue = value;
-            }
-        }
-        if (bestMoveValue > best.correlation) {
-            best.placement = bestMove;
-            best.correlation = bestMoveValue;
-            continue;
-        }
-        for (double &step : steps)
-            step /= 2.0;
-        ++halving;
-    }
-    return best;
+    RefineWalk walk(fitness, start, options);
+    compassSearch(walk);
+    if (!options.followRidges)
+        return walk.best;
+    // On from the top of the start's own hill: jumps from the start itself
+    // may land on a lower hill nearby.
+    RefineWalk onward(fitness, walk.best, options);
+    patternSearch(onward);
+    return onward.best;
 }

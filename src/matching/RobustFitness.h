@@ -175,6 +175,13 @@ struct RefineOptions {
     // The scale and angle stay within these poses, and on the full circle
     // the angle moves on through +-180; x and y are free.
     PoseRange poses = SearchedPoses;
+    // Where scale and shift trade off, the best placements lie on a ridge
+    // across the coordinates, which steps along one coordinate at a time
+    // only creep up as they shorten. Following ridges, the compass search
+    // goes on from where it ends as a pattern search: each round of steps
+    // that improves is followed by a jump the same way. Each search has its
+    // own halvings and maxEvaluations.
+    bool followRidges = false;
 };
 
 struct RefineResult {
@@ -185,9 +192,12 @@ struct RefineResult {
 
 // A compass search on fitness.correlation from `start`: tries one step up and
 // down in x, y, scale and angle, moves to the best that improves, and halves
-// all steps when none does. Only strict improvements are taken, so the result
-// is never worse than the start (the start itself when nothing improves; its
-// correlation counts as the first evaluation). On the full circle a moved
+// all steps when none does. With followRidges it goes on from there
+// stepping through the coordinates in turn, keeping each step that improves,
+// and jumping on by the round's whole move while that improves. Only strict
+// improvements are taken, so the result is never worse than the start (the
+// start itself when nothing improves; its correlation counts as the first
+// evaluation). On the full circle a moved
 // angle is normalised to (-180, 180].
 RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
                              const RefineOptions &options = {});

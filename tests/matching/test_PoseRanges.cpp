@@ -46,21 +46,24 @@ TEST(RefinePlacementPoses, TurnsOnThroughTheHalfCircleOnlyOnTheFullCircle)
         {"up through 180", FullCircle, 179.0, -178.0, -178.0},
         {"down through -180", FullCircle, -179.5, 177.5, 177.5},
         {"ending at 180", UpperHalf, 177.0, -178.0, 180.0},
+        {"far up through 180", FullCircle, 172.0, -174.0, -174.0},
     };
     const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
-    for (const TurnCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ContinuousPlacement truth{80.3, 60.7, 1.2, c.truthDeg};
-        InvariantFitness fitness(picture, placedTemplate(36, 24, truth, smoothPattern));
-        RefineOptions options;
-        options.poses = c.poses;
-        const RefineResult result =
-            refinePlacement(fitness, {truth.x + 0.6, truth.y - 0.4, truth.scale, c.startDeg}, options);
-        EXPECT_LT(angleApart(result.placement.angleDeg, c.endsNearDeg), 0.3) << result.placement.angleDeg;
-        EXPECT_GT(result.placement.angleDeg, -180.0);
-        EXPECT_LE(result.placement.angleDeg, 180.0);
-        EXPECT_GE(result.placement.angleDeg, c.poses.angleMinDeg);
-    }
+    for (const TurnCase &c : cases)
+        for (const bool followRidges : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (followRidges ? ", following ridges" : ""));
+            const ContinuousPlacement truth{80.3, 60.7, 1.2, c.truthDeg};
+            InvariantFitness fitness(picture, placedTemplate(36, 24, truth, smoothPattern));
+            RefineOptions options;
+            options.poses = c.poses;
+            options.followRidges = followRidges;
+            const RefineResult result =
+                refinePlacement(fitness, {truth.x + 0.6, truth.y - 0.4, truth.scale, c.startDeg}, options);
+            EXPECT_LT(angleApart(result.placement.angleDeg, c.endsNearDeg), 0.3) << result.placement.angleDeg;
+            EXPECT_GT(result.placement.angleDeg, -180.0);
+            EXPECT_LE(result.placement.angleDeg, 180.0);
+            EXPECT_GE(result.placement.angleDeg, c.poses.angleMinDeg);
+        }
 }
 
 struct SmallScaleCase {
@@ -145,3 +148,28 @@ TEST(PyramidPoses, RefinesASmallScaleDownThroughTheHalfCircle)
 }
 
 } // namespace
+
+// Below scale 1 a template's best placements can lie on a ridge where a
+// larger scale and a shift trade off: a search over 0.5..3 ended on this
+// picture's ridge at scale 0.745 for a truth of 0.603. Steps along one
+// coordinate at a time shorten before they get far along it; following the
+// ridge climbs to the truth.
+TEST(RefinePlacementPoses, FollowsARidgeWhereScaleAndShiftTradeOff)
+{
+    const QImage picture(GAMATCH_TEST_DATA_DIR "/astronaut_corner.png");
+    const QImage templ(GAMATCH_TEST_DATA_DIR "/astronaut_at_0.6_turned_165.png");
+    constexpr ContinuousPlacement Truth{38.7334, 20.7504, 0.60254, 164.9427};
+    constexpr PoseRange Wide{0.5, 3.0, -180.0, 180.0};
+    InvariantFitness fitness(picture, templ, false, Wide.scaleMin);
+    const ContinuousPlacement onTheRidge{38.4271, 17.9915, 0.7451, 166.3145};
+    RefineOptions options;
+    options.poses = Wide;
+    const RefineResult crept = refinePlacement(fitness, onTheRidge, options);
+    EXPECT_GT(crept.placement.scale / Truth.scale, 1.05);
+    options.followRidges = true;
+    const RefineResult followed = refinePlacement(fitness, onTheRidge, options);
+    EXPECT_NEAR(followed.placement.x, Truth.x, 0.15);
+    EXPECT_NEAR(followed.placement.y, Truth.y, 0.15);
+    EXPECT_NEAR(followed.placement.scale / Truth.scale, 1.0, 0.005);
+    EXPECT_LT(angleApart(followed.placement.angleDeg, Truth.angleDeg), 0.3);
+}

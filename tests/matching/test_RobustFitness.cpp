@@ -300,14 +300,19 @@ TEST(RefinePlacement, NeverReturnsWorseThanItsStart)
     std::uniform_real_distribution<double> scale(1.0, 2.0), angle(-15.0, 15.0);
     RefineOptions cheap;
     cheap.maxEvaluations = 60;
+    RefineOptions followingRidges;
+    followingRidges.followRidges = true;
+    RefineOptions cheapFollowingRidges = cheap;
+    cheapFollowingRidges.followRidges = true;
     for (int i = 0; i < 60; ++i) {
         const ContinuousPlacement start{x(random), y(random), scale(random), angle(random)};
         const double before = fitness.correlation(start);
-        for (const RefineOptions &options : {RefineOptions{}, cheap}) {
+        for (const RefineOptions &options : {RefineOptions{}, cheap, followingRidges, cheapFollowingRidges}) {
             const RefineResult result = refinePlacement(fitness, start, options);
             EXPECT_GE(result.correlation, before);
             EXPECT_EQ(result.correlation, fitness.correlation(result.placement));
-            EXPECT_LE(result.evaluations, options.maxEvaluations);
+            // Following ridges, a pattern search with a budget of its own goes on from the compass's end.
+            EXPECT_LE(result.evaluations, (options.followRidges ? 2 : 1) * options.maxEvaluations);
             EXPECT_GE(result.placement.scale, options.poses.scaleMin);
             EXPECT_LE(result.placement.scale, options.poses.scaleMax);
             EXPECT_GE(result.placement.angleDeg, options.poses.angleMinDeg);
@@ -324,13 +329,14 @@ TEST(RefinePlacement, ConvergesOnTheTruthFromNearby)
         {Truth.x + 1.4, Truth.y - 0.9, Truth.scale + 0.04, Truth.angleDeg - 1.5},
         {Truth.x - 2.0, Truth.y + 1.5, Truth.scale - 0.06, Truth.angleDeg + 2.5},
     };
-    for (const ContinuousPlacement &start : starts) {
-        const RefineResult result = refinePlacement(fitness, start);
-        EXPECT_NEAR(result.placement.x, Truth.x, 0.1);
-        EXPECT_NEAR(result.placement.y, Truth.y, 0.1);
-        EXPECT_NEAR(result.placement.scale, Truth.scale, 0.005);
-        EXPECT_NEAR(result.placement.angleDeg, Truth.angleDeg, 0.2);
-    }
+    for (const ContinuousPlacement &start : starts)
+        for (const bool followRidges : {false, true}) {
+            const RefineResult result = refinePlacement(fitness, start, RefineOptions{.followRidges = followRidges});
+            EXPECT_NEAR(result.placement.x, Truth.x, 0.1);
+            EXPECT_NEAR(result.placement.y, Truth.y, 0.1);
+            EXPECT_NEAR(result.placement.scale, Truth.scale, 0.005);
+            EXPECT_NEAR(result.placement.angleDeg, Truth.angleDeg, 0.2);
+        }
 }
 
 TEST(RefinePlacement, KeepsAStartThatCannotImprove)
