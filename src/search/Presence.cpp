@@ -14,10 +14,10 @@ constexpr int ChancePlacements = 512;
 // training runs (docs/confidence.md). The other evidence is reported but
 // left out: it did not predict better there (populations agreeing even
 // misleads: a smooth template's broad wrong hill draws many populations).
-constexpr double Intercept = -13.596;
-constexpr double MarginWeight = 0.327;
-constexpr double InformationWeight = 4.805;
-constexpr double LogCorrelationZWeight = 7.314;
+constexpr double Intercept = -17.573;
+constexpr double MarginWeight = 0.233;
+constexpr double InformationWeight = 6.389;
+constexpr double LogCorrelationZWeight = 9.779;
 
 } // namespace
 
