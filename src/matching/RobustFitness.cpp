@@ -358,7 +358,9 @@ double InvariantFitness::fitness(const ContinuousPlacement &placement)
 
 namespace {
 
+// x, y, scale and angle, in the order a refinement steps through them.
 constexpr int PlacementCoordinates = 4;
+constexpr int AngleCoordinate = 3;
 
 double &coordinateOf(ContinuousPlacement &placement, int coordinate)
 {
@@ -403,7 +405,7 @@ public:
     {
         ContinuousPlacement moved = at;
         coordinateOf(moved, coordinate) += sign * steps[coordinate];
-        if (coordinate == 3 && options.poses.fullCircle())
+        if (coordinate == AngleCoordinate && options.poses.fullCircle())
             moved.angleDeg = NormalisedAngle(moved.angleDeg);
         return withinPoses(moved);
     }
