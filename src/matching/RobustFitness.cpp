@@ -376,6 +376,11 @@ double &coordinateOf(ContinuousPlacement &placement, int coordinate)
     }
 }
 
+struct ScoredMove {
+    ContinuousPlacement placement;
+    double correlation = 0.0;
+};
+
 // A refinement's best so far and its steps; every move it scores stays
 // within the poses and counts.
 class RefineWalk {
@@ -400,14 +405,19 @@ public:
         ++halvings;
     }
 
-    // One step up (+1) or down (-1) along a coordinate; nothing outside the poses.
-    std::optional<ContinuousPlacement> stepped(const ContinuousPlacement &at, int coordinate, double sign) const
+    // One step up (+1) or down (-1) along a coordinate, scored; nothing when
+    // the budget is spent or the step leaves the poses.
+    std::optional<ScoredMove> scoredStep(const ContinuousPlacement &at, int coordinate, double sign)
     {
+        if (spent())
+            return std::nullopt;
         ContinuousPlacement moved = at;
         coordinateOf(moved, coordinate) += sign * steps[coordinate];
         if (coordinate == AngleCoordinate && options.poses.fullCircle())
             moved.angleDeg = NormalisedAngle(moved.angleDeg);
-        return withinPoses(moved);
+        if (!withinPoses(moved))
+            return std::nullopt;
+        return ScoredMove{moved, score(moved)};
     }
 
     // On from `to` by the move that led there from `from`; nothing outside the poses.
@@ -459,72 +469,55 @@ void compassSearch(RefineWalk &walk)
 {
     while (!walk.halvedEnough() && !walk.spent()) {
         const ContinuousPlacement at = walk.best.placement;
-        ContinuousPlacement bestMove = at;
-        double bestMoveValue = walk.best.correlation;
-        for (int coordinate = 0; coordinate < PlacementCoordinates && !walk.spent(); ++coordinate)
-            for (const double sign : {1.0, -1.0}) {
-                if (walk.spent())
-                    break;
-                const std::optional<ContinuousPlacement> move = walk.stepped(at, coordinate, sign);
-                if (!move)
-                    continue;
-                const double value = walk.score(*move);
-                if (value > bestMoveValue) {
+        ScoredMove bestMove{at, walk.best.correlation};
+        for (int coordinate = 0; coordinate < PlacementCoordinates; ++coordinate)
+            for (const double sign : {1.0, -1.0})
+                if (const std::optional<ScoredMove> move = walk.scoredStep(at, coordinate, sign);
+                    move && move->correlation > bestMove.correlation)
                     bestMove = *move;
-                    bestMoveValue = value;
-                }
-            }
-        if (bestMoveValue > walk.best.correlation) {
-            walk.best.placement = bestMove;
-            walk.best.correlation = bestMoveValue;
+        if (bestMove.correlation > walk.best.correlation) {
+            walk.best.placement = bestMove.placement;
+            walk.best.correlation = bestMove.correlation;
             continue;
         }
         walk.halveSteps();
     }
 }
 
-// From `at` (of correlation `value`), each coordinate in turn: the first
-// step, up or down, that improves is kept.
-std::pair<ContinuousPlacement, double> stepsInTurn(RefineWalk &walk, ContinuousPlacement at, double value)
+// From `from`, each coordinate in turn: the first step, up or down, that
+// improves is kept.
+ScoredMove stepsInTurn(RefineWalk &walk, ScoredMove from)
 {
     for (int coordinate = 0; coordinate < PlacementCoordinates; ++coordinate)
-        for (const double sign : {1.0, -1.0}) {
-            if (walk.spent())
-                return {at, value};
-            const std::optional<ContinuousPlacement> move = walk.stepped(at, coordinate, sign);
-            if (!move)
-                continue;
-            const double moveValue = walk.score(*move);
-            if (moveValue > value) {
-                at = *move;
-                value = moveValue;
+        for (const double sign : {1.0, -1.0})
+            if (const std::optional<ScoredMove> move = walk.scoredStep(from.placement, coordinate, sign);
+                move && move->correlation > from.correlation) {
+                from = *move;
                 break;
             }
-        }
-    return {at, value};
+    return from;
 }
 
 void patternSearch(RefineWalk &walk)
 {
     while (!walk.halvedEnough() && !walk.spent()) {
-        auto [moved, value] = stepsInTurn(walk, walk.best.placement, walk.best.correlation);
-        if (!(value > walk.best.correlation)) {
+        ScoredMove moved = stepsInTurn(walk, {walk.best.placement, walk.best.correlation});
+        if (!(moved.correlation > walk.best.correlation)) {
             walk.halveSteps();
             continue;
         }
         // The jumps lengthen as long as the steps from each land higher.
         for (;;) {
             const ContinuousPlacement from = walk.best.placement;
-            walk.best.placement = moved;
-            walk.best.correlation = value;
-            const std::optional<ContinuousPlacement> jump = walk.jumped(from, moved);
+            walk.best.placement = moved.placement;
+            walk.best.correlation = moved.correlation;
+            const std::optional<ContinuousPlacement> jump = walk.jumped(from, moved.placement);
             if (!jump || walk.spent())
                 break;
-            const auto [landed, landedValue] = stepsInTurn(walk, *jump, walk.score(*jump));
-            if (!(landedValue > value))
+            const ScoredMove landed = stepsInTurn(walk, {*jump, walk.score(*jump)});
+            if (!(landed.correlation > moved.correlation))
                 break;
             moved = landed;
-            value = landedValue;
         }
     }
 }
