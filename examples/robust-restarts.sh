@@ -3,7 +3,8 @@
 # with the restarts of the robust search. One photograph of the benchmark
 # set (coffee, with its contrast-changed template, at the placement
 # data/benchmark/truths.csv gives), 20 seeds for each of 1 to 64 restarts,
-# judged as the benchmark judges (1.5 px, 0.03, 1 degree). Then the same
+# judged as the benchmark judges (1.5 px, 0.03, 1 degree), each run with
+# every one of its restarts (--all-restarts). Then the same
 # runs judged again, without running them, by a sixth of that tolerance.
 # About a minute of CPU in all.
 #
@@ -29,7 +30,7 @@ IFS=, read -r _ picture _ _ template _ _ _ x y scale angle _ < <(grep "^$case_na
 mkdir -p "$out"
 "$cli" --robust --picture "$benchmark/$picture" --template "$benchmark/$template" \
   --truth "$x,$y,$scale,$angle" --tolerance 1.5,0.03,1 \
-  --restarts 1,2,4,8,16,32,64 --seeds 1-20 --jobs "${JOBS:-$(nproc)}" --quiet \
+  --restarts 1,2,4,8,16,32,64 --all-restarts --seeds 1-20 --jobs "${JOBS:-$(nproc)}" --quiet \
   --results "$out/results.csv" --report "$out/report.png"
 
 echo

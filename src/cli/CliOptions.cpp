@@ -143,6 +143,7 @@ SearchRequest CliOptions::baseRequest() const
     request.pyramid = pyramid;
     request.cornerOcclusion = occlusion;
     request.matchBlur = matchBlur;
+    request.allRestarts = allRestarts;
     return request;
 }
 

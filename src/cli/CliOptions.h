@@ -74,6 +74,7 @@ struct CliOptions {
     std::vector<int> instances;
     bool occlusion = false;
     bool matchBlur = false;
+    bool allRestarts = false;
     // MIN,MAX each; empty when not given, for the searched poses' default.
     std::vector<std::pair<double, double>> scaleRanges;
     std::vector<std::pair<double, double>> angleRanges;

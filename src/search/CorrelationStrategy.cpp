@@ -27,6 +27,13 @@ constexpr double SameSpotAngleDeg = 4.0;
 constexpr int VisitsBeforeLeftAlone = 2;
 constexpr double VisitedSpotShareOfSide = 0.25;
 
+// A run may end early (endWhenSure) once this many populations ended on the
+// best candidate's spot and the presence model gives it this confidence. On
+// the benchmark sets, standing and held out, no run's answer changed, and
+// the evaluations fell by a third.
+constexpr int SettlingPopulations = 2;
+constexpr double SureConfidence = 0.99;
+
 double correlationOf(const SearchAnswer &answer)
 {
     return 2.0 * answer.fitness - 1.0;
@@ -177,14 +184,45 @@ SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
         candidate = answerOf(result);
         candidate.placement = pyramid.toFull(result.placement, level);
     }
-    candidates.push_back({candidate, level});
+    candidates.push_back({candidate, level, candidate.fitness});
     if (level == 0)
         return candidate;
     // One score of the full-resolution level, which only reads the pyramid:
     // the candidate kept above stays as scored on the shrunk pictures, and
     // only the followed ones are refined down when the run finishes.
     candidate.fitness = InvariantFitness::fitnessOf(pyramid.correlation(0, candidate.placement));
+    candidates.back().fullResolutionFitness = candidate.fitness;
     return candidate;
+}
+
+bool CorrelationStrategy::answerSettled()
+{
+    if (!components.endWhenSure || instanceCount > 1 || candidates.empty())
+        return false;
+    std::vector<const Candidate *> bestFirst;
+    for (const Candidate &candidate : candidates)
+        bestFirst.push_back(&candidate);
+    std::stable_sort(bestFirst.begin(), bestFirst.end(), [](const Candidate *a, const Candidate *b) {
+        return a->fullResolutionFitness > b->fullResolutionFitness;
+    });
+    const ContinuousPlacement &best = bestFirst.front()->answer.placement;
+    const auto agreeing = std::count_if(candidates.begin(), candidates.end(),
+                                        [&](const Candidate &c) { return sameSpot(c.answer.placement, best); });
+    if (agreeing < SettlingPopulations)
+        return false;
+    std::vector<ContinuousPlacement> placements;
+    for (const Candidate *candidate : bestFirst)
+        placements.push_back(candidate->answer.placement);
+    const DistinctPlacements distinct = SuppressOverlapping(placements, 1, templateWidth, templateHeight);
+    const auto correlationAtFull = [&](std::size_t index) {
+        return 2.0 * bestFirst[index]->fullResolutionFitness - 1.0;
+    };
+    std::vector<double> distinctPeaks{correlationAtFull(0)};
+    for (const std::size_t index : distinct.elsewhere)
+        distinctPeaks.push_back(correlationAtFull(index));
+    const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
+    const ChanceBackground &chance = chanceBackground();
+    return JudgePresence(EvidenceFor(distinctPeaks, 0, share, chance), chance).confidence >= SureConfidence;
 }
 
 bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const

@@ -39,6 +39,12 @@ public:
     SearchAnswer finish() override;
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
+    // Settled when two populations ended on the same spot as the best
+    // candidate at full resolution, and the presence model, judging it
+    // against the distinct candidates so far, is at least SureConfidence
+    // sure of it. Never with several instances asked for: the other copies
+    // need the populations.
+    bool answerSettled() override;
 
 private:
     // Scales searched on one level of the pyramid. A range reaching below
@@ -53,10 +59,12 @@ private:
     };
     void makeBands(const PoseRange &poses);
     const ScaleBand &currentBand() const { return bands[bandInSearch]; }
-    // A population's elite, and the level it was scored on.
+    // A population's elite, the level it was scored on, and its fitness at
+    // full resolution before any refinement there.
     struct Candidate {
         SearchAnswer answer;
         int level = 0;
+        double fullResolutionFitness = 0.0;
     };
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.

@@ -37,6 +37,10 @@ public:
     // After finish(): the answer and the other distinct placements the
     // configuration asks for, best first; empty when the strategy finds only one.
     virtual std::vector<SearchAnswer> instances() const { return {}; }
+    // Asked at a stall before a restart: whether the candidates noted so far
+    // settle the answer, so that more populations would almost surely not
+    // change it and the run may end.
+    virtual bool answerSettled() { return false; }
     // A new run: drops what was noted.
     virtual void forget() = 0;
 

@@ -90,6 +90,8 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
     for (const auto &[given, option] : needCorrelation)
         if (given && !correlation)
             return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
+    if (request.allRestarts && !request.robust)
+        return "--all-restarts: needs --robust, whose restarts end once the answer is sure";
     if (request.instances && !correlation)
         return "--instances: needs the correlation (--fitness ncc or --robust)";
     if (request.candidates && !resolved.correlation.pyramid)
@@ -122,7 +124,8 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .pyramid = true,
                           .candidates = RobustCandidates,
                           .cornerOcclusion = true,
-                          .matchBlur = true};
+                          .matchBlur = true,
+                          .endWhenSure = true};
     return robust;
 }
 
@@ -160,6 +163,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.candidates = request.candidates.value_or(parts.candidates);
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
+    parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)

@@ -37,6 +37,10 @@ struct CorrelationComponents {
     // The answer is refined once more against the picture blurred to match a
     // blurrier template (RefineWithMatchedBlur).
     bool matchBlur = false;
+    // With restarts and one instance: the run ends at a stall, before its
+    // last restart, once two populations agree on an answer that the
+    // presence model is sure of (CorrelationStrategy::answerSettled).
+    bool endWhenSure = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };
@@ -90,6 +94,8 @@ struct SearchRequest {
     std::optional<int> candidates;
     bool cornerOcclusion = false;
     bool matchBlur = false;
+    // Every restart the preset allows, even when the answer is sure early.
+    bool allRestarts = false;
     std::optional<int> generations;
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;
@@ -113,6 +119,7 @@ struct ResolvedSearch {
 // pyramid, --restarts without a stall to restart on, --robust with the
 // absolute difference, --instances without the correlation, more than
 // one instance or candidate without restarts, which give the candidates,
+// --all-restarts without the preset whose restarts may end early,
 // ranges out of bounds, and other poses than the exact genome's without
 // the correlation.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);

@@ -142,7 +142,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         const bool stalled = (goalWhereScored && !outcome.goalReached)
             || (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations);
         if (stalled) {
-            if (outcome.restartsRun == configured.restarts) {
+            if (outcome.restartsRun == configured.restarts || strategy.answerSettled()) {
                 outcome.stalled = true;
                 break;
             }

@@ -1,7 +1,7 @@
 // The components of Robust Mode the window lets a user choose, as the
 // command line's --mask, --refine, --pyramid, --candidates, --occlusion,
-// --match-blur, --restarts, --stall, --instances, --scale-range and
-// --angle-range do. By default the preset's.
+// --match-blur, --all-restarts, --restarts, --stall, --instances,
+// --scale-range and --angle-range do. By default the preset's.
 #pragma once
 
 #include "SearchConfiguration.h"

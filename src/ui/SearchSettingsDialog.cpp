@@ -52,6 +52,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     candidatesField->setRange(1, MostCandidates);
     occlusionBox = new QCheckBox(QStringLiteral("&Occlusion: something may cover one corner of the template"), this);
     matchBlurBox = new QCheckBox(QStringLiteral("Match the template's &blur"), this);
+    endWhenSureBox = new QCheckBox(QStringLiteral("&End the restarts once two agree on an answer 0.99 sure"), this);
     restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze and the poses searched"), this);
     restartsField = new QSpinBox(this);
     restartsField->setRange(0, MaxRestarts);
@@ -71,6 +72,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     auto *numbers = new QFormLayout;
     numbers->addRow(QStringLiteral("&Candidates followed down the pyramid:"), candidatesField);
     numbers->addRow(restartsBySizeBox);
+    numbers->addRow(endWhenSureBox);
     numbers->addRow(QStringLiteral("Res&tarts:"), restartsField);
     numbers->addRow(QStringLiteral("&Stall: generations without a better best before a restart:"), stallField);
     numbers->addRow(QStringLiteral("&Instances: distinct placements to find:"), instancesField);
@@ -106,6 +108,7 @@ void SearchSettingsDialog::showSettings(const RobustSettings &values)
     candidatesField->setValue(values.parts.candidates);
     occlusionBox->setChecked(values.parts.cornerOcclusion);
     matchBlurBox->setChecked(values.parts.matchBlur);
+    endWhenSureBox->setChecked(values.parts.endWhenSure);
     restartsBySizeBox->setChecked(!values.restarts);
     restartsField->setValue(values.restarts.value_or(0));
     stallField->setValue(values.stallGenerations);
@@ -139,6 +142,7 @@ void SearchSettingsDialog::enableWhatCounts()
     const bool restarts = bySize || restartsField->value() > 0;
     candidatesField->setEnabled(pyramidBox->isChecked() && restarts);
     instancesField->setEnabled(restarts);
+    endWhenSureBox->setEnabled(restarts);
 }
 
 RobustSettings SearchSettingsDialog::settings() const
@@ -150,6 +154,7 @@ RobustSettings SearchSettingsDialog::settings() const
     values.parts.candidates = candidatesField->value();
     values.parts.cornerOcclusion = occlusionBox->isChecked();
     values.parts.matchBlur = matchBlurBox->isChecked();
+    values.parts.endWhenSure = endWhenSureBox->isChecked();
     if (!restartsBySizeBox->isChecked())
         values.restarts = restartsField->value();
     values.stallGenerations = stallField->value();

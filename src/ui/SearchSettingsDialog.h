@@ -28,6 +28,7 @@ public:
     QSpinBox *candidatesField;
     QCheckBox *occlusionBox;
     QCheckBox *matchBlurBox;
+    QCheckBox *endWhenSureBox;
     QCheckBox *restartsBySizeBox;
     QSpinBox *restartsField;
     QSpinBox *stallField;

@@ -19,6 +19,7 @@ const QString PyramidKey = QStringLiteral("search/pyramid");
 const QString CandidatesKey = QStringLiteral("search/candidates");
 const QString OcclusionKey = QStringLiteral("search/occlusion");
 const QString MatchBlurKey = QStringLiteral("search/matchBlur");
+const QString EndWhenSureKey = QStringLiteral("search/endWhenSure");
 // Absent: by the picture's size.
 const QString RestartsKey = QStringLiteral("search/restarts");
 const QString StallKey = QStringLiteral("search/stall");
@@ -88,6 +89,7 @@ WindowSettings readWindowSettings(QSettings &settings)
     parts.candidates = readWhole(settings, CandidatesKey, 1, MaxRestarts + 1).value_or(preset.candidates);
     parts.cornerOcclusion = readBool(settings, OcclusionKey, preset.cornerOcclusion);
     parts.matchBlur = readBool(settings, MatchBlurKey, preset.matchBlur);
+    parts.endWhenSure = readBool(settings, EndWhenSureKey, preset.endWhenSure);
     values.search.restarts = readWhole(settings, RestartsKey, 0, MaxRestarts);
     values.search.stallGenerations =
         readWhole(settings, StallKey, 1, std::numeric_limits<int>::max()).value_or(defaults.search.stallGenerations);
@@ -118,6 +120,7 @@ void writeWindowSettings(QSettings &settings, const WindowSettings &values)
     settings.setValue(CandidatesKey, parts.candidates);
     settings.setValue(OcclusionKey, parts.cornerOcclusion);
     settings.setValue(MatchBlurKey, parts.matchBlur);
+    settings.setValue(EndWhenSureKey, parts.endWhenSure);
     if (values.search.restarts)
         settings.setValue(RestartsKey, *values.search.restarts);
     else

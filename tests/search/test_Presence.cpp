@@ -81,13 +81,18 @@ GrayFunction withCopies(const GrayFunction &f, std::vector<ContinuousPlacement> 
     };
 }
 
-std::vector<SearchAnswer> robustInstances(const QImage &picture, const QImage &templ, int instances)
+struct RobustRun {
+    SearchOutcome outcome;
+    int restartsAllowed = 0;
+    std::int64_t evaluations = 0;
+    std::vector<SearchAnswer> instances;
+};
+
+RobustRun robustRun(const QImage &picture, const QImage &templ, SearchRequest request)
 {
     SearchEngine search;
     search.setPictures(picture, templ);
-    SearchRequest request;
     request.robust = true;
-    request.instances = instances;
     const SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
     search.configure(configuration);
     search.reseedAsNew(1);
@@ -95,8 +100,19 @@ std::vector<SearchAnswer> robustInstances(const QImage &picture, const QImage &t
     struct Quiet : SearchObserver {
         bool afterGeneration(int, bool, const TPopulation &) override { return true; }
     } quiet;
-    search.run(configuration.run, quiet);
-    return search.instances();
+    RobustRun run;
+    run.outcome = search.run(configuration.run, quiet);
+    run.restartsAllowed = configuration.restarts;
+    run.evaluations = search.evaluations();
+    run.instances = search.instances();
+    return run;
+}
+
+std::vector<SearchAnswer> robustInstances(const QImage &picture, const QImage &templ, int instances)
+{
+    SearchRequest request;
+    request.instances = instances;
+    return robustRun(picture, templ, request).instances;
 }
 
 bool near(const ContinuousPlacement &found, const ContinuousPlacement &truth)
@@ -128,6 +144,38 @@ TEST_F(PresenceDecision, ATemplateFromAnotherPictureIsAbsent)
     ASSERT_TRUE(found[0].presence);
     EXPECT_FALSE(found[0].presence->present);
     EXPECT_LT(found[0].presence->confidence, 0.5);
+}
+
+// A run ends at a stall once two populations agree on an answer the model
+// is sure of: more would not change it. An answer it doubts, a request for
+// every restart, and other copies to find all keep every population.
+TEST_F(PresenceDecision, ASureAnswerEndsTheRestartsEarlyAndOnlyThen)
+{
+    const QImage cut = placedTemplate(Side, First, picture);
+    const QImage other = placedTemplate(Side, First, valueNoise(8));
+    const QImage twice = grayImage(PictureWidth, PictureHeight, withCopies(picture, {Second}));
+    SearchRequest allRestarts;
+    allRestarts.allRestarts = true;
+    SearchRequest twoInstances;
+    twoInstances.instances = 2;
+    const RobustRun sure = robustRun(pictureImage, cut, {});
+    const RobustRun every = robustRun(pictureImage, cut, allRestarts);
+    EXPECT_LT(sure.outcome.restartsRun, sure.restartsAllowed);
+    EXPECT_LT(sure.evaluations, every.evaluations);
+    for (const RobustRun *run : {&sure, &every}) {
+        EXPECT_TRUE(near(run->instances.front().placement, First));
+        EXPECT_GT(run->instances.front().presence->confidence, 0.99);
+    }
+    const struct {
+        const char *name;
+        RobustRun run;
+    } keepEveryPopulation[] = {{"every restart asked for", every},
+                               {"a template from another picture", robustRun(pictureImage, other, {})},
+                               {"two copies asked for", robustRun(twice, cut, twoInstances)}};
+    for (const auto &[name, run] : keepEveryPopulation) {
+        EXPECT_EQ(run.outcome.restartsRun, run.restartsAllowed) << name;
+        EXPECT_TRUE(run.outcome.stalled) << name;
+    }
 }
 
 TEST_F(PresenceDecision, AFlatTemplateCannotBeSureOfAnyPlacement)

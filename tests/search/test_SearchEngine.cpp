@@ -532,6 +532,8 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesEachBandOnItsOwnLevel)
     request.robust = true;
     request.scaleRange = {0.5, 3.0};
     request.angleRange = {-180.0, 180.0};
+    // Every population, for the bands' shares of all of them.
+    request.allRestarts = true;
     const ResolvedSearch resolved = resolveSearch(request, picture.width(), picture.height());
     ASSERT_EQ(resolved.error, "");
     const SearchConfiguration &configuration = resolved.configuration;

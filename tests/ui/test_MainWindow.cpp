@@ -521,6 +521,7 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     written.chartVisible = false;
     written.geometry = QByteArray("\x01\x02\x00\xff", 4);
     written.search.parts.cornerOcclusion = false;
+    written.search.parts.endWhenSure = false;
     written.search.parts.candidates = 5;
     written.search.restarts = 0;
     written.search.stallGenerations = 40;
