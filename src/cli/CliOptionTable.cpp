@@ -181,8 +181,8 @@ const CliOptionRow Rows[] = {
          "the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
          "--candidates 12 --occlusion --match-blur --stall 15\n"
          "--stop-fitness 1, and a restart for about 5,000 pixels of the\n"
-         "picture (8 to 200); the restarts end early once two populations\n"
-         "agree on an answer that is at least 0.99 sure"),
+         "picture (8 to 200), which end early once the best answer so far\n"
+         "is at least 0.99 sure"),
     flag("--all-restarts", setFlag<&CliOptions::allRestarts>,
          "with --robust: run every restart, even once the answer is sure"),
     option("--bits", "N", readWholes<&CliOptions::bits, 1, MaxBitsPerCoordinate>,

@@ -27,11 +27,10 @@ constexpr double SameSpotAngleDeg = 4.0;
 constexpr int VisitsBeforeLeftAlone = 2;
 constexpr double VisitedSpotShareOfSide = 0.25;
 
-// A run may end early (endWhenSure) once this many populations ended on the
-// best candidate's spot and the presence model gives it this confidence. On
-// the benchmark sets, standing and held out, no run's answer changed, and
-// the evaluations fell by a third.
-constexpr int SettlingPopulations = 2;
+// A run may end early (endWhenSure) once the presence model gives the best
+// population's answer, followed down to full resolution, this confidence
+// against the other populations' answers. On the benchmark sets, standing
+// and held out, no run's answer changed, and the evaluations halved.
 constexpr double SureConfidence = 0.99;
 
 double correlationOf(const SearchAnswer &answer)
@@ -153,6 +152,7 @@ SearchAnswer CorrelationStrategy::answerOf(const RefineResult &result)
 void CorrelationStrategy::forget()
 {
     candidates.clear();
+    followedBest.reset();
     goalAtFullResolution.reset();
     found.clear();
 }
@@ -199,30 +199,43 @@ bool CorrelationStrategy::answerSettled()
 {
     if (!components.endWhenSure || instanceCount > 1 || candidates.empty())
         return false;
-    std::vector<const Candidate *> bestFirst;
-    for (const Candidate &candidate : candidates)
-        bestFirst.push_back(&candidate);
-    std::stable_sort(bestFirst.begin(), bestFirst.end(), [](const Candidate *a, const Candidate *b) {
-        return a->fullResolutionFitness > b->fullResolutionFitness;
+    std::vector<std::size_t> bestFirst(candidates.size());
+    std::iota(bestFirst.begin(), bestFirst.end(), 0);
+    std::stable_sort(bestFirst.begin(), bestFirst.end(), [this](std::size_t a, std::size_t b) {
+        return candidates[a].fullResolutionFitness > candidates[b].fullResolutionFitness;
     });
-    const ContinuousPlacement &best = bestFirst.front()->answer.placement;
-    const auto agreeing = std::count_if(candidates.begin(), candidates.end(),
-                                        [&](const Candidate &c) { return sameSpot(c.answer.placement, best); });
-    if (agreeing < SettlingPopulations)
-        return false;
+    const Candidate &best = candidates[bestFirst.front()];
+    // Scored where the population searched, the best is only near its peak
+    // at full resolution; the answer would be followed down as this is.
+    if (!followedBest || followedBest->candidate != bestFirst.front())
+        followedBest = FollowedCandidate{bestFirst.front(), followedDown(best.answer, best.level)};
     std::vector<ContinuousPlacement> placements;
-    for (const Candidate *candidate : bestFirst)
-        placements.push_back(candidate->answer.placement);
+    for (const std::size_t index : bestFirst)
+        placements.push_back(candidates[index].answer.placement);
     const DistinctPlacements distinct = SuppressOverlapping(placements, 1, templateWidth, templateHeight);
-    const auto correlationAtFull = [&](std::size_t index) {
-        return 2.0 * bestFirst[index]->fullResolutionFitness - 1.0;
+    const auto correlationAtFull = [this](std::size_t index) {
+        return 2.0 * candidates[index].fullResolutionFitness - 1.0;
     };
-    std::vector<double> distinctPeaks{correlationAtFull(0)};
-    for (const std::size_t index : distinct.elsewhere)
-        distinctPeaks.push_back(correlationAtFull(index));
+    std::vector<double> distinctPeaks{std::max(correlationOf(followedBest->answer), correlationAtFull(bestFirst.front()))};
+    for (const std::size_t rank : distinct.elsewhere)
+        distinctPeaks.push_back(correlationAtFull(bestFirst[rank]));
+    const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+        return sameSpot(c.answer.placement, best.answer.placement);
+    });
     const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
     const ChanceBackground &chance = chanceBackground();
     return JudgePresence(EvidenceFor(distinctPeaks, 0, share, chance), chance).confidence >= SureConfidence;
+}
+
+SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, int level)
+{
+    if (level == 0)
+        return candidate;
+    // A refined candidate is at the top of its hill on the search level already.
+    const RefineResult refined =
+        pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses);
+    countEvaluations(refined.evaluations);
+    return answerOf(refined);
 }
 
 bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const
@@ -291,17 +304,8 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
                 }))
                 followed.push_back(&candidate.answer);
         }
-        for (const SearchAnswer *candidate : followed) {
-            if (band.level == 0) {
-                peaks.push_back(*candidate);
-                continue;
-            }
-            // A refined candidate is at the top of its hill on the search level already.
-            const RefineResult refined =
-                pyramid.refineDown(candidate->placement, components.refine ? band.level - 1 : band.level, space.poses);
-            countEvaluations(refined.evaluations);
-            peaks.push_back(answerOf(refined));
-        }
+        for (const SearchAnswer *candidate : followed)
+            peaks.push_back(followedDown(*candidate, band.level));
     }
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),

@@ -39,11 +39,10 @@ public:
     SearchAnswer finish() override;
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
-    // Settled when two populations ended on the same spot as the best
-    // candidate at full resolution, and the presence model, judging it
-    // against the distinct candidates so far, is at least SureConfidence
-    // sure of it. Never with several instances asked for: the other copies
-    // need the populations.
+    // Settled when the presence model, judging the best candidate at full
+    // resolution followed down from its level against the other distinct
+    // candidates so far, is at least SureConfidence sure of it. Never with
+    // several instances asked for: the other copies need the populations.
     bool answerSettled() override;
 
 private:
@@ -72,6 +71,8 @@ private:
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
     static std::vector<SearchAnswer> answersOf(const std::vector<Candidate> &noted);
+    // A candidate scored on `level`, refined down to full resolution (as it is at level 0).
+    SearchAnswer followedDown(const SearchAnswer &candidate, int level);
     // Each band's best distinct candidates, each refined down from its level
     // to full resolution, best first.
     std::vector<SearchAnswer> peaksDown();
@@ -101,6 +102,13 @@ private:
     std::optional<SearchAnswer> goalAtFullResolution;
     // The same for every run on these pictures: measured by the first finish.
     std::optional<ChanceBackground> background;
+    // The best candidate followed down, when a run that may end early last
+    // asked; made again only when another candidate is best.
+    struct FollowedCandidate {
+        std::size_t candidate = 0;
+        SearchAnswer answer;
+    };
+    std::optional<FollowedCandidate> followedBest;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
 };

@@ -38,8 +38,8 @@ struct CorrelationComponents {
     // blurrier template (RefineWithMatchedBlur).
     bool matchBlur = false;
     // With restarts and one instance: the run ends at a stall, before its
-    // last restart, once two populations agree on an answer that the
-    // presence model is sure of (CorrelationStrategy::answerSettled).
+    // last restart, once the presence model is sure of the best answer so
+    // far (CorrelationStrategy::answerSettled).
     bool endWhenSure = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;

@@ -52,7 +52,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     candidatesField->setRange(1, MostCandidates);
     occlusionBox = new QCheckBox(QStringLiteral("&Occlusion: something may cover one corner of the template"), this);
     matchBlurBox = new QCheckBox(QStringLiteral("Match the template's &blur"), this);
-    endWhenSureBox = new QCheckBox(QStringLiteral("&End the restarts once two agree on an answer 0.99 sure"), this);
+    endWhenSureBox = new QCheckBox(QStringLiteral("&End the restarts once the answer is 0.99 sure"), this);
     restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze and the poses searched"), this);
     restartsField = new QSpinBox(this);
     restartsField->setRange(0, MaxRestarts);

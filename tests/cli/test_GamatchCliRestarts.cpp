@@ -26,8 +26,10 @@
 namespace {
 
 constexpr int Restarts = 5;
-// The preset on the stored pictures, with fewer restarts to keep it short.
-const std::vector<std::string> Robust = {"--robust", "--restarts", std::to_string(Restarts), "--seed", "1"};
+// The preset on the stored pictures, with fewer restarts to keep it short,
+// and every one of them run, though the answer is sure after the first.
+const std::vector<std::string> Robust = {"--robust", "--all-restarts", "--restarts", std::to_string(Restarts),
+                                         "--seed", "1"};
 
 struct TerminalOutcome {
     int exitCode = -1;

@@ -71,6 +71,8 @@ TEST_P(FoundCost, IsWhatTheRunHadSpentWhenItsAnswerFirstLayWithinTheTolerance)
     engine.setPictures(StoredPicture(), StoredTemplate());
     RunConditions conditions;
     conditions.request.robust = c.robust;
+    // Every population, so that the elite may come within the tolerance before the end.
+    conditions.request.allRestarts = c.robust;
     conditions.truth = StoredTruth;
     conditions.tolerance = c.tolerance;
     Trace trace(engine, c.tolerance, StoredTruth);

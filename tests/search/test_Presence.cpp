@@ -146,8 +146,8 @@ TEST_F(PresenceDecision, ATemplateFromAnotherPictureIsAbsent)
     EXPECT_LT(found[0].presence->confidence, 0.5);
 }
 
-// A run ends at a stall once two populations agree on an answer the model
-// is sure of: more would not change it. An answer it doubts, a request for
+// A run ends at a stall once the model is sure of the best answer so far:
+// more populations would not change it. An answer it doubts, a request for
 // every restart, and other copies to find all keep every population.
 TEST_F(PresenceDecision, ASureAnswerEndsTheRestartsEarlyAndOnlyThen)
 {
