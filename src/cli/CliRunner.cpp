@@ -247,7 +247,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
         if (!templateGray.empty())
             summary["template_gray"] = QString::fromStdString(templateGray);
         if (search.configuration().restartsAfterStalls())
-            summary["restarts"] = restartsMade;
+            addRestartsJson(summary, {restartsMade, search.configuration().restarts, record.answerSettled});
         addPosesJson(summary, search.configuration().poses);
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
@@ -261,7 +261,8 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "generations:  %d of at most %d\n", record.generations, settings.generations);
     // A run that restarts ends on its restarts; its generation limit is only a bound.
     if (search.configuration().restartsAfterStalls())
-        std::fprintf(out, "restarts:     %d of at most %d\n", restartsMade, search.configuration().restarts);
+        std::fprintf(out, "restarts:     %d of at most %d%s\n", restartsMade, search.configuration().restarts,
+                     record.answerSettled ? ", then the answer was sure" : "");
     const std::vector<SearchAnswer> instances = search.instances();
     const std::optional<Presence> &presence = instances.front().presence;
     // A goal of 1 is no goal but a limit only a perfect match reaches (the

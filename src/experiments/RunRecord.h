@@ -30,6 +30,8 @@ struct RunRecord {
     int generations = 0; // generations run
     bool goalReached = false;
     bool stalled = false;
+    // Ended before its last restart, as its answer was sure.
+    bool answerSettled = false;
     double fitness = 0.0;
     Placement placement;
     // With a known placement only; with a truth of absent, only its `found`

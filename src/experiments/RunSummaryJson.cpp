@@ -41,6 +41,13 @@ QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settin
     return summary;
 }
 
+void addRestartsJson(QJsonObject &summary, const RestartsMade &restarts)
+{
+    summary["restarts"] = restarts.made;
+    summary["max_restarts"] = restarts.most;
+    summary["ended_sure"] = restarts.endedSure;
+}
+
 void addPosesJson(QJsonObject &summary, const PoseRange &poses)
 {
     if (poses.scaleMin != SearchedPoses.scaleMin || poses.scaleMax != SearchedPoses.scaleMax)

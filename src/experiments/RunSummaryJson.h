@@ -21,6 +21,16 @@
 // `settings` gives the most generations and the goal.
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted);
 
+// Adds, for a search that restarts after stalls, the restarts the answer's
+// run made (`restarts`), the most it would make (`max_restarts`) and
+// whether it ended before them as its answer was sure (`ended_sure`).
+struct RestartsMade {
+    int made = 0;
+    int most = 0;
+    bool endedSure = false;
+};
+void addRestartsJson(QJsonObject &summary, const RestartsMade &restarts);
+
 // Adds the poses searched when they are not the default ones: scale_range
 // and angle_range, each [MIN, MAX], only the one that differs.
 void addPosesJson(QJsonObject &summary, const PoseRange &poses);

@@ -142,7 +142,8 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         const bool stalled = (goalWhereScored && !outcome.goalReached)
             || (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations);
         if (stalled) {
-            if (outcome.restartsRun == configured.restarts || strategy.answerSettled()) {
+            outcome.answerSettled = outcome.restartsRun < configured.restarts && strategy.answerSettled();
+            if (outcome.restartsRun == configured.restarts || outcome.answerSettled) {
                 outcome.stalled = true;
                 break;
             }

@@ -56,6 +56,8 @@ struct SearchOutcome {
     bool stopped = false; // by the observer or by requestStop()
     bool stalled = false; // settings.stallGenerations without a better elite
     int restartsRun = 0;
+    // Ended at a stall before its last restart: the strategy found the answer settled.
+    bool answerSettled = false;
 };
 
 class SearchEngine {

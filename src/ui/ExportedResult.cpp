@@ -25,7 +25,8 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     addAnswersJson(summary, search.instances(), false, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
     // As the command line's summary: the restarts of the run the answer was finished from.
     if (search.configuration().restartsAfterStalls())
-        summary["restarts"] = runs.lastOutcome.restartsRun;
+        addRestartsJson(summary, {runs.lastOutcome.restartsRun, search.configuration().restarts,
+                                  runs.lastOutcome.answerSettled});
     addPosesJson(summary, search.configuration().poses);
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);

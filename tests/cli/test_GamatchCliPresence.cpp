@@ -91,6 +91,26 @@ TEST_F(GamatchCliPresenceTest, TheJsonAnswerCarriesPresenceAndEveryInstanceInOne
         EXPECT_EQ(first[key], summary[key]) << key;
 }
 
+// A run that ended before its last restart says so, in the summary and the
+// JSON; asked for every restart, it makes them all.
+TEST_F(GamatchCliPresenceTest, ARunEndedEarlyOnASureAnswerSaysSo)
+{
+    const CliOutcome text = run(with(Present, {"--seed", "1"}));
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find(", then the answer was sure\n"), std::string::npos) << text.out;
+    for (const bool allRestarts : {false, true}) {
+        std::vector<std::string> arguments{"--seed", "1", "--json"};
+        if (allRestarts)
+            arguments.push_back("--all-restarts");
+        const CliOutcome outcome = run(with(Present, arguments));
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+        ASSERT_TRUE(summary["ended_sure"].isBool()) << outcome.out;
+        EXPECT_EQ(summary["ended_sure"].toBool(), !allRestarts) << outcome.out;
+        EXPECT_EQ(summary["restarts"].toInt() < summary["max_restarts"].toInt(), !allRestarts) << outcome.out;
+    }
+}
+
 TEST_F(GamatchCliPresenceTest, WithoutInstancesTheJsonHasNoInstancesKey)
 {
     const CliOutcome outcome = run(with(Present, {"--seed", "1", "--json"}));
