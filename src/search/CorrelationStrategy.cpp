@@ -28,7 +28,7 @@ constexpr int VisitsBeforeLeftAlone = 2;
 constexpr double VisitedSpotShareOfSide = 0.25;
 
 // A run may end early (endWhenSure) once the presence model gives the best
-// population's answer, followed down to full resolution, this confidence
+// populations' answer, followed down to full resolution, this confidence
 // against the other populations' answers. On the benchmark sets, standing
 // and held out, no run's answer changed, and the evaluations halved.
 constexpr double SureConfidence = 0.99;
@@ -152,7 +152,7 @@ SearchAnswer CorrelationStrategy::answerOf(const RefineResult &result)
 void CorrelationStrategy::forget()
 {
     candidates.clear();
-    followedBest.reset();
+    followedCorrelations.clear();
     goalAtFullResolution.reset();
     found.clear();
 }
@@ -199,32 +199,62 @@ bool CorrelationStrategy::answerSettled()
 {
     if (!components.endWhenSure || instanceCount > 1 || candidates.empty())
         return false;
+    // Scored where its population searched, a candidate is only near its peak
+    // at full resolution: the best of each band there, and the best at full
+    // resolution as it stands, are followed down as the answer would be.
+    std::vector<double> correlations;
+    for (const Candidate &candidate : candidates)
+        correlations.push_back(2.0 * candidate.fullResolutionFitness - 1.0);
+    for (const std::size_t index : bestCandidates()) {
+        auto followed = followedCorrelations.find(index);
+        if (followed == followedCorrelations.end()) {
+            const Candidate &candidate = candidates[index];
+            followed = followedCorrelations
+                           .emplace(index, correlationOf(followedDown(candidate.answer, candidate.level)))
+                           .first;
+        }
+        correlations[index] = std::max(correlations[index], followed->second);
+    }
     std::vector<std::size_t> bestFirst(candidates.size());
     std::iota(bestFirst.begin(), bestFirst.end(), 0);
-    std::stable_sort(bestFirst.begin(), bestFirst.end(), [this](std::size_t a, std::size_t b) {
-        return candidates[a].fullResolutionFitness > candidates[b].fullResolutionFitness;
-    });
-    const Candidate &best = candidates[bestFirst.front()];
-    // Scored where the population searched, the best is only near its peak
-    // at full resolution; the answer would be followed down as this is.
-    if (!followedBest || followedBest->candidate != bestFirst.front())
-        followedBest = FollowedCandidate{bestFirst.front(), followedDown(best.answer, best.level)};
+    std::stable_sort(bestFirst.begin(), bestFirst.end(),
+                     [&](std::size_t a, std::size_t b) { return correlations[a] > correlations[b]; });
     std::vector<ContinuousPlacement> placements;
     for (const std::size_t index : bestFirst)
         placements.push_back(candidates[index].answer.placement);
     const DistinctPlacements distinct = SuppressOverlapping(placements, 1, templateWidth, templateHeight);
-    const auto correlationAtFull = [this](std::size_t index) {
-        return 2.0 * candidates[index].fullResolutionFitness - 1.0;
-    };
-    std::vector<double> distinctPeaks{std::max(correlationOf(followedBest->answer), correlationAtFull(bestFirst.front()))};
+    std::vector<double> distinctPeaks{correlations[bestFirst.front()]};
     for (const std::size_t rank : distinct.elsewhere)
-        distinctPeaks.push_back(correlationAtFull(bestFirst[rank]));
-    const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
-        return sameSpot(c.answer.placement, best.answer.placement);
-    });
+        distinctPeaks.push_back(correlations[bestFirst[rank]]);
+    const ContinuousPlacement &best = candidates[bestFirst.front()].answer.placement;
+    const auto agreeing = std::count_if(candidates.begin(), candidates.end(),
+                                        [&](const Candidate &c) { return sameSpot(c.answer.placement, best); });
     const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
     const ChanceBackground &chance = chanceBackground();
     return JudgePresence(EvidenceFor(distinctPeaks, 0, share, chance), chance).confidence >= SureConfidence;
+}
+
+std::vector<std::size_t> CorrelationStrategy::bestCandidates() const
+{
+    std::vector<std::size_t> bests;
+    const auto keepBest = [&](auto better) {
+        const auto best = std::max_element(candidates.begin(), candidates.end(), better);
+        const auto index = static_cast<std::size_t>(best - candidates.begin());
+        if (std::find(bests.begin(), bests.end(), index) == bests.end())
+            bests.push_back(index);
+    };
+    keepBest([](const Candidate &a, const Candidate &b) { return a.fullResolutionFitness < b.fullResolutionFitness; });
+    for (const ScaleBand &band : bands) {
+        if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate &c) { return c.level == band.level; }))
+            continue;
+        // Fitnesses on the band's own level compare; a candidate of another level counts as none.
+        keepBest([&](const Candidate &a, const Candidate &b) {
+            const double fitnessA = a.level == band.level ? a.answer.fitness : -1.0;
+            const double fitnessB = b.level == band.level ? b.answer.fitness : -1.0;
+            return fitnessA < fitnessB;
+        });
+    }
+    return bests;
 }
 
 SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, int level)

@@ -11,6 +11,7 @@
 #include "MatchingStrategy.h"
 #include "Presence.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -40,9 +41,10 @@ public:
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
     // Settled when the presence model, judging the best candidate at full
-    // resolution followed down from its level against the other distinct
-    // candidates so far, is at least SureConfidence sure of it. Never with
-    // several instances asked for: the other copies need the populations.
+    // resolution (the bestCandidates followed down from their levels) against
+    // the other distinct candidates so far, is at least SureConfidence sure
+    // of it. Never with several instances asked for: the other copies need
+    // the populations.
     bool answerSettled() override;
 
 private:
@@ -71,6 +73,9 @@ private:
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
     static std::vector<SearchAnswer> answersOf(const std::vector<Candidate> &noted);
+    // The candidates worth following down before the run ends: the best at
+    // full resolution as scored, and the best of each band on its own level.
+    std::vector<std::size_t> bestCandidates() const;
     // A candidate scored on `level`, refined down to full resolution (as it is at level 0).
     SearchAnswer followedDown(const SearchAnswer &candidate, int level);
     // Each band's best distinct candidates, each refined down from its level
@@ -102,13 +107,9 @@ private:
     std::optional<SearchAnswer> goalAtFullResolution;
     // The same for every run on these pictures: measured by the first finish.
     std::optional<ChanceBackground> background;
-    // The best candidate followed down, when a run that may end early last
-    // asked; made again only when another candidate is best.
-    struct FollowedCandidate {
-        std::size_t candidate = 0;
-        SearchAnswer answer;
-    };
-    std::optional<FollowedCandidate> followedBest;
+    // The correlations at full resolution of the candidates followed down
+    // there (by their index) to judge whether a run may end early.
+    std::map<std::size_t, double> followedCorrelations;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
 };
