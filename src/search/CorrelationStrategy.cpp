@@ -30,7 +30,7 @@ constexpr double VisitedSpotShareOfSide = 0.25;
 // A run may end early (endWhenSure) once the presence model gives the best
 // populations' answer, followed down to full resolution, this confidence
 // against the other populations' answers. On the benchmark sets, standing
-// and held out, no run's answer changed, and the evaluations halved.
+// and held out, the same runs found the template with half the evaluations.
 constexpr double SureConfidence = 0.99;
 
 double correlationOf(const SearchAnswer &answer)
