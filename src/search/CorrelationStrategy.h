@@ -105,7 +105,7 @@ private:
     std::vector<Candidate> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.
     std::optional<SearchAnswer> goalAtFullResolution;
-    // The same for every run on these pictures: measured by the first finish.
+    // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // The correlations at full resolution of the candidates followed down
     // there (by their index) to judge whether a run may end early.
