@@ -78,7 +78,7 @@ double FootprintOverlap(const ContinuousPlacement &a, const ContinuousPlacement 
 }
 
 DistinctPlacements SuppressOverlapping(const std::vector<ContinuousPlacement> &bestFirst, int count,
-                                       int templateWidth, int templateHeight)
+                                       int templateWidth, int templateHeight, std::size_t mostDistinct)
 {
     DistinctPlacements distinct;
     auto overlapsAny = [&](const std::vector<std::size_t> &kept, std::size_t candidate) {
@@ -88,7 +88,8 @@ DistinctPlacements SuppressOverlapping(const std::vector<ContinuousPlacement> &b
                 return true;
         return false;
     };
-    for (std::size_t i = 0; i < bestFirst.size(); ++i) {
+    for (std::size_t i = 0; i < bestFirst.size() && distinct.instances.size() + distinct.elsewhere.size() < mostDistinct;
+         ++i) {
         if (overlapsAny(distinct.instances, i) || overlapsAny(distinct.elsewhere, i))
             continue;
         if (static_cast<int>(distinct.instances.size()) < count)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 struct FootprintPoint {
@@ -39,6 +40,8 @@ struct DistinctPlacements {
 };
 
 // Non-maximum suppression of `bestFirst` (sorted best first) by footprint
-// overlap; the first placement is always the first instance.
+// overlap; the first placement is always the first instance. It stops once
+// `mostDistinct` placements (instances and elsewhere together) are kept.
 DistinctPlacements SuppressOverlapping(const std::vector<ContinuousPlacement> &bestFirst, int count,
-                                       int templateWidth, int templateHeight);
+                                       int templateWidth, int templateHeight,
+                                       std::size_t mostDistinct = std::numeric_limits<std::size_t>::max());

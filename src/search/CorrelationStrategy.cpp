@@ -33,9 +33,14 @@ constexpr double VisitedSpotShareOfSide = 0.25;
 // and held out, the same runs found the template with half the evaluations.
 constexpr double SureConfidence = 0.99;
 
+double correlationOfFitness(double fitness)
+{
+    return 2.0 * fitness - 1.0;
+}
+
 double correlationOf(const SearchAnswer &answer)
 {
-    return 2.0 * answer.fitness - 1.0;
+    return correlationOfFitness(answer.fitness);
 }
 
 // Below this scale the template is shrunk before it is placed
@@ -204,7 +209,7 @@ bool CorrelationStrategy::answerSettled()
     // resolution as it stands, are followed down as the answer would be.
     std::vector<double> correlations;
     for (const Candidate &candidate : candidates)
-        correlations.push_back(2.0 * candidate.fullResolutionFitness - 1.0);
+        correlations.push_back(correlationOfFitness(candidate.fullResolutionFitness));
     for (const std::size_t index : bestCandidates()) {
         auto followed = followedCorrelations.find(index);
         if (followed == followedCorrelations.end()) {
@@ -222,14 +227,13 @@ bool CorrelationStrategy::answerSettled()
     std::vector<ContinuousPlacement> placements;
     for (const std::size_t index : bestFirst)
         placements.push_back(candidates[index].answer.placement);
-    const DistinctPlacements distinct = SuppressOverlapping(placements, 1, templateWidth, templateHeight);
+    // The evidence for the best reads the peaks down to CopiesBelow + 1 ranks below it.
+    const DistinctPlacements distinct =
+        SuppressOverlapping(placements, 1, templateWidth, templateHeight, CopiesBelow + 2);
     std::vector<double> distinctPeaks{correlations[bestFirst.front()]};
     for (const std::size_t rank : distinct.elsewhere)
         distinctPeaks.push_back(correlations[bestFirst[rank]]);
-    const ContinuousPlacement &best = candidates[bestFirst.front()].answer.placement;
-    const auto agreeing = std::count_if(candidates.begin(), candidates.end(),
-                                        [&](const Candidate &c) { return sameSpot(c.answer.placement, best); });
-    const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
+    const double share = shareOnFootprint(candidates[bestFirst.front()].answer.placement);
     const ChanceBackground &chance = chanceBackground();
     return JudgePresence(EvidenceFor(distinctPeaks, 0, share, chance), chance).confidence >= SureConfidence;
 }
@@ -266,6 +270,15 @@ SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, in
         pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses);
     countEvaluations(refined.evaluations);
     return answerOf(refined);
+}
+
+double CorrelationStrategy::shareOnFootprint(const ContinuousPlacement &placement) const
+{
+    const auto on = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &candidate) {
+        return FootprintOverlap(candidate.answer.placement, placement, templateWidth, templateHeight)
+            >= SameInstanceOverlap;
+    });
+    return static_cast<double>(on) / static_cast<double>(candidates.size());
 }
 
 bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const
@@ -376,11 +389,7 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     const ChanceBackground &chance = chanceBackground();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         SearchAnswer &instance = kept[i];
-        const auto agreeing = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &candidate) {
-            return FootprintOverlap(candidate.answer.placement, instance.placement, templateWidth, templateHeight)
-                >= SameInstanceOverlap;
-        });
-        const double share = static_cast<double>(agreeing) / static_cast<double>(candidates.size());
+        const double share = shareOnFootprint(instance.placement);
         const std::size_t rank = static_cast<std::size_t>(
             std::find(ranked.begin(), ranked.end(), distinct.instances[order[i]]) - ranked.begin());
         instance.presence =

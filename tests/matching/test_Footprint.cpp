@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -60,6 +61,7 @@ struct SuppressionCase {
     int count;
     std::vector<std::size_t> instances;
     std::vector<std::size_t> elsewhere;
+    std::size_t mostDistinct = std::numeric_limits<std::size_t>::max();
 };
 
 void PrintTo(const SuppressionCase &c, std::ostream *out)
@@ -72,7 +74,7 @@ class SuppressOverlappingTest : public testing::TestWithParam<SuppressionCase> {
 TEST_P(SuppressOverlappingTest, KeepsTheBestOfEachFootprint)
 {
     const SuppressionCase &c = GetParam();
-    const DistinctPlacements distinct = SuppressOverlapping(c.bestFirst, c.count, Side, Side);
+    const DistinctPlacements distinct = SuppressOverlapping(c.bestFirst, c.count, Side, Side, c.mostDistinct);
     EXPECT_EQ(distinct.instances, c.instances);
     EXPECT_EQ(distinct.elsewhere, c.elsewhere);
 }
@@ -92,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         {0},
                         {1, 3}},
+        // Asked for at most two distinct placements, it stops at the second.
+        SuppressionCase{"StopsAtTheMostDistinct",
+                        {{0, 0, 1, 0}, {50, 0, 1, 0}, {51, 0, 1, 0}, {100, 0, 1, 0}},
+                        1,
+                        {0},
+                        {1},
+                        2},
         SuppressionCase{"NoPlacements", {}, 3, {}, {}}),
     [](const testing::TestParamInfo<SuppressionCase> &info) { return info.param.name; });
 
