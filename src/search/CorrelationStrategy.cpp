@@ -3,10 +3,12 @@
 #include "BlurMatch.h"
 #include "Footprint.h"
 #include "PlacedGenoType.h"
+#include "RingProfileScreen.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -32,6 +34,17 @@ constexpr double VisitedSpotShareOfSide = 0.25;
 // against the other populations' answers. On the benchmark sets, standing
 // and held out, the same runs found the template with half the evaluations.
 constexpr double SureConfidence = 0.99;
+
+// The screen of ring profiles pays where populations must find the turn
+// among many: over a range of angles wider than this.
+constexpr double ScreenedAngleSpanDeg = 90.0;
+
+// The screen's best placements on each band's level that join the
+// candidates: refined there, the true one stands out among them.
+constexpr int ScreenedPerBand = 32;
+
+// The distinct peaks refined against a matched blur before the answer is chosen.
+constexpr int PeaksFinishedBeforeChoosing = 8;
 
 double correlationOfFitness(double fitness)
 {
@@ -135,11 +148,19 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
 
 TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
-    const double populations = static_cast<double>(candidates.size() + 1);
+    if (!screenedCandidates)
+        screenRings();
+    if (!screenCounted) {
+        countEvaluations(screenEvaluations);
+        screenCounted = true;
+    }
+    const auto searched = std::count_if(candidates.begin(), candidates.end(),
+                                        [](const Candidate &c) { return !c.screened; });
+    const double populations = static_cast<double>(searched + 1);
     double mostBehind = -1.0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const auto had = std::count_if(candidates.begin(), candidates.end(),
-                                       [&](const Candidate &c) { return c.level == bands[b].level; });
+                                       [&](const Candidate &c) { return !c.screened && c.level == bands[b].level; });
         const double behind = bands[b].share * populations - static_cast<double>(had);
         if (behind > mostBehind) {
             mostBehind = behind;
@@ -154,9 +175,16 @@ SearchAnswer CorrelationStrategy::answerOf(const RefineResult &result)
     return {result.placement, InvariantFitness::fitnessOf(result.correlation), FitnessMeasure::Correlation, std::nullopt};
 }
 
+void CorrelationStrategy::resetEvaluations()
+{
+    MatchingStrategy::resetEvaluations();
+    screenCounted = false;
+}
+
 void CorrelationStrategy::forget()
 {
-    candidates.clear();
+    // The screen's candidates stay: every run on these pictures would find the same.
+    candidates = screenedCandidates.value_or(std::vector<Candidate>{});
     followedCorrelations.clear();
     goalAtFullResolution.reset();
     found.clear();
@@ -179,25 +207,50 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
 
 SearchAnswer CorrelationStrategy::noteCandidate(const TGenoType &elite)
 {
-    const int level = currentBand().level;
-    SearchAnswer candidate{PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt};
-    if (components.refine) {
-        const RefineResult result =
-            refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(candidate.placement, level),
-                            RefineOptions{.poses = space.poses});
-        countEvaluations(result.evaluations);
-        candidate = answerOf(result);
-        candidate.placement = pyramid.toFull(result.placement, level);
-    }
-    candidates.push_back({candidate, level, candidate.fitness});
-    if (level == 0)
-        return candidate;
-    // One score of the full-resolution level, which only reads the pyramid:
-    // the candidate kept above stays as scored on the shrunk pictures, and
-    // only the followed ones are refined down when the run finishes.
-    candidate.fitness = InvariantFitness::fitnessOf(pyramid.correlation(0, candidate.placement));
-    candidates.back().fullResolutionFitness = candidate.fitness;
+    const Candidate &noted = addCandidate({PlacementOf(elite), elite.Fitness(), FitnessMeasure::Correlation, std::nullopt},
+                                          currentBand().level, false);
+    SearchAnswer candidate = noted.answer;
+    candidate.fitness = noted.fullResolutionFitness;
     return candidate;
+}
+
+const CorrelationStrategy::Candidate &CorrelationStrategy::addCandidate(SearchAnswer found, int level, bool screened)
+{
+    if (components.refine) {
+        const RefineResult result = refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(found.placement, level),
+                                                    RefineOptions{.poses = space.poses});
+        countEvaluations(result.evaluations);
+        found = answerOf(result);
+        found.placement = pyramid.toFull(result.placement, level);
+    }
+    Candidate &added = candidates.emplace_back(Candidate{found, level, found.fitness, screened});
+    // One score of the full-resolution level, which only reads the pyramid:
+    // the candidate stays as scored on the shrunk pictures, and only the
+    // followed ones are refined down when the run finishes.
+    if (level != 0)
+        added.fullResolutionFitness = InvariantFitness::fitnessOf(pyramid.correlation(0, found.placement));
+    return added;
+}
+
+void CorrelationStrategy::screenRings()
+{
+    screenedCandidates.emplace();
+    const PoseRange &poses = space.poses;
+    if (!components.ringScreen || poses.angleMaxDeg - poses.angleMinDeg <= ScreenedAngleSpanDeg)
+        return;
+    const std::int64_t before = evaluations();
+    for (const ScaleBand &band : bands) {
+        const RingScreen screen = ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand);
+        countEvaluations(screen.evaluations);
+        for (const ScreenedPlacement &screened : screen.placements)
+            screenedCandidates->push_back(addCandidate({screened.placement,
+                                                        InvariantFitness::fitnessOf(screened.correlation),
+                                                        FitnessMeasure::Correlation, std::nullopt},
+                                                       band.level, true));
+    }
+    // Counted with every run's evaluations instead (resetEvaluations).
+    screenEvaluations = evaluations() - before;
+    countEvaluations(-screenEvaluations);
 }
 
 bool CorrelationStrategy::answerSettled()
@@ -274,11 +327,16 @@ SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, in
 
 double CorrelationStrategy::shareOnFootprint(const ContinuousPlacement &placement) const
 {
-    const auto on = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &candidate) {
-        return FootprintOverlap(candidate.answer.placement, placement, templateWidth, templateHeight)
+    long populations = 0;
+    long on = 0;
+    for (const Candidate &candidate : candidates) {
+        if (candidate.screened)
+            continue;
+        ++populations;
+        on += FootprintOverlap(candidate.answer.placement, placement, templateWidth, templateHeight)
             >= SameInstanceOverlap;
-    });
-    return static_cast<double>(on) / static_cast<double>(candidates.size());
+    }
+    return populations > 0 ? static_cast<double>(on) / static_cast<double>(populations) : 0.0;
 }
 
 bool CorrelationStrategy::sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const
@@ -361,39 +419,56 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     std::vector<ContinuousPlacement> placements;
     for (const SearchAnswer &peak : peaks)
         placements.push_back(peak.placement);
-    const DistinctPlacements distinct = SuppressOverlapping(placements, instanceCount, templateWidth, templateHeight);
+    // Against its matched blur a peak may overtake one a little above it (a
+    // blurred template scores its true place low on the sharp picture), so
+    // the best few are finished before the instances are chosen.
+    const int finishing = std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
+    const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templateWidth, templateHeight);
     std::vector<SearchAnswer> finishedPeaks;
     for (const std::size_t index : distinct.instances)
         finishedPeaks.push_back(finished(peaks[index]));
-    // Refined against the blur, a later instance may overtake an earlier one; the answer stays first.
+    // The best finished first; of equals, the better before finishing.
     std::vector<std::size_t> order(finishedPeaks.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin() + 1, order.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return finishedPeaks[a].fitness > finishedPeaks[b].fitness;
     });
+    order.resize(std::min(order.size(), static_cast<std::size_t>(instanceCount)));
+    // Every distinct peak, the instances as finished (the answer's matched
+    // blur is part of its score), the others as followed down, best first.
+    struct Ranked {
+        double correlation;
+        std::size_t instance;
+    };
+    constexpr std::size_t NoInstance = std::numeric_limits<std::size_t>::max();
+    std::vector<Ranked> ranked;
+    std::vector<std::size_t> all = distinct.instances;
+    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
+    std::sort(all.begin(), all.end());
+    for (const std::size_t index : all) {
+        const auto finishedAt = std::find(distinct.instances.begin(), distinct.instances.end(), index);
+        const std::size_t finishedIndex = static_cast<std::size_t>(finishedAt - distinct.instances.begin());
+        const auto instance = std::find(order.begin(), order.end(), finishedIndex);
+        ranked.push_back(instance == order.end()
+                             ? Ranked{correlationOf(peaks[index]), NoInstance}
+                             : Ranked{correlationOf(finishedPeaks[finishedIndex]),
+                                      static_cast<std::size_t>(instance - order.begin())});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Ranked &a, const Ranked &b) { return a.correlation > b.correlation; });
+    std::vector<double> distinctPeaks;
+    for (const Ranked &peak : ranked)
+        distinctPeaks.push_back(peak.correlation);
+    const ChanceBackground &chance = chanceBackground();
     std::vector<SearchAnswer> kept;
     for (const std::size_t i : order)
         kept.push_back(finishedPeaks[i]);
-    // Every distinct peak, best first: the instances' ranks, then the rest.
-    std::vector<std::size_t> ranked = distinct.instances;
-    ranked.insert(ranked.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
-    std::sort(ranked.begin(), ranked.end());
-    // Each instance as finished: the answer's matched blur is part of its score.
-    std::vector<double> distinctPeaks;
-    for (const std::size_t index : ranked) {
-        const auto instance = std::find(distinct.instances.begin(), distinct.instances.end(), index);
-        distinctPeaks.push_back(correlationOf(instance == distinct.instances.end()
-                                                  ? peaks[index]
-                                                  : finishedPeaks[instance - distinct.instances.begin()]));
-    }
-    const ChanceBackground &chance = chanceBackground();
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        SearchAnswer &instance = kept[i];
-        const double share = shareOnFootprint(instance.placement);
-        const std::size_t rank = static_cast<std::size_t>(
-            std::find(ranked.begin(), ranked.end(), distinct.instances[order[i]]) - ranked.begin());
+    for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
+        if (ranked[rank].instance == NoInstance)
+            continue;
+        SearchAnswer &instance = kept[ranked[rank].instance];
         instance.presence =
-            JudgePresence(EvidenceFor(distinctPeaks, rank, share, chance), chance);
+            JudgePresence(EvidenceFor(distinctPeaks, rank, shareOnFootprint(instance.placement), chance), chance);
     }
     return kept;
 }

@@ -40,6 +40,7 @@ public:
     SearchAnswer finish() override;
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
+    void resetEvaluations() override;
     // Settled when the presence model, judging the best candidate at full
     // resolution (the bestCandidates followed down from their levels) against
     // the other distinct candidates so far, is at least SureConfidence sure
@@ -66,7 +67,16 @@ private:
         SearchAnswer answer;
         int level = 0;
         double fullResolutionFitness = 0.0;
+        // Found by the screen of ring profiles, not by a population.
+        bool screened = false;
     };
+    // `found` on `level`, refined there when the components say so, noted
+    // with its full-resolution fitness.
+    const Candidate &addCandidate(SearchAnswer found, int level, bool screened);
+    // Before the first population: the screen's placements on each band's
+    // level join the candidates (and every later run's), when the
+    // components and the range of angles ask for it.
+    void screenRings();
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.
     bool visitedOften(const ContinuousPlacement &placement) const;
@@ -107,6 +117,11 @@ private:
     std::vector<Candidate> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.
     std::optional<SearchAnswer> goalAtFullResolution;
+    // The screen's candidates, the same for every run on these pictures,
+    // and what finding them cost, counted in every run's evaluations.
+    std::optional<std::vector<Candidate>> screenedCandidates;
+    std::int64_t screenEvaluations = 0;
+    bool screenCounted = false;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // The correlations at full resolution of the candidates followed down

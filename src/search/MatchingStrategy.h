@@ -48,7 +48,10 @@ public:
     // confirmations, refinements, the pyramid descent, the matched blur)
     // since the last resetEvaluations(); a count that costs nothing to keep.
     std::int64_t evaluations() const { return evaluationsMade; }
-    void resetEvaluations() { evaluationsMade = 0; }
+    // Before a run: a strategy that keeps work from an earlier run on the
+    // same pictures counts it again in the new one, so that a run's count
+    // is the same wherever it ran.
+    virtual void resetEvaluations() { evaluationsMade = 0; }
 
 protected:
     void countEvaluations(std::int64_t count) { evaluationsMade += count; }

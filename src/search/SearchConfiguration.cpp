@@ -125,7 +125,8 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .candidates = RobustCandidates,
                           .cornerOcclusion = true,
                           .matchBlur = true,
-                          .endWhenSure = true};
+                          .endWhenSure = true,
+                          .ringScreen = true};
     return robust;
 }
 

@@ -41,6 +41,11 @@ struct CorrelationComponents {
     // last restart, once the presence model is sure of the best answer so
     // far (CorrelationStrategy::answerSettled).
     bool endWhenSure = false;
+    // Over a range of angles wider than a quarter turn, the placements a
+    // screen of ring profiles finds (ScreenByRingProfiles) join the
+    // populations' candidates: it looks everywhere without trying the angles,
+    // where populations must find the right turn too.
+    bool ringScreen = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };

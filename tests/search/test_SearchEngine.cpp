@@ -636,6 +636,66 @@ CountedRun countedRun(SearchEngine &search, int populationSize = 30)
     return counted;
 }
 
+// The robust preset over `scales` and `angles` on these pictures, with the
+// screen of ring profiles or without it, seed 1, run to its end.
+CountedRun screenedRun(const QImage &picture, const QImage &templ, std::pair<double, double> scales,
+                       std::pair<double, double> angles, bool ringScreen)
+{
+    SearchRequest request;
+    request.robust = true;
+    request.scaleRange = scales;
+    request.angleRange = angles;
+    SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
+    configuration.correlation.ringScreen = ringScreen;
+    SearchEngine search;
+    search.configure(configuration);
+    search.setPictures(picture, templ);
+    search.seed(1);
+    search.start(50);
+    RecordingObserver observer;
+    CountedRun counted;
+    counted.outcome = search.run(configuration.run, observer);
+    counted.evaluations = search.evaluations();
+    counted.answer = search.answer();
+    return counted;
+}
+
+// Over every turn the screen of ring profiles looks everywhere before the
+// populations do; here it finds the template, and the run ends sure of it
+// after the first population, where the populations alone need more. Over
+// the standard angles nothing is screened: the run is the same with the
+// screen and without.
+TEST(SearchEngineComponents, EveryTurnIsScreenedBeforeThePopulationsAndOnlyThen)
+{
+    const ContinuousPlacement truth{81.6, 49.3, 2.4, 110.0};
+    const QImage picture = averagedPicture(200, 150, noisePattern);
+    const QImage templ = averagedTemplate(32, 32, truth, noisePattern);
+    const CountedRun screened = screenedRun(picture, templ, {0.5, 3.0}, {-180.0, 180.0}, true);
+    const CountedRun populationsAlone = screenedRun(picture, templ, {0.5, 3.0}, {-180.0, 180.0}, false);
+    for (const CountedRun *run : {&screened, &populationsAlone}) {
+        const ContinuousPlacement &found = run->answer.placement;
+        EXPECT_NEAR(found.x, truth.x, 1.0);
+        EXPECT_NEAR(found.y, truth.y, 1.0);
+        EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
+        EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+    }
+    EXPECT_TRUE(screened.outcome.answerSettled);
+    EXPECT_EQ(screened.outcome.restartsRun, 0);
+    EXPECT_GT(populationsAlone.outcome.restartsRun, 0) << populationsAlone.outcome.restartsRun;
+
+    const ContinuousPlacement standard{81.6, 49.3, 1.4, 10.0};
+    const QImage standardTemplate = averagedTemplate(32, 32, standard, noisePattern);
+    const CountedRun with = screenedRun(picture, standardTemplate, {1.0, 2.0}, {-15.0, 15.0}, true);
+    const CountedRun without = screenedRun(picture, standardTemplate, {1.0, 2.0}, {-15.0, 15.0}, false);
+    EXPECT_EQ(with.evaluations, without.evaluations);
+    EXPECT_EQ(with.outcome.restartsRun, without.outcome.restartsRun);
+    EXPECT_EQ(with.answer.placement.x, without.answer.placement.x);
+    EXPECT_EQ(with.answer.placement.y, without.answer.placement.y);
+    EXPECT_EQ(with.answer.placement.scale, without.answer.placement.scale);
+    EXPECT_EQ(with.answer.placement.angleDeg, without.answer.placement.angleDeg);
+    EXPECT_EQ(with.answer.fitness, without.answer.fitness);
+}
+
 struct PopulationOnlyCase {
     const char *name;
     SearchConfiguration configuration;
