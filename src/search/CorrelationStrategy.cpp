@@ -43,8 +43,13 @@ constexpr double ScreenedAngleSpanDeg = 90.0;
 // candidates: refined there, the true one stands out among them.
 constexpr int ScreenedPerBand = 32;
 
-// The distinct peaks refined against a matched blur before the answer is chosen.
+// With the matched blur, the distinct peaks finished before the answer is
+// chosen: at most this many, and only those that correlate within
+// BlurCatchUp of the best. On the benchmark sets a blurred template's true
+// place, 0.02 below a wrong one at full resolution, rose by 0.05 to 0.08
+// against its matched blur; a clean template's wrong peaks lie further below.
 constexpr int PeaksFinishedBeforeChoosing = 8;
+constexpr double BlurCatchUp = 0.05;
 
 double correlationOfFitness(double fitness)
 {
@@ -424,8 +429,15 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     // the best few are finished before the instances are chosen.
     const int finishing = std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
     const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templateWidth, templateHeight);
+    std::vector<std::size_t> finishedIndices;
+    for (const std::size_t index : distinct.instances) {
+        const bool mayCatchUp = correlationOf(peaks[index]) >= correlationOf(peaks.front()) - BlurCatchUp;
+        if (static_cast<int>(finishedIndices.size()) >= instanceCount && !mayCatchUp)
+            break;
+        finishedIndices.push_back(index);
+    }
     std::vector<SearchAnswer> finishedPeaks;
-    for (const std::size_t index : distinct.instances)
+    for (const std::size_t index : finishedIndices)
         finishedPeaks.push_back(finished(peaks[index]));
     // The best finished first; of equals, the better before finishing.
     std::vector<std::size_t> order(finishedPeaks.size());
@@ -446,8 +458,8 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
     std::sort(all.begin(), all.end());
     for (const std::size_t index : all) {
-        const auto finishedAt = std::find(distinct.instances.begin(), distinct.instances.end(), index);
-        const std::size_t finishedIndex = static_cast<std::size_t>(finishedAt - distinct.instances.begin());
+        const auto finishedAt = std::find(finishedIndices.begin(), finishedIndices.end(), index);
+        const std::size_t finishedIndex = static_cast<std::size_t>(finishedAt - finishedIndices.begin());
         const auto instance = std::find(order.begin(), order.end(), finishedIndex);
         ranked.push_back(instance == order.end()
                              ? Ranked{correlationOf(peaks[index]), NoInstance}
