@@ -282,52 +282,37 @@ private:
     const RingProfile &templateProfile;
 };
 
-} // namespace
-
-RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int keep,
-                                const RingScreenOptions &options)
+// The template's ring profile, standardised: its unmasked pixels at full
+// resolution, about its centre (`centreX`, `centreY`).
+RingProfile templateProfileOf(const InvariantFitness &full, double centreX, double centreY, double radius,
+                              int rings)
 {
-    const InvariantFitness &full = pyramid.fitnessAt(0);
-    const int factor = pyramid.factor(level);
-    // The template's centre, about which placements turn and scale.
-    const double centreX = full.templateWidth() / 2.0;
-    const double centreY = full.templateHeight() / 2.0;
-    const double radius = std::min(full.templateWidth(), full.templateHeight()) / 2.0;
-    // Rings a level pixel wide or more at the smallest scale.
-    const int rings = std::max(2, static_cast<int>(radius * poses.scaleMin / factor));
-    const double ringWidth = radius / rings;
-
-    // The template's profile, of its unmasked pixels at full resolution.
-    ShellSums templateLevels(ShellSums::shellOf(radius));
-    ShellSums templateSquares(ShellSums::shellOf(radius));
-    ShellSums templatePixels(ShellSums::shellOf(radius));
+    ShellSums levels(ShellSums::shellOf(radius));
+    ShellSums squares(ShellSums::shellOf(radius));
+    ShellSums pixels(ShellSums::shellOf(radius));
     for (int i = 0; i < full.unmaskedCount(); ++i) {
         const auto shell = static_cast<std::size_t>(
             ShellSums::shellOf(std::hypot(full.templateColumn(i) - centreX, full.templateRow(i) - centreY)));
-        if (shell >= templateLevels.within.size() - 1)
+        if (shell >= levels.within.size() - 1)
             continue;
         const double gray = full.templateLevel(i);
-        templateLevels.within[shell] += gray;
-        templateSquares.within[shell] += gray * gray;
-        templatePixels.within[shell] += 1.0;
+        levels.within[shell] += gray;
+        squares.within[shell] += gray * gray;
+        pixels.within[shell] += 1.0;
     }
-    templateLevels.accumulate();
-    templateSquares.accumulate();
-    templatePixels.accumulate();
-    RingProfile templateProfile =
-        profileOf(templateLevels, templateSquares, Rings(rings, ringWidth, templatePixels));
-    standardise(templateProfile.means);
-    standardise(templateProfile.variances);
+    levels.accumulate();
+    squares.accumulate();
+    pixels.accumulate();
+    RingProfile profile = profileOf(levels, squares, Rings(rings, radius / rings, pixels));
+    standardise(profile.means);
+    standardise(profile.variances);
+    return profile;
+}
 
-    const std::vector<double> scales = scalesOf(poses, options.logScaleStep);
-    const int reach = static_cast<int>(std::ceil(radius / factor * poses.scaleMax)) + 1;
-    const InvariantFitness &onLevel = pyramid.fitnessAt(level);
-    PictureRings picture(onLevel, reach, scales, rings, ringWidth / factor, templateProfile);
-    const int width = onLevel.pictureWidth();
-    const int height = onLevel.pictureHeight();
-
-    // Every other point first, a quarter of the work; then every point
-    // around the best of those.
+// The best `count` spots of the level, best first: every other point
+// first, a quarter of the work, then every point around the best of those.
+std::vector<Spot> bestSpots(PictureRings &picture, int width, int height, int count)
+{
     const int sparseWidth = (width + 1) / 2;
     const int sparseHeight = (height + 1) / 2;
     std::vector<Spot> sparse(static_cast<std::size_t>(sparseWidth) * sparseHeight);
@@ -336,7 +321,7 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
             sparse[static_cast<std::size_t>(y) * sparseWidth + x] = picture.spotAt(2 * x, 2 * y);
     std::vector<Spot> sparseBest = localBests(sparse, sparseWidth, sparseHeight);
     // Twice the spots kept: a sparse point's score is only near its best.
-    sparseBest.resize(std::min(sparseBest.size(), 2 * static_cast<std::size_t>(options.spots)));
+    sparseBest.resize(std::min(sparseBest.size(), 2 * static_cast<std::size_t>(count)));
     std::vector<Spot> best;
     for (const Spot &around : sparseBest) {
         Spot closest = around;
@@ -353,8 +338,32 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
         best.push_back(closest);
     }
     std::stable_sort(best.begin(), best.end(), [](const Spot &a, const Spot &b) { return a.score > b.score; });
-    best.resize(std::min(best.size(), static_cast<std::size_t>(options.spots)));
+    best.resize(std::min(best.size(), static_cast<std::size_t>(count)));
+    return best;
+}
 
+} // namespace
+
+RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int keep,
+                                const RingScreenOptions &options)
+{
+    const InvariantFitness &full = pyramid.fitnessAt(0);
+    const int factor = pyramid.factor(level);
+    // The template's centre, about which placements turn and scale.
+    const double centreX = full.templateWidth() / 2.0;
+    const double centreY = full.templateHeight() / 2.0;
+    const double radius = std::min(full.templateWidth(), full.templateHeight()) / 2.0;
+    // Rings a level pixel wide or more at the smallest scale.
+    const int rings = std::max(2, static_cast<int>(radius * poses.scaleMin / factor));
+    const RingProfile templateProfile = templateProfileOf(full, centreX, centreY, radius, rings);
+
+    const std::vector<double> scales = scalesOf(poses, options.logScaleStep);
+    const int reach = static_cast<int>(std::ceil(radius / factor * poses.scaleMax)) + 1;
+    const InvariantFitness &onLevel = pyramid.fitnessAt(level);
+    PictureRings picture(onLevel, reach, scales, rings, radius / rings / factor, templateProfile);
+    const std::vector<Spot> best = bestSpots(picture, onLevel.pictureWidth(), onLevel.pictureHeight(), options.spots);
+
+    // The angles, tried at the best spots only.
     RingScreen screen;
     const double span = std::min(360.0, poses.angleMaxDeg - poses.angleMinDeg);
     const int angles = std::max(1, static_cast<int>(std::ceil(options.anglesPerTurn * span / 360.0)));
