@@ -62,17 +62,30 @@ struct RingProfile {
     std::vector<double> variances;
 };
 
+// Each ring's mean and variance, inner ring first, to `take(k, mean,
+// variance)`; each bound read once, as the rings share them.
+template <typename Take>
+void forEachRing(const ShellSums &levels, const ShellSums &squares, const Rings &rings, Take take)
+{
+    double innerLevels = rings.bounds.front().of(levels.within);
+    double innerSquares = rings.bounds.front().of(squares.within);
+    for (std::size_t k = 0; k < rings.perPixel.size(); ++k) {
+        const double outerLevels = rings.bounds[k + 1].of(levels.within);
+        const double outerSquares = rings.bounds[k + 1].of(squares.within);
+        const double mean = (outerLevels - innerLevels) * rings.perPixel[k];
+        take(k, mean, (outerSquares - innerSquares) * rings.perPixel[k] - mean * mean);
+        innerLevels = outerLevels;
+        innerSquares = outerSquares;
+    }
+}
+
 RingProfile profileOf(const ShellSums &levels, const ShellSums &squares, const Rings &rings)
 {
     RingProfile profile;
-    for (std::size_t k = 0; k < rings.perPixel.size(); ++k) {
-        const double mean =
-            (rings.bounds[k + 1].of(levels.within) - rings.bounds[k].of(levels.within)) * rings.perPixel[k];
-        const double meanSquare =
-            (rings.bounds[k + 1].of(squares.within) - rings.bounds[k].of(squares.within)) * rings.perPixel[k];
+    forEachRing(levels, squares, rings, [&](std::size_t, double mean, double variance) {
         profile.means.push_back(mean);
-        profile.variances.push_back(meanSquare - mean * mean);
-    }
+        profile.variances.push_back(variance);
+    });
     return profile;
 }
 
@@ -252,18 +265,10 @@ private:
     {
         Correlator means;
         Correlator variances;
-        double innerLevels = rings.bounds.front().of(levels.within);
-        double innerSquares = rings.bounds.front().of(squares.within);
-        for (std::size_t k = 0; k < rings.perPixel.size(); ++k) {
-            const double outerLevels = rings.bounds[k + 1].of(levels.within);
-            const double outerSquares = rings.bounds[k + 1].of(squares.within);
-            const double mean = (outerLevels - innerLevels) * rings.perPixel[k];
-            const double variance = (outerSquares - innerSquares) * rings.perPixel[k] - mean * mean;
+        forEachRing(levels, squares, rings, [&](std::size_t k, double mean, double variance) {
             means.add(mean, templateProfile.means[k]);
             variances.add(variance, templateProfile.variances[k]);
-            innerLevels = outerLevels;
-            innerSquares = outerSquares;
-        }
+        });
         const std::size_t count = rings.perPixel.size();
         return (means.correlation(count) + variances.correlation(count)) / 2.0;
     }

@@ -155,7 +155,7 @@ TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
     if (!screenedCandidates)
         screenRings();
-    if (!screenCounted) {
+    else if (!screenCounted) {
         countEvaluations(screenEvaluations);
         screenCounted = true;
     }
@@ -240,6 +240,7 @@ const CorrelationStrategy::Candidate &CorrelationStrategy::addCandidate(SearchAn
 void CorrelationStrategy::screenRings()
 {
     screenedCandidates.emplace();
+    screenCounted = true;
     const PoseRange &poses = space.poses;
     if (!components.ringScreen || poses.angleMaxDeg - poses.angleMinDeg <= ScreenedAngleSpanDeg)
         return;
@@ -253,9 +254,8 @@ void CorrelationStrategy::screenRings()
                                                         FitnessMeasure::Correlation, std::nullopt},
                                                        band.level, true));
     }
-    // Counted with every run's evaluations instead (resetEvaluations).
+    // Counted again in every later run (resetEvaluations).
     screenEvaluations = evaluations() - before;
-    countEvaluations(-screenEvaluations);
 }
 
 bool CorrelationStrategy::answerSettled()
@@ -453,18 +453,17 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
         std::size_t instance;
     };
     constexpr std::size_t NoInstance = std::numeric_limits<std::size_t>::max();
-    std::vector<Ranked> ranked;
+    std::vector<std::size_t> instanceOf(peaks.size(), NoInstance);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        instanceOf[finishedIndices[order[k]]] = k;
     std::vector<std::size_t> all = distinct.instances;
     all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
     std::sort(all.begin(), all.end());
+    std::vector<Ranked> ranked;
     for (const std::size_t index : all) {
-        const auto finishedAt = std::find(finishedIndices.begin(), finishedIndices.end(), index);
-        const std::size_t finishedIndex = static_cast<std::size_t>(finishedAt - finishedIndices.begin());
-        const auto instance = std::find(order.begin(), order.end(), finishedIndex);
-        ranked.push_back(instance == order.end()
-                             ? Ranked{correlationOf(peaks[index]), NoInstance}
-                             : Ranked{correlationOf(finishedPeaks[finishedIndex]),
-                                      static_cast<std::size_t>(instance - order.begin())});
+        const std::size_t instance = instanceOf[index];
+        ranked.push_back({correlationOf(instance == NoInstance ? peaks[index] : finishedPeaks[order[instance]]),
+                          instance});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const Ranked &a, const Ranked &b) { return a.correlation > b.correlation; });
