@@ -56,11 +56,32 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
             bestBlurred = std::move(blurred);
         }
     }
-    if (!bestBlurred)
-        return best;
-    const RefineResult result = refinePlacement(*bestBlurred, start, whole);
-    const int evaluations = best.evaluations + result.evaluations;
-    if (result.correlation > onSharp.correlation)
-        return {result, best.sigma, evaluations};
-    return {onSharp, 0.0, evaluations};
+    if (bestBlurred) {
+        const RefineResult result = refinePlacement(*bestBlurred, start, whole);
+        best.evaluations += result.evaluations;
+        if (result.correlation > onSharp.correlation) {
+            best.refined = result;
+        } else {
+            best.sigma = 0.0;
+            bestBlurred.reset();
+        }
+    }
+    InvariantFitness inner = (bestBlurred ? *bestBlurred : sharp).withOuterFrameLeftOut();
+    const RefineResult withoutEdge = refinePlacement(inner, best.refined.placement, whole);
+    best.evaluations += withoutEdge.evaluations;
+    if (withoutEdge.correlation > best.refined.correlation) {
+        best.refined = withoutEdge;
+        best.edgeLeftOut = true;
+    }
+    return best;
+}
+
+double CorrelationAsMatched(const InvariantFitness &sharp, const BlurMatch &match, int shrink, const PoseRange &poses)
+{
+    const ContinuousPlacement &placement = match.refined.placement;
+    const Window window = WindowAround(placement, sharp.templateWidth(), sharp.templateHeight(), poses.scaleMax);
+    InvariantFitness read = sharp.withPictureBlurred(match.sigma, window.columns, window.rows);
+    if (match.edgeLeftOut)
+        read = read.withOuterFrameLeftOut();
+    return read.withTemplateShrunkAtLeast(shrink).correlation(placement);
 }

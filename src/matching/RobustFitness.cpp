@@ -100,6 +100,11 @@ void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOccl
                 templCorners.push_back(CornersHolding(c, r, templWidth, templHeight));
         }
     }
+    centreTemplateLevels();
+}
+
+void InvariantFitness::centreTemplateLevels()
+{
     if (!templValues.empty()) {
         double sum = 0.0;
         for (double v : templValues)
@@ -112,6 +117,38 @@ void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOccl
     sampledTemplate.resize(templValues.size());
     sampledCorners.resize(templCorners.size());
     kernel = CorrelationKernel(templColumns, templRows, templValues, templCorners);
+}
+
+InvariantFitness InvariantFitness::withTemplateShrunkAtLeast(int factor) const
+{
+    InvariantFitness shrunk = *this;
+    shrunk.leastTemplateShrink = factor;
+    return shrunk;
+}
+
+InvariantFitness InvariantFitness::withOuterFrameLeftOut() const
+{
+    InvariantFitness inner = *this;
+    inner.templColumns.clear();
+    inner.templRows.clear();
+    inner.templValues.clear();
+    inner.templCorners.clear();
+    for (std::size_t i = 0; i < templValues.size(); ++i) {
+        const double c = templColumns[i];
+        const double r = templRows[i];
+        if (c == 0 || r == 0 || c == templWidth - 1 || r == templHeight - 1)
+            continue;
+        inner.templColumns.push_back(c);
+        inner.templRows.push_back(r);
+        inner.templValues.push_back(templValues[i]);
+        if (!templCorners.empty())
+            inner.templCorners.push_back(templCorners[i]);
+    }
+    inner.centreTemplateLevels();
+    inner.kernel.setScalarForced(kernel.scalarForced());
+    for (InvariantFitness &shrunk : inner.shrunkTemplates)
+        shrunk = shrunk.withOuterFrameLeftOut();
+    return inner;
 }
 
 void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
@@ -323,7 +360,8 @@ std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
 
 double InvariantFitness::correlation(const ContinuousPlacement &placement)
 {
-    const int factor = std::min(TemplateShrinkForScale(placement.scale), 1 << static_cast<int>(shrunkTemplates.size()));
+    const int factor = std::min(std::max(TemplateShrinkForScale(placement.scale), leastTemplateShrink),
+                                1 << static_cast<int>(shrunkTemplates.size()));
     if (factor == 1)
         return correlationAsSampled(placement);
     InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];

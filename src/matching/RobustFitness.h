@@ -116,10 +116,28 @@ public:
     };
     InvariantFitness withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const;
 
+    // A copy without the template's outermost row and column on every side
+    // (and likewise for each shrunk template), on the same picture. A
+    // template cut tightly round an object that lies on other surroundings
+    // meets those surroundings along its edge, where the picture's samples
+    // blend both: at its true size the edge scores low, and a slightly
+    // smaller placement, whose edge samples fall inside the object, scores
+    // higher. Without the edge the true size wins again.
+    InvariantFitness withOuterFrameLeftOut() const;
+
+    // A copy that scores with the template shrunk by at least `factor` (a
+    // power of two, as far as shrunk templates were kept) at every scale:
+    // scores on either side of a scale where the shrink changes then
+    // compare, as they do not when the templates differ (see
+    // TemplateShrinkForScale).
+    InvariantFitness withTemplateShrunkAtLeast(int factor) const;
+
 private:
     // The template alone, on the picture `sharing`'s plane.
     InvariantFitness(const InvariantFitness &sharing, const QImage &templ, bool tolerateCornerOcclusion);
     void takeTemplate(const QImage &templ, bool tolerateCornerOcclusion);
+    // The per-point buffers and the kernel, from the template points kept.
+    void centreTemplateLevels();
     // The correlation of this template as it is, at any scale.
     double correlationAsSampled(const ContinuousPlacement &placement);
     // `placement` of the whole template as the same landing of `shrunk`, the
@@ -152,6 +170,8 @@ private:
     // The template shrunk by 2, 4, ... (ShrinkByBoxes), each on the same
     // picture plane; empty unless a scale below 1 was asked for.
     std::vector<InvariantFitness> shrunkTemplates;
+    // No scale scores with a template shrunk less than this.
+    int leastTemplateShrink = 1;
 
     // The vector path of the sums, on the template points above.
     CorrelationKernel kernel;

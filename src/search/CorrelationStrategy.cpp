@@ -4,6 +4,7 @@
 #include "Footprint.h"
 #include "PlacedGenoType.h"
 #include "RingProfileScreen.h"
+#include "ShrinkByBoxes.h"
 
 #include <algorithm>
 #include <bit>
@@ -50,6 +51,10 @@ constexpr int ScreenedPerBand = 32;
 // against its matched blur; a clean template's wrong peaks lie further below.
 constexpr int PeaksFinishedBeforeChoosing = 8;
 constexpr double BlurCatchUp = 0.05;
+
+// A finished peak this close below a scale where the template's shrink
+// changes (as a share of that scale) is tried beyond it.
+constexpr double ShrinkBoundaryReach = 0.01;
 
 double correlationOfFitness(double fitness)
 {
@@ -375,13 +380,55 @@ SearchAnswer CorrelationStrategy::finish()
     return found.front();
 }
 
-SearchAnswer CorrelationStrategy::finished(const SearchAnswer &peak)
+CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnswer &peak)
 {
     if (!components.matchBlur)
-        return peak;
-    const BlurMatch matched = RefineWithMatchedBlur(pyramid.fitnessAt(0), peak.placement, space.poses);
+        return {peak, std::nullopt};
+    InvariantFitness &fullResolution = pyramid.fitnessAt(0);
+    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses);
     countEvaluations(matched.evaluations);
-    return answerOf(matched.refined);
+    if (const std::optional<ContinuousPlacement> beyond = pastShrinkBoundary(matched.refined.placement)) {
+        matched = RefineWithMatchedBlur(fullResolution, *beyond, space.poses);
+        countEvaluations(matched.evaluations);
+    }
+    return {answerOf(matched.refined), matched};
+}
+
+std::vector<double> CorrelationStrategy::comparableScores(const std::vector<FinishedPeak> &peaks)
+{
+    std::vector<double> scores;
+    int mostShrunk = 1;
+    for (const FinishedPeak &peak : peaks) {
+        scores.push_back(peak.answer.fitness);
+        mostShrunk = std::max(mostShrunk, TemplateShrinkForScale(peak.answer.placement.scale));
+    }
+    const bool shrinksDiffer = std::any_of(peaks.begin(), peaks.end(), [&](const FinishedPeak &peak) {
+        return TemplateShrinkForScale(peak.answer.placement.scale) != mostShrunk;
+    });
+    if (!shrinksDiffer)
+        return scores;
+    InvariantFitness &fullResolution = pyramid.fitnessAt(0);
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+        const FinishedPeak &peak = peaks[k];
+        scores[k] = peak.match ? CorrelationAsMatched(fullResolution, *peak.match, mostShrunk, space.poses)
+                               : fullResolution.withTemplateShrunkAtLeast(mostShrunk).correlation(peak.answer.placement);
+    }
+    return scores;
+}
+
+std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const ContinuousPlacement &placement)
+{
+    const int shrink = TemplateShrinkForScale(placement.scale);
+    const double boundary = 2.0 / shrink;
+    if (shrink == 1 || placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > space.poses.scaleMax)
+        return std::nullopt;
+    InvariantFitness sameTemplate = pyramid.fitnessAt(0).withTemplateShrunkAtLeast(shrink);
+    const RefineResult onward = refinePlacement(sameTemplate, placement, {.poses = space.poses, .followRidges = true});
+    countEvaluations(onward.evaluations);
+    // Never worse than where it started, by the same template.
+    if (onward.placement.scale < boundary)
+        return std::nullopt;
+    return onward.placement;
 }
 
 std::vector<SearchAnswer> CorrelationStrategy::answersOf(const std::vector<Candidate> &noted)
@@ -436,15 +483,18 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
             break;
         finishedIndices.push_back(index);
     }
-    std::vector<SearchAnswer> finishedPeaks;
+    std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
-        finishedPeaks.push_back(finished(peaks[index]));
+        finishes.push_back(finished(peaks[index]));
+    const std::vector<double> scores = comparableScores(finishes);
+    std::vector<SearchAnswer> finishedPeaks;
+    for (const FinishedPeak &peak : finishes)
+        finishedPeaks.push_back(peak.answer);
     // The best finished first; of equals, the better before finishing.
     std::vector<std::size_t> order(finishedPeaks.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return finishedPeaks[a].fitness > finishedPeaks[b].fitness;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
     order.resize(std::min(order.size(), static_cast<std::size_t>(instanceCount)));
     // Every distinct peak, the instances as finished (the answer's matched
     // blur is part of its score), the others as followed down, best first.

@@ -6,6 +6,7 @@
 // blur, as the components choose.
 #pragma once
 
+#include "BlurMatch.h"
 #include "CorrelationPyramid.h"
 #include "FinePlacementGenome.h"
 #include "MatchingStrategy.h"
@@ -93,8 +94,26 @@ private:
     // Each band's best distinct candidates, each refined down from its level
     // to full resolution, best first.
     std::vector<SearchAnswer> peaksDown();
+    // A peak as finished, and the match that finished it (none without the
+    // matched blur).
+    struct FinishedPeak {
+        SearchAnswer answer;
+        std::optional<BlurMatch> match;
+    };
     // Refined against a matched blur when the components say so.
-    SearchAnswer finished(const SearchAnswer &peak);
+    FinishedPeak finished(const SearchAnswer &peak);
+    // The finished peaks' correlations, which tell the best; where their
+    // scales shrink the template differently, each correlation is taken
+    // again with the most shrunk of those templates: a shrunk template is
+    // smoother, and a noisy one correlates higher shrunk at a wrong place
+    // than whole at its own.
+    std::vector<double> comparableScores(const std::vector<FinishedPeak> &peaks);
+    // Just below a scale where the template's shrink changes, a peak may
+    // belong above it: the shrunk template is smoother than the whole one
+    // and scores a little higher, so no refinement crosses up. Refined on
+    // with the shrunk template, which compares both sides, the placement
+    // beyond the boundary when it gets there.
+    std::optional<ContinuousPlacement> pastShrinkBoundary(const ContinuousPlacement &placement);
     // From the peaks at full resolution, best first: the answer, then
     // distinct peaks up to the configured instances, each finished and
     // judged against the distinct peaks left out.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <ostream>
 #include <random>
 #include <string>
@@ -106,8 +108,11 @@ TEST(RefineWithMatchedBlur, IsNeverWorseThanRefiningAloneAndReportsItsBlur)
         const RefineResult alone = refinePlacement(sharp, start);
         const BlurMatch matched = RefineWithMatchedBlur(sharp, start);
         EXPECT_GE(matched.refined.correlation, alone.correlation);
-        // Its correlation is the one on the picture blurred as it says.
+        // Its correlation is the one on the picture blurred as it says, by
+        // the template it says.
         InvariantFitness reread = sharp.withPictureBlurred(matched.sigma, {0, PictureWidth}, {0, PictureHeight});
+        if (matched.edgeLeftOut)
+            reread = reread.withOuterFrameLeftOut();
         EXPECT_DOUBLE_EQ(reread.correlation(matched.refined.placement), matched.refined.correlation);
     }
 }
@@ -143,6 +148,46 @@ TEST(RefineWithMatchedBlur, KeepsTheScaleOfABlurredTemplateAndOfASharpOne)
     // The resamplers differ a little, so a slight blur may still win.
     EXPECT_LE(matched.sigma, 0.5);
     EXPECT_LT(std::abs(matched.refined.placement.scale - truth.scale), 0.005);
+}
+
+// An object cut tightly and found on other surroundings: the picture shows
+// `object` within the template's footprint at `p` and `surroundings` outside
+// it, blended over one picture pixel along the outline, as a photograph
+// blends them; the footprint reaches half a template pixel beyond the outer
+// pixels' centres.
+GrayFunction objectOnOtherSurroundings(int side, const ContinuousPlacement &p, const GrayFunction &object,
+                                       const GrayFunction &surroundings)
+{
+    const double a = p.angleDeg * std::numbers::pi / 180.0;
+    const double centre = side / 2.0;
+    return [=](double x, double y) {
+        // The template point that lands on (x, y).
+        const double dx = x - centre - p.x;
+        const double dy = y - centre - p.y;
+        const double c = centre + (std::cos(a) * dx + std::sin(a) * dy) / p.scale;
+        const double r = centre + (-std::sin(a) * dx + std::cos(a) * dy) / p.scale;
+        const auto covered = [&](double q) {
+            return std::clamp(std::min(q + 0.5, side - 0.5 - q) * p.scale + 0.5, 0.0, 1.0);
+        };
+        const double share = covered(c) * covered(r);
+        return share * object(x, y) + (1.0 - share) * surroundings(x, y);
+    };
+}
+
+TEST(RefineWithMatchedBlur, KeepsTheSizeOfAnObjectOnOtherSurroundings)
+{
+    const GrayFunction surroundings = [](double x, double y) { return 200.0 - noisePattern(x + 400.0, y + 300.0); };
+    const QImage picture = grayImage(PictureWidth, PictureHeight,
+                                     objectOnOtherSurroundings(Side, Truth, noisePattern, surroundings));
+    InvariantFitness fitness(picture, placedTemplate(Side, Truth, noisePattern));
+    const RefineResult alone = refinePlacement(fitness, Truth);
+    const BlurMatch matched = RefineWithMatchedBlur(fitness, Truth);
+    // The outline pulls the whole template's scale 1.7 % small here.
+    EXPECT_LT(alone.placement.scale, Truth.scale * 0.99);
+    EXPECT_TRUE(matched.edgeLeftOut);
+    EXPECT_NEAR(matched.refined.placement.scale, Truth.scale, Truth.scale * 0.002);
+    EXPECT_NEAR(matched.refined.placement.x, Truth.x, 0.2);
+    EXPECT_NEAR(matched.refined.placement.y, Truth.y, 0.2);
 }
 
 } // namespace

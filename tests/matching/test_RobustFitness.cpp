@@ -135,6 +135,28 @@ TEST(InvariantFitness, MaskedPixelsTakeNoPart)
     }
 }
 
+// Leaving out the outer frame is masking it: the same correlation wherever
+// the template lands, with corner occlusion tolerated or not.
+TEST(InvariantFitness, LeavingOutTheOuterFrameIsMaskingIt)
+{
+    const QImage picture = grayImage(PictureWidth, PictureHeight, smoothPattern);
+    const QImage clean = occludedTemplate(placedTemplate(Side, Truth, smoothPattern), 3).masked;
+    QImage framed = clean.copy();
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x)
+            if (x == 0 || y == 0 || x == Side - 1 || y == Side - 1)
+                framed.setPixel(x, y, qRgba(0, 0, 0, 0));
+    for (const bool tolerant : {false, true}) {
+        const InvariantFitness inner = InvariantFitness(picture, clean, tolerant).withOuterFrameLeftOut();
+        InvariantFitness masked(picture, framed, tolerant);
+        EXPECT_EQ(inner.unmaskedCount(), masked.unmaskedCount());
+        InvariantFitness leftOut = inner;
+        const ContinuousPlacement placements[] = {Truth, {3.5, 7.25, 1.2, 4.0}, {130.0, 90.0, 2.0, -15.0}};
+        for (const ContinuousPlacement &p : placements)
+            EXPECT_NEAR(leftOut.correlation(p), masked.correlation(p), 1e-12);
+    }
+}
+
 // The template with one corner square, OccludedCornerSide of each side,
 // replaced by random levels, or (alpha 0) masked.
 QImage withCorner(const QImage &clean, bool right, bool bottom, bool masked, int seed)

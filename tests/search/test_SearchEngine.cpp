@@ -14,6 +14,7 @@
 #include "TraceWriter.h"
 
 #include <QImage>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -694,6 +696,59 @@ TEST(SearchEngineComponents, EveryTurnIsScreenedBeforeThePopulationsAndOnlyThen)
     EXPECT_EQ(with.answer.placement.scale, without.answer.placement.scale);
     EXPECT_EQ(with.answer.placement.angleDeg, without.answer.placement.angleDeg);
     EXPECT_EQ(with.answer.fitness, without.answer.fitness);
+}
+
+// The template with noise of `sigma` gray levels on every pixel (seeded).
+QImage withNoise(const QImage &templ, double sigma, unsigned seed)
+{
+    QImage noisy = templ.copy();
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) {
+            const int v = std::clamp(static_cast<int>(std::lround(qGray(noisy.pixel(x, y)) + noise(random))), 0, 255);
+            noisy.setPixel(x, y, qRgb(v, v, v));
+        }
+    return noisy;
+}
+
+// Below scale 1 a noisy template is scored shrunk, and the shrunk copy,
+// smoother, correlates higher than the whole one: a run over a range
+// reaching below 1 still finds a noisy template just above 1 at its scale,
+// not at the edge below it nor at a wrong place scored by the shrunk copy.
+TEST(SearchEngineComponents, FindsANoisyTemplateJustAboveScaleOneAtItsScale)
+{
+    const QImage picture = averagedPicture(200, 150, noisePattern);
+    for (const ContinuousPlacement &truth : {ContinuousPlacement{61.3, 48.6, 1.07, 6.0},
+                                             ContinuousPlacement{101.8, 60.2, 1.12, -9.0}}) {
+        const QImage templ = withNoise(averagedTemplate(32, 32, truth, noisePattern), 12.0, 5);
+        const CountedRun run = screenedRun(picture, templ, {0.5, 2.0}, {-15.0, 15.0}, true);
+        const ContinuousPlacement &found = run.answer.placement;
+        EXPECT_NEAR(found.x, truth.x, 1.0);
+        EXPECT_NEAR(found.y, truth.y, 1.0);
+        EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
+        EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+    }
+}
+
+// The benchmark's cat under noise, searched from scale 0.5: its true place
+// at 1.25, scored with the whole template, correlates lower than a wrong
+// place near 0.8 scored with the smoother shrunk one. Scored with the same
+// shrunk template, the true place is the better by far.
+TEST(SearchEngineComponents, PeaksThatShrinkTheTemplateDifferentlyCompareWithTheSameTemplate)
+{
+    const std::string set = GAMATCH_BENCHMARK_DIR;
+    const QImage picture(QString::fromStdString(set + "/pictures/chelsea.png"));
+    const QImage templ(QString::fromStdString(set + "/templates/chelsea_noise.png"));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_FALSE(templ.isNull());
+    const ContinuousPlacement truth{389.6282, 80.4787, 1.25330, 1.5077};
+    const CountedRun run = screenedRun(picture, templ, {0.5, 2.0}, {-15.0, 15.0}, true);
+    const ContinuousPlacement &found = run.answer.placement;
+    EXPECT_NEAR(found.x, truth.x, 1.5);
+    EXPECT_NEAR(found.y, truth.y, 1.5);
+    EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
+    EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
 }
 
 struct PopulationOnlyCase {
