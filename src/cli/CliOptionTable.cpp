@@ -224,9 +224,10 @@ const CliOptionRow Rows[] = {
            "the angles searched in degrees, within -180 to 180 (default -15,15;\n"
            "with ncc); -180,180 is every turn, and angles wrap around there"),
     flag("--match-blur", setFlag<&CliOptions::matchBlur>,
-         "refine the answer again on the picture blurred by 0.25 to 2 pixels\n"
-         "and keep the best: a blurred template then keeps its true scale\n"
-         "(with ncc)"),
+         "refine the answer again on the picture blurred by 0.25 to 2 pixels,\n"
+         "and once more without the template's outermost pixels, and keep the\n"
+         "best: a blurred template, or one cut tightly round an object on other\n"
+         "surroundings, then keeps its true scale (with ncc)"),
 };
 
 } // namespace
