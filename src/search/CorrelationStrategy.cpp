@@ -487,11 +487,8 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));
     const std::vector<double> scores = comparableScores(finishes);
-    std::vector<SearchAnswer> finishedPeaks;
-    for (const FinishedPeak &peak : finishes)
-        finishedPeaks.push_back(peak.answer);
     // The best finished first; of equals, the better before finishing.
-    std::vector<std::size_t> order(finishedPeaks.size());
+    std::vector<std::size_t> order(finishes.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
@@ -512,7 +509,7 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     std::vector<Ranked> ranked;
     for (const std::size_t index : all) {
         const std::size_t instance = instanceOf[index];
-        ranked.push_back({correlationOf(instance == NoInstance ? peaks[index] : finishedPeaks[order[instance]]),
+        ranked.push_back({correlationOf(instance == NoInstance ? peaks[index] : finishes[order[instance]].answer),
                           instance});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -523,7 +520,7 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     const ChanceBackground &chance = chanceBackground();
     std::vector<SearchAnswer> kept;
     for (const std::size_t i : order)
-        kept.push_back(finishedPeaks[i]);
+        kept.push_back(finishes[i].answer);
     for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
         if (ranked[rank].instance == NoInstance)
             continue;

@@ -102,8 +102,8 @@ private:
     };
     // Refined against a matched blur when the components say so.
     FinishedPeak finished(const SearchAnswer &peak);
-    // The finished peaks' correlations, which tell the best; where their
-    // scales shrink the template differently, each correlation is taken
+    // What orders the finished peaks: their fitnesses, or, where their
+    // scales shrink the template differently, their correlations taken
     // again with the most shrunk of those templates: a shrunk template is
     // smoother, and a noisy one correlates higher shrunk at a wrong place
     // than whole at its own.

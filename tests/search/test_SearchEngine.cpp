@@ -513,6 +513,16 @@ public:
     }
 };
 
+// The answer within `pixels` of the truth's position, 2 % of its scale and
+// a degree of its angle.
+void expectFoundWithin(const ContinuousPlacement &found, const ContinuousPlacement &truth, double pixels)
+{
+    EXPECT_NEAR(found.x, truth.x, pixels);
+    EXPECT_NEAR(found.y, truth.y, pixels);
+    EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
+    EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+}
+
 // Over scales 0.5 to 3 a 32-pixel template is shrunk below scale 1, which
 // keeps a search there at full resolution, while the scales from 1 up can be
 // scored on the picture shrunk by 2. So each population searches one band,
@@ -550,10 +560,8 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesEachBandOnItsOwnLevel)
         const auto below = std::count(observer.populations.begin(), observer.populations.end(), ScaleSideObserver::Below);
         EXPECT_NEAR(static_cast<double>(below) / static_cast<double>(observer.populations.size()), 0.2, 0.05)
             << c.name;
-        EXPECT_NEAR(found.x, c.truth.x, 1.0) << c.name;
-        EXPECT_NEAR(found.y, c.truth.y, 1.0) << c.name;
-        EXPECT_NEAR(found.scale, c.truth.scale, 0.02 * c.truth.scale) << c.name;
-        EXPECT_NEAR(found.angleDeg, c.truth.angleDeg, 1.0) << c.name;
+        SCOPED_TRACE(c.name);
+        expectFoundWithin(found, c.truth, 1.0);
     }
 }
 
@@ -674,13 +682,8 @@ TEST(SearchEngineComponents, EveryTurnIsScreenedBeforeThePopulationsAndOnlyThen)
     const QImage templ = averagedTemplate(32, 32, truth, noisePattern);
     const CountedRun screened = screenedRun(picture, templ, {0.5, 3.0}, {-180.0, 180.0}, true);
     const CountedRun populationsAlone = screenedRun(picture, templ, {0.5, 3.0}, {-180.0, 180.0}, false);
-    for (const CountedRun *run : {&screened, &populationsAlone}) {
-        const ContinuousPlacement &found = run->answer.placement;
-        EXPECT_NEAR(found.x, truth.x, 1.0);
-        EXPECT_NEAR(found.y, truth.y, 1.0);
-        EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
-        EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
-    }
+    for (const CountedRun *run : {&screened, &populationsAlone})
+        expectFoundWithin(run->answer.placement, truth, 1.0);
     EXPECT_TRUE(screened.outcome.answerSettled);
     EXPECT_EQ(screened.outcome.restartsRun, 0);
     EXPECT_GT(populationsAlone.outcome.restartsRun, 0) << populationsAlone.outcome.restartsRun;
@@ -723,11 +726,7 @@ TEST(SearchEngineComponents, FindsANoisyTemplateJustAboveScaleOneAtItsScale)
                                              ContinuousPlacement{101.8, 60.2, 1.12, -9.0}}) {
         const QImage templ = withNoise(averagedTemplate(32, 32, truth, noisePattern), 12.0, 5);
         const CountedRun run = screenedRun(picture, templ, {0.5, 2.0}, {-15.0, 15.0}, true);
-        const ContinuousPlacement &found = run.answer.placement;
-        EXPECT_NEAR(found.x, truth.x, 1.0);
-        EXPECT_NEAR(found.y, truth.y, 1.0);
-        EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
-        EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+        expectFoundWithin(run.answer.placement, truth, 1.0);
     }
 }
 
@@ -744,11 +743,7 @@ TEST(SearchEngineComponents, PeaksThatShrinkTheTemplateDifferentlyCompareWithThe
     ASSERT_FALSE(templ.isNull());
     const ContinuousPlacement truth{389.6282, 80.4787, 1.25330, 1.5077};
     const CountedRun run = screenedRun(picture, templ, {0.5, 2.0}, {-15.0, 15.0}, true);
-    const ContinuousPlacement &found = run.answer.placement;
-    EXPECT_NEAR(found.x, truth.x, 1.5);
-    EXPECT_NEAR(found.y, truth.y, 1.5);
-    EXPECT_NEAR(found.scale, truth.scale, 0.02 * truth.scale);
-    EXPECT_NEAR(found.angleDeg, truth.angleDeg, 1.0);
+    expectFoundWithin(run.answer.placement, truth, 1.5);
 }
 
 struct PopulationOnlyCase {
