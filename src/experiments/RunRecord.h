@@ -30,7 +30,8 @@ struct RunRecord {
     int generations = 0; // generations run
     bool goalReached = false;
     bool stalled = false;
-    // Ended before its last restart, as its answer was sure.
+    // Ended before its last restart, as its answer was sure (or every
+    // instance asked for present).
     bool answerSettled = false;
     double fitness = 0.0;
     Placement placement;

@@ -23,7 +23,8 @@ QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settin
 
 // Adds, for a search that restarts after stalls, the restarts the answer's
 // run made (`restarts`), the most it would make (`max_restarts`) and
-// whether it ended before them as its answer was sure (`ended_sure`).
+// whether it ended before them as its answer was sure, or every instance
+// asked for present (`ended_sure`).
 struct RestartsMade {
     int made = 0;
     int most = 0;

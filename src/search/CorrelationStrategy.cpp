@@ -265,24 +265,40 @@ void CorrelationStrategy::screenRings()
 
 bool CorrelationStrategy::answerSettled()
 {
-    if (!components.endWhenSure || instanceCount > 1 || candidates.empty())
+    if (!components.endWhenSure || candidates.empty())
         return false;
     // Scored where its population searched, a candidate is only near its peak
-    // at full resolution: the best of each band there, and the best at full
-    // resolution as it stands, are followed down as the answer would be.
+    // at full resolution: the best at full resolution as it stands, and each
+    // band's best few there (one for the answer, as many as the evidence for
+    // the last instance reads), are followed down as they would be.
     std::vector<double> correlations;
     for (const Candidate &candidate : candidates)
         correlations.push_back(correlationOfFitness(candidate.fullResolutionFitness));
-    for (const std::size_t index : bestCandidates()) {
-        auto followed = followedCorrelations.find(index);
-        if (followed == followedCorrelations.end()) {
-            const Candidate &candidate = candidates[index];
-            followed = followedCorrelations
-                           .emplace(index, correlationOf(followedDown(candidate.answer, candidate.level)))
-                           .first;
-        }
-        correlations[index] = std::max(correlations[index], followed->second);
+    const std::size_t perBand = instanceCount == 1 ? 1 : static_cast<std::size_t>(instanceCount) + CopiesBelow + 1;
+    for (const std::size_t index : bestCandidates(perBand))
+        correlations[index] = std::max(correlations[index], followedCorrelation(index));
+    const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
+    if (instanceCount == 1)
+        return judged.front().confidence >= SureConfidence;
+    // Every instance asked for must be judged present: with fewer copies
+    // than asked for, the populations search on, as one may reach a copy late.
+    return static_cast<int>(judged.size()) == instanceCount
+        && std::all_of(judged.begin(), judged.end(), [](const Presence &p) { return p.present; });
+}
+
+double CorrelationStrategy::followedCorrelation(std::size_t index)
+{
+    auto followed = followedCorrelations.find(index);
+    if (followed == followedCorrelations.end()) {
+        const Candidate &candidate = candidates[index];
+        followed =
+            followedCorrelations.emplace(index, correlationOf(followedDown(candidate.answer, candidate.level))).first;
     }
+    return followed->second;
+}
+
+std::vector<Presence> CorrelationStrategy::judgedDistinctPeaks(const std::vector<double> &correlations, int count)
+{
     std::vector<std::size_t> bestFirst(candidates.size());
     std::iota(bestFirst.begin(), bestFirst.end(), 0);
     std::stable_sort(bestFirst.begin(), bestFirst.end(),
@@ -290,36 +306,51 @@ bool CorrelationStrategy::answerSettled()
     std::vector<ContinuousPlacement> placements;
     for (const std::size_t index : bestFirst)
         placements.push_back(candidates[index].answer.placement);
-    // The evidence for the best reads the peaks down to CopiesBelow + 1 ranks below it.
-    const DistinctPlacements distinct =
-        SuppressOverlapping(placements, 1, templateWidth, templateHeight, CopiesBelow + 2);
-    std::vector<double> distinctPeaks{correlations[bestFirst.front()]};
-    for (const std::size_t rank : distinct.elsewhere)
+    // The evidence for the last reads the peaks down to CopiesBelow + 1 ranks below it.
+    const DistinctPlacements distinct = SuppressOverlapping(placements, count, templateWidth, templateHeight,
+                                                            static_cast<std::size_t>(count) + CopiesBelow + 1);
+    std::vector<std::size_t> ranks = distinct.instances;
+    ranks.insert(ranks.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
+    std::vector<double> distinctPeaks;
+    for (const std::size_t rank : ranks)
         distinctPeaks.push_back(correlations[bestFirst[rank]]);
-    const double share = shareOnFootprint(candidates[bestFirst.front()].answer.placement);
     const ChanceBackground &chance = chanceBackground();
-    return JudgePresence(EvidenceFor(distinctPeaks, 0, share, chance), chance).confidence >= SureConfidence;
+    std::vector<Presence> judged;
+    for (std::size_t k = 0; k < distinct.instances.size(); ++k) {
+        const double share = shareOnFootprint(placements[distinct.instances[k]]);
+        judged.push_back(JudgePresence(EvidenceFor(distinctPeaks, k, share, chance), chance));
+    }
+    return judged;
 }
 
-std::vector<std::size_t> CorrelationStrategy::bestCandidates() const
+std::vector<std::size_t> CorrelationStrategy::bestCandidates(std::size_t perBand) const
 {
-    std::vector<std::size_t> bests;
-    const auto keepBest = [&](auto better) {
-        const auto best = std::max_element(candidates.begin(), candidates.end(), better);
-        const auto index = static_cast<std::size_t>(best - candidates.begin());
-        if (std::find(bests.begin(), bests.end(), index) == bests.end())
-            bests.push_back(index);
-    };
-    keepBest([](const Candidate &a, const Candidate &b) { return a.fullResolutionFitness < b.fullResolutionFitness; });
-    for (const ScaleBand &band : bands) {
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate &c) { return c.level == band.level; }))
-            continue;
-        // Fitnesses on the band's own level compare; a candidate of another level counts as none.
-        keepBest([&](const Candidate &a, const Candidate &b) {
-            const double fitnessA = a.level == band.level ? a.answer.fitness : -1.0;
-            const double fitnessB = b.level == band.level ? b.answer.fitness : -1.0;
-            return fitnessA < fitnessB;
+    const auto bestAtFullResolution =
+        std::max_element(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+            return a.fullResolutionFitness < b.fullResolutionFitness;
         });
+    std::vector<std::size_t> bests{static_cast<std::size_t>(bestAtFullResolution - candidates.begin())};
+    for (const ScaleBand &band : bands) {
+        // Fitnesses on the band's own level compare; the first of equals is the better.
+        std::vector<std::size_t> onLevel;
+        for (std::size_t index = 0; index < candidates.size(); ++index)
+            if (candidates[index].level == band.level)
+                onLevel.push_back(index);
+        std::stable_sort(onLevel.begin(), onLevel.end(), [&](std::size_t a, std::size_t b) {
+            return candidates[a].answer.fitness > candidates[b].answer.fitness;
+        });
+        std::vector<std::size_t> bandBests;
+        for (const std::size_t index : onLevel) {
+            if (bandBests.size() == perBand)
+                break;
+            if (std::none_of(bandBests.begin(), bandBests.end(), [&](std::size_t other) {
+                    return sameSpot(candidates[other].answer.placement, candidates[index].answer.placement);
+                }))
+                bandBests.push_back(index);
+        }
+        for (const std::size_t index : bandBests)
+            if (std::find(bests.begin(), bests.end(), index) == bests.end())
+                bests.push_back(index);
     }
     return bests;
 }

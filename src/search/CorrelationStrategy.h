@@ -42,11 +42,10 @@ public:
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
     void resetEvaluations() override;
-    // Settled when the presence model, judging the best candidate at full
-    // resolution (the bestCandidates followed down from their levels) against
-    // the other distinct candidates so far, is at least SureConfidence sure
-    // of it. Never with several instances asked for: the other copies need
-    // the populations.
+    // Settled when the presence model, judging the best distinct candidates
+    // at full resolution (the bestCandidates followed down from their
+    // levels), one for each instance asked for, against the other distinct
+    // candidates so far, is at least SureConfidence sure of every one.
     bool answerSettled() override;
 
 private:
@@ -87,8 +86,14 @@ private:
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
     static std::vector<SearchAnswer> answersOf(const std::vector<Candidate> &noted);
     // The candidates worth following down before the run ends: the best at
-    // full resolution as scored, and the best of each band on its own level.
-    std::vector<std::size_t> bestCandidates() const;
+    // full resolution as scored, and the `perBand` best distinct spots of
+    // each band on its own level.
+    std::vector<std::size_t> bestCandidates(std::size_t perBand) const;
+    // The candidate at `index` followed down to full resolution, its correlation there; followed once.
+    double followedCorrelation(std::size_t index);
+    // With `correlations` the candidates' (by index): the best `count`
+    // distinct of them, each judged against the distinct peaks below.
+    std::vector<Presence> judgedDistinctPeaks(const std::vector<double> &correlations, int count);
     // A candidate scored on `level`, refined down to full resolution (as it is at level 0).
     SearchAnswer followedDown(const SearchAnswer &candidate, int level);
     // Each band's best distinct candidates, each refined down from its level

@@ -37,9 +37,9 @@ struct CorrelationComponents {
     // The answer is refined once more against the picture blurred to match a
     // blurrier template (RefineWithMatchedBlur).
     bool matchBlur = false;
-    // With restarts and one instance: the run ends at a stall, before its
-    // last restart, once the presence model is sure of the best answer so
-    // far (CorrelationStrategy::answerSettled).
+    // With restarts: the run ends at a stall, before its last restart, once
+    // the presence model is sure of the best answer so far, or judges
+    // present every instance asked for (CorrelationStrategy::answerSettled).
     bool endWhenSure = false;
     // Over a range of angles wider than a quarter turn, the placements a
     // screen of ring profiles finds (ScreenByRingProfiles) join the

@@ -146,9 +146,10 @@ TEST_F(PresenceDecision, ATemplateFromAnotherPictureIsAbsent)
     EXPECT_LT(found[0].presence->confidence, 0.5);
 }
 
-// A run ends at a stall once the model is sure of the best answer so far:
-// more populations would not change it. An answer it doubts, a request for
-// every restart, and other copies to find all keep every population.
+// A run ends at a stall once the model is sure of the best answer so far,
+// or judges present every instance asked for: more populations would not
+// change them. An answer it doubts, a request for every restart, and more
+// instances asked for than there are copies all keep every population.
 TEST_F(PresenceDecision, ASureAnswerEndsTheRestartsEarlyAndOnlyThen)
 {
     const QImage cut = placedTemplate(Side, First, picture);
@@ -158,20 +159,31 @@ TEST_F(PresenceDecision, ASureAnswerEndsTheRestartsEarlyAndOnlyThen)
     allRestarts.allRestarts = true;
     SearchRequest twoInstances;
     twoInstances.instances = 2;
+    SearchRequest threeInstances;
+    threeInstances.instances = 3;
     const RobustRun sure = robustRun(pictureImage, cut, {});
     const RobustRun every = robustRun(pictureImage, cut, allRestarts);
-    EXPECT_LT(sure.outcome.restartsRun, sure.restartsAllowed);
+    const RobustRun bothCopies = robustRun(twice, cut, twoInstances);
+    for (const RobustRun *run : {&sure, &bothCopies}) {
+        EXPECT_LT(run->outcome.restartsRun, run->restartsAllowed);
+        EXPECT_TRUE(run->outcome.answerSettled);
+    }
     EXPECT_LT(sure.evaluations, every.evaluations);
     for (const RobustRun *run : {&sure, &every}) {
         EXPECT_TRUE(near(run->instances.front().placement, First));
         EXPECT_GT(run->instances.front().presence->confidence, 0.99);
+    }
+    ASSERT_EQ(bothCopies.instances.size(), 2u);
+    for (const SearchAnswer &copy : bothCopies.instances) {
+        EXPECT_TRUE(near(copy.placement, First) || near(copy.placement, Second));
+        EXPECT_TRUE(copy.presence->present);
     }
     const struct {
         const char *name;
         RobustRun run;
     } keepEveryPopulation[] = {{"every restart asked for", every},
                                {"a template from another picture", robustRun(pictureImage, other, {})},
-                               {"two copies asked for", robustRun(twice, cut, twoInstances)}};
+                               {"three copies asked for, two there", robustRun(twice, cut, threeInstances)}};
     for (const auto &[name, run] : keepEveryPopulation) {
         EXPECT_EQ(run.outcome.restartsRun, run.restartsAllowed) << name;
         EXPECT_TRUE(run.outcome.stalled) << name;
