@@ -207,7 +207,8 @@ const CliOptionRow Rows[] = {
            "up to N distinct placements, best first, each with whether it is\n"
            "present and how sure (with ncc; default 1)"),
     option("--candidates", "N", readWholes<&CliOptions::candidates, 1, MaxRestarts + 1>,
-           "with the pyramid, follow the N best distinct restarts down"),
+           "with the pyramid, follow the N best distinct restarts down (of a\n"
+           "band of scales that ran more than 10 N, one in ten)"),
     flag("--occlusion", setFlag<&CliOptions::occlusion>,
          "allow for something else over one corner of the template, up to\n"
          "0.6 of each side: the correlation without that corner counts too,\n"

@@ -52,6 +52,14 @@ constexpr int ScreenedPerBand = 32;
 constexpr int PeaksFinishedBeforeChoosing = 8;
 constexpr double BlurCatchUp = 0.05;
 
+// Among hundreds of populations, the one that reached the true place may
+// rank low among them on the shrunk pictures (a noisy or occluded template
+// scores many wrong places nearly as high there): beyond the components'
+// candidates, one more of a band's candidates is followed down for every
+// this many of its populations. On the benchmark's largest picture over
+// every turn the true candidate ranked 8th and 24th of 500 populations.
+constexpr long PopulationsPerFollowedCandidate = 10;
+
 // A finished peak this close below a scale where the template's shrink
 // changes (as a share of that scale) is tried beyond it.
 constexpr double ShrinkBoundaryReach = 0.01;
@@ -425,26 +433,57 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
     return {answerOf(matched.refined), matched};
 }
 
+void CorrelationStrategy::addSameTemplateBest(const std::vector<SearchAnswer> &peaks, const DistinctPlacements &distinct,
+                                              std::vector<std::size_t> &finishedIndices)
+{
+    std::vector<std::size_t> all = distinct.instances;
+    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
+    std::vector<FinishedPeak> unfinished;
+    for (const std::size_t index : all)
+        unfinished.push_back({peaks[index], std::nullopt});
+    const std::optional<std::vector<double>> same = sameTemplateCorrelations(unfinished);
+    if (!same)
+        return;
+    std::vector<std::size_t> bestFirst(all.size());
+    std::iota(bestFirst.begin(), bestFirst.end(), 0);
+    std::stable_sort(bestFirst.begin(), bestFirst.end(),
+                     [&](std::size_t a, std::size_t b) { return (*same)[a] > (*same)[b]; });
+    bestFirst.resize(std::min(bestFirst.size(), static_cast<std::size_t>(PeaksFinishedBeforeChoosing)));
+    for (const std::size_t k : bestFirst) {
+        if ((*same)[k] < (*same)[bestFirst.front()] - BlurCatchUp)
+            break;
+        if (std::find(finishedIndices.begin(), finishedIndices.end(), all[k]) == finishedIndices.end())
+            finishedIndices.push_back(all[k]);
+    }
+}
+
 std::vector<double> CorrelationStrategy::comparableScores(const std::vector<FinishedPeak> &peaks)
 {
+    if (std::optional<std::vector<double>> same = sameTemplateCorrelations(peaks))
+        return *std::move(same);
     std::vector<double> scores;
-    int mostShrunk = 1;
-    for (const FinishedPeak &peak : peaks) {
+    for (const FinishedPeak &peak : peaks)
         scores.push_back(peak.answer.fitness);
+    return scores;
+}
+
+std::optional<std::vector<double>> CorrelationStrategy::sameTemplateCorrelations(const std::vector<FinishedPeak> &peaks)
+{
+    int mostShrunk = 1;
+    for (const FinishedPeak &peak : peaks)
         mostShrunk = std::max(mostShrunk, TemplateShrinkForScale(peak.answer.placement.scale));
-    }
     const bool shrinksDiffer = std::any_of(peaks.begin(), peaks.end(), [&](const FinishedPeak &peak) {
         return TemplateShrinkForScale(peak.answer.placement.scale) != mostShrunk;
     });
     if (!shrinksDiffer)
-        return scores;
+        return std::nullopt;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
-    for (std::size_t k = 0; k < peaks.size(); ++k) {
-        const FinishedPeak &peak = peaks[k];
-        scores[k] = peak.match ? CorrelationAsMatched(fullResolution, *peak.match, mostShrunk, space.poses)
-                               : fullResolution.withTemplateShrunkAtLeast(mostShrunk).correlation(peak.answer.placement);
-    }
-    return scores;
+    InvariantFitness sameTemplate = fullResolution.withTemplateShrunkAtLeast(mostShrunk);
+    std::vector<double> correlations;
+    for (const FinishedPeak &peak : peaks)
+        correlations.push_back(peak.match ? CorrelationAsMatched(fullResolution, *peak.match, mostShrunk, space.poses)
+                                          : sameTemplate.correlation(peak.answer.placement));
+    return correlations;
 }
 
 std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const ContinuousPlacement &placement)
@@ -477,11 +516,15 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         peaks.push_back(*goalAtFullResolution);
     // Each band's best, as their fitnesses on different levels do not compare.
     for (const ScaleBand &band : bands) {
+        const auto populations = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+            return !c.screened && c.level == band.level;
+        });
+        const long most = std::max<long>({1, components.candidates, populations / PopulationsPerFollowedCandidate});
         std::vector<const SearchAnswer *> followed;
         for (const Candidate &candidate : candidates) {
             if (candidate.level != band.level)
                 continue;
-            if (static_cast<int>(followed.size()) >= std::max(1, components.candidates))
+            if (static_cast<long>(followed.size()) >= most)
                 break;
             if (std::none_of(followed.begin(), followed.end(), [&](const SearchAnswer *other) {
                     return sameSpot(other->placement, candidate.answer.placement);
@@ -514,6 +557,8 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
             break;
         finishedIndices.push_back(index);
     }
+    if (components.matchBlur)
+        addSameTemplateBest(peaks, distinct, finishedIndices);
     std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));

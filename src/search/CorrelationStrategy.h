@@ -10,6 +10,7 @@
 #include "CorrelationPyramid.h"
 #include "FinePlacementGenome.h"
 #include "MatchingStrategy.h"
+#include "Footprint.h"
 #include "Presence.h"
 
 #include <map>
@@ -113,6 +114,10 @@ private:
     // smoother, and a noisy one correlates higher shrunk at a wrong place
     // than whole at its own.
     std::vector<double> comparableScores(const std::vector<FinishedPeak> &peaks);
+    // The peaks' correlations with the most shrunk of their templates (on
+    // the picture as each was matched, when finished), where their scales
+    // shrink the template differently; none where they do not.
+    std::optional<std::vector<double>> sameTemplateCorrelations(const std::vector<FinishedPeak> &peaks);
     // Just below a scale where the template's shrink changes, a peak may
     // belong above it: the shrunk template is smoother than the whole one
     // and scores a little higher, so no refinement crosses up. Refined on
@@ -123,6 +128,12 @@ private:
     // distinct peaks up to the configured instances, each finished and
     // judged against the distinct peaks left out.
     std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks);
+    // Where the distinct peaks' scales shrink the template differently, a
+    // shrunk template is smoother, and its wrong places can outscore a whole
+    // one's true place: the best few by the same template
+    // (sameTemplateCorrelations) that may catch up join those finished.
+    void addSameTemplateBest(const std::vector<SearchAnswer> &peaks, const DistinctPlacements &distinct,
+                             std::vector<std::size_t> &finishedIndices);
     const ChanceBackground &chanceBackground();
     static SearchAnswer answerOf(const RefineResult &result);
 
