@@ -338,29 +338,33 @@ std::vector<std::size_t> CorrelationStrategy::bestCandidates(std::size_t perBand
             return a.fullResolutionFitness < b.fullResolutionFitness;
         });
     std::vector<std::size_t> bests{static_cast<std::size_t>(bestAtFullResolution - candidates.begin())};
-    for (const ScaleBand &band : bands) {
-        // Fitnesses on the band's own level compare; the first of equals is the better.
-        std::vector<std::size_t> onLevel;
-        for (std::size_t index = 0; index < candidates.size(); ++index)
-            if (candidates[index].level == band.level)
-                onLevel.push_back(index);
-        std::stable_sort(onLevel.begin(), onLevel.end(), [&](std::size_t a, std::size_t b) {
-            return candidates[a].answer.fitness > candidates[b].answer.fitness;
-        });
-        std::vector<std::size_t> bandBests;
-        for (const std::size_t index : onLevel) {
-            if (bandBests.size() == perBand)
-                break;
-            if (std::none_of(bandBests.begin(), bandBests.end(), [&](std::size_t other) {
-                    return sameSpot(candidates[other].answer.placement, candidates[index].answer.placement);
-                }))
-                bandBests.push_back(index);
-        }
-        for (const std::size_t index : bandBests)
+    for (const ScaleBand &band : bands)
+        for (const std::size_t index : bestOfBand(band, perBand))
             if (std::find(bests.begin(), bests.end(), index) == bests.end())
                 bests.push_back(index);
-    }
     return bests;
+}
+
+std::vector<std::size_t> CorrelationStrategy::bestOfBand(const ScaleBand &band, std::size_t most) const
+{
+    // Fitnesses on the band's own level compare; the first of equals is the better.
+    std::vector<std::size_t> onLevel;
+    for (std::size_t index = 0; index < candidates.size(); ++index)
+        if (candidates[index].level == band.level)
+            onLevel.push_back(index);
+    std::stable_sort(onLevel.begin(), onLevel.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].answer.fitness > candidates[b].answer.fitness;
+    });
+    std::vector<std::size_t> best;
+    for (const std::size_t index : onLevel) {
+        if (best.size() == most)
+            break;
+        if (std::none_of(best.begin(), best.end(), [&](std::size_t other) {
+                return sameSpot(candidates[other].answer.placement, candidates[index].answer.placement);
+            }))
+            best.push_back(index);
+    }
+    return best;
 }
 
 SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, int level)
@@ -520,19 +524,8 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
             return !c.screened && c.level == band.level;
         });
         const long most = std::max<long>({1, components.candidates, populations / PopulationsPerFollowedCandidate});
-        std::vector<const SearchAnswer *> followed;
-        for (const Candidate &candidate : candidates) {
-            if (candidate.level != band.level)
-                continue;
-            if (static_cast<long>(followed.size()) >= most)
-                break;
-            if (std::none_of(followed.begin(), followed.end(), [&](const SearchAnswer *other) {
-                    return sameSpot(other->placement, candidate.answer.placement);
-                }))
-                followed.push_back(&candidate.answer);
-        }
-        for (const SearchAnswer *candidate : followed)
-            peaks.push_back(followedDown(*candidate, band.level));
+        for (const std::size_t index : bestOfBand(band, static_cast<std::size_t>(most)))
+            peaks.push_back(followedDown(candidates[index].answer, band.level));
     }
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),

@@ -90,6 +90,9 @@ private:
     // full resolution as scored, and the `perBand` best distinct spots of
     // each band on its own level.
     std::vector<std::size_t> bestCandidates(std::size_t perBand) const;
+    // The indices of the `most` best distinct candidates on `band`'s level,
+    // best first by their fitness there.
+    std::vector<std::size_t> bestOfBand(const ScaleBand &band, std::size_t most) const;
     // The candidate at `index` followed down to full resolution, its correlation there; followed once.
     double followedCorrelation(std::size_t index);
     // With `correlations` the candidates' (by index): the best `count`
