@@ -2,6 +2,7 @@
 
 #include "BlurMatch.h"
 #include "Footprint.h"
+#include "PeaksToFinish.h"
 #include "PlacedGenoType.h"
 #include "RingProfileScreen.h"
 #include "ShrinkByBoxes.h"
@@ -437,30 +438,6 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
     return {answerOf(matched.refined), matched};
 }
 
-void CorrelationStrategy::addSameTemplateBest(const std::vector<SearchAnswer> &peaks, const DistinctPlacements &distinct,
-                                              std::vector<std::size_t> &finishedIndices)
-{
-    std::vector<std::size_t> all = distinct.instances;
-    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
-    std::vector<FinishedPeak> unfinished;
-    for (const std::size_t index : all)
-        unfinished.push_back({peaks[index], std::nullopt});
-    const std::optional<std::vector<double>> same = sameTemplateCorrelations(unfinished);
-    if (!same)
-        return;
-    std::vector<std::size_t> bestFirst(all.size());
-    std::iota(bestFirst.begin(), bestFirst.end(), 0);
-    std::stable_sort(bestFirst.begin(), bestFirst.end(),
-                     [&](std::size_t a, std::size_t b) { return (*same)[a] > (*same)[b]; });
-    bestFirst.resize(std::min(bestFirst.size(), static_cast<std::size_t>(PeaksFinishedBeforeChoosing)));
-    for (const std::size_t k : bestFirst) {
-        if ((*same)[k] < (*same)[bestFirst.front()] - BlurCatchUp)
-            break;
-        if (std::find(finishedIndices.begin(), finishedIndices.end(), all[k]) == finishedIndices.end())
-            finishedIndices.push_back(all[k]);
-    }
-}
-
 std::vector<double> CorrelationStrategy::comparableScores(const std::vector<FinishedPeak> &peaks)
 {
     if (std::optional<std::vector<double>> same = sameTemplateCorrelations(peaks))
@@ -543,15 +520,23 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     // the best few are finished before the instances are chosen.
     const int finishing = std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
     const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templateWidth, templateHeight);
-    std::vector<std::size_t> finishedIndices;
-    for (const std::size_t index : distinct.instances) {
-        const bool mayCatchUp = correlationOf(peaks[index]) >= correlationOf(peaks.front()) - BlurCatchUp;
-        if (static_cast<int>(finishedIndices.size()) >= instanceCount && !mayCatchUp)
-            break;
-        finishedIndices.push_back(index);
+    // Best first, as SuppressOverlapping keeps the instances before the others.
+    std::vector<std::size_t> all = distinct.instances;
+    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
+    std::vector<double> distinctCorrelations;
+    std::vector<FinishedPeak> unfinished;
+    for (const std::size_t index : all) {
+        distinctCorrelations.push_back(correlationOf(peaks[index]));
+        unfinished.push_back({peaks[index], std::nullopt});
     }
-    if (components.matchBlur)
-        addSameTemplateBest(peaks, distinct, finishedIndices);
+    // A shrunk template is smoother, and its wrong places can outscore a
+    // whole one's true place: by the same template that may overtake too.
+    const std::optional<std::vector<double>> sameTemplate =
+        components.matchBlur ? sameTemplateCorrelations(unfinished) : std::nullopt;
+    std::vector<std::size_t> finishedIndices;
+    for (const std::size_t position :
+         PeaksToFinish(distinctCorrelations, sameTemplate, {instanceCount, finishing, BlurCatchUp}))
+        finishedIndices.push_back(all[position]);
     std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));
@@ -572,9 +557,6 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     std::vector<std::size_t> instanceOf(peaks.size(), NoInstance);
     for (std::size_t k = 0; k < order.size(); ++k)
         instanceOf[finishedIndices[order[k]]] = k;
-    std::vector<std::size_t> all = distinct.instances;
-    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
-    std::sort(all.begin(), all.end());
     std::vector<Ranked> ranked;
     for (const std::size_t index : all) {
         const std::size_t instance = instanceOf[index];

@@ -10,7 +10,6 @@
 #include "CorrelationPyramid.h"
 #include "FinePlacementGenome.h"
 #include "MatchingStrategy.h"
-#include "Footprint.h"
 #include "Presence.h"
 
 #include <map>
@@ -131,12 +130,6 @@ private:
     // distinct peaks up to the configured instances, each finished and
     // judged against the distinct peaks left out.
     std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks);
-    // Where the distinct peaks' scales shrink the template differently, a
-    // shrunk template is smoother, and its wrong places can outscore a whole
-    // one's true place: the best few by the same template
-    // (sameTemplateCorrelations) that may catch up join those finished.
-    void addSameTemplateBest(const std::vector<SearchAnswer> &peaks, const DistinctPlacements &distinct,
-                             std::vector<std::size_t> &finishedIndices);
     const ChanceBackground &chanceBackground();
     static SearchAnswer answerOf(const RefineResult &result);
 
