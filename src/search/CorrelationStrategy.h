@@ -45,7 +45,8 @@ public:
     // Settled when the presence model, judging the best distinct candidates
     // at full resolution (the bestCandidates followed down from their
     // levels), one for each instance asked for, against the other distinct
-    // candidates so far, is at least SureConfidence sure of every one.
+    // candidates so far, is at least SureConfidence sure of the answer, or,
+    // with several instances asked for, judges every one of them present.
     bool answerSettled() override;
 
 private:
