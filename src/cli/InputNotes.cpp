@@ -1,5 +1,6 @@
 #include "InputNotes.h"
 
+#include "ChanceCorrelation.h"
 #include "CorrelationPyramid.h"
 #include "ImgHolder.h"
 #include "RobustFitness.h"
@@ -50,6 +51,15 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
                            + std::to_string(2 * MinCoarseTemplateSide * templateShrink) + " pixels"
                            + (templateShrink > 1 ? " for the smallest scale" : "")
                            + ", too short to shrink: the search stays at full resolution");
+    // A flat template correlates with nothing: the search can only say absent.
+    if (options.robust || options.invariantFitness.value_or(false)) {
+        const bool masked = options.robust || options.mask;
+        const InvariantFitness scored(picture, masked ? templ : templ.convertToFormat(QImage::Format_RGB32));
+        if (TemplateInformationOf(scored).independentPixels <= 0.0)
+            warnings.push_back(std::string("the template is flat (its ") + (masked ? "unmasked " : "")
+                               + "pixels are all one gray level): the correlation finds nothing to match "
+                                 "anywhere");
+    }
     return warnings;
 }
 

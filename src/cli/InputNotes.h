@@ -13,7 +13,7 @@
 // One line each, without the program's name: a template larger than the
 // picture (every placement then lies partly outside it, yet the search is
 // allowed), --mask with nothing masked, --pyramid or --candidates with a
-// template too small to shrink.
+// template too small to shrink, and with the correlation a flat template.
 std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &picture, const QImage &templ);
 
 // "colour, made gray as ..." for a colour image read from a file; empty for

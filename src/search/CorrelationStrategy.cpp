@@ -276,6 +276,9 @@ bool CorrelationStrategy::answerSettled()
 {
     if (!components.endWhenSure || candidates.empty())
         return false;
+    // Nothing varies, so nothing is there to find: absent, whatever the populations do.
+    if (chanceBackground().flat())
+        return true;
     // Scored where its population searched, a candidate is only near its peak
     // at full resolution: the best at full resolution as it stands, and each
     // band's best few there (one for the answer, as many as the evidence for

@@ -45,6 +45,9 @@ protected:
         save(colour.copy(8, 8, 16, 16), "colour16.png");
         save(gray.scaled(64, 64), "big64.png");
         save(gray.scaled(16, 48), "tall16x48.png");
+        QImage flat(16, 16, QImage::Format_RGB32);
+        flat.fill(qRgb(90, 90, 90));
+        save(flat, "flat16.png");
         // A template whose left half is transparent: --mask leaves it out.
         QImage masked = gray.copy(0, 0, 32, 32).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < masked.height(); ++y)
@@ -152,8 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         SaidCase{"CandidatesOnASmallTemplate",
                  {"--robust", "--restarts", "1", "--candidates", "3", "--template", "@opaque16.png"}, 0,
                  "--candidates" + TooShortToShrink},
+        SaidCase{"FlatTemplateWithTheCorrelation", {"--robust", "--template", "@flat16.png"}, 0,
+                 "the template is flat (its unmasked pixels are all one gray level): the correlation finds nothing "
+                 "to match anywhere"},
         // Taken without a word.
         SaidCase{"TheDefault", {}, 0, ""},
+        // The sums of differences match a flat template to a flat area.
+        SaidCase{"FlatTemplateByTheSums", {"--template", "@flat16.png"}, 0, ""},
         SaidCase{"TemplateAsLargeAsThePicture", {"--picture", "@gray48x40.png", "--template", "@gray48x40.png"}, 0, ""},
         SaidCase{"MaskThatMasks", {"--fitness", "ncc", "--mask", "--template", "@masked32.png"}, 0, ""},
         SaidCase{"RobustWithoutRestarts", {"--robust", "--stall", "0"}, 0, ""},

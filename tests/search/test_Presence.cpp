@@ -190,13 +190,18 @@ TEST_F(PresenceDecision, ASureAnswerEndsTheRestartsEarlyAndOnlyThen)
     }
 }
 
-TEST_F(PresenceDecision, AFlatTemplateCannotBeSureOfAnyPlacement)
+// Nothing in a flat template can be matched, so the answer is settled
+// (absent) as soon as there is one: more populations would find no more.
+TEST_F(PresenceDecision, AFlatTemplateIsAbsentAtOnce)
 {
     const QImage flat = grayImage(Side, Side, [](double, double) { return 128.0; });
-    const std::vector<SearchAnswer> found = robustInstances(pictureImage, flat, 1);
-    ASSERT_TRUE(found[0].presence);
-    EXPECT_FALSE(found[0].presence->present);
-    EXPECT_EQ(found[0].presence->confidence, 0.0);
+    const RobustRun run = robustRun(pictureImage, flat, {});
+    ASSERT_TRUE(run.instances[0].presence);
+    EXPECT_FALSE(run.instances[0].presence->present);
+    EXPECT_EQ(run.instances[0].presence->confidence, 0.0);
+    // The first population's answer is judged at the next stall.
+    EXPECT_EQ(run.outcome.restartsRun, 1);
+    EXPECT_TRUE(run.outcome.answerSettled);
 }
 
 TEST_F(PresenceDecision, ATemplateThereTwiceGivesTwoPresentInstancesAndNoThird)
