@@ -204,7 +204,6 @@ void CorrelationStrategy::forget()
 {
     // The screen's candidates stay: every run on these pictures would find the same.
     candidates = screenedCandidates.value_or(std::vector<Candidate>{});
-    followedCorrelations.clear();
     goalAtFullResolution.reset();
     found.clear();
 }
@@ -242,7 +241,7 @@ const CorrelationStrategy::Candidate &CorrelationStrategy::addCandidate(SearchAn
         found = answerOf(result);
         found.placement = pyramid.toFull(result.placement, level);
     }
-    Candidate &added = candidates.emplace_back(Candidate{found, level, found.fitness, screened});
+    Candidate &added = candidates.emplace_back(Candidate{found, level, found.fitness, screened, std::nullopt});
     // One score of the full-resolution level, which only reads the pyramid:
     // the candidate stays as scored on the shrunk pictures, and only the
     // followed ones are refined down when the run finishes.
@@ -288,7 +287,7 @@ bool CorrelationStrategy::answerSettled()
         correlations.push_back(correlationOfFitness(candidate.fullResolutionFitness));
     const std::size_t perBand = instanceCount == 1 ? 1 : static_cast<std::size_t>(instanceCount) + CopiesBelow + 1;
     for (const std::size_t index : bestCandidates(perBand))
-        correlations[index] = std::max(correlations[index], followedCorrelation(index));
+        correlations[index] = std::max(correlations[index], correlationOf(followedOnce(index)));
     const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
     if (instanceCount == 1)
         return judged.front().confidence >= SureConfidence;
@@ -298,15 +297,12 @@ bool CorrelationStrategy::answerSettled()
         && std::all_of(judged.begin(), judged.end(), [](const Presence &p) { return p.present; });
 }
 
-double CorrelationStrategy::followedCorrelation(std::size_t index)
+const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)
 {
-    auto followed = followedCorrelations.find(index);
-    if (followed == followedCorrelations.end()) {
-        const Candidate &candidate = candidates[index];
-        followed =
-            followedCorrelations.emplace(index, correlationOf(followedDown(candidate.answer, candidate.level))).first;
-    }
-    return followed->second;
+    Candidate &candidate = candidates[index];
+    if (!candidate.followed)
+        candidate.followed = followedDown(candidate.answer, candidate.level);
+    return *candidate.followed;
 }
 
 std::vector<Presence> CorrelationStrategy::judgedDistinctPeaks(const std::vector<double> &correlations, int count)
@@ -409,7 +405,12 @@ bool CorrelationStrategy::visitedOften(const ContinuousPlacement &placement) con
     int visits = 0;
     for (const Candidate &candidate : candidates) {
         const ContinuousPlacement &spot = candidate.answer.placement;
-        if (std::hypot(placement.x - spot.x, placement.y - spot.y) < VisitedSpotShareOfSide * templateSide * spot.scale
+        const double reach = VisitedSpotShareOfSide * templateSide * spot.scale;
+        const double dx = placement.x - spot.x;
+        const double dy = placement.y - spot.y;
+        // Asked at every evaluation: the square about the spot spares most
+        // far spots the distance, which is never below either side.
+        if (std::abs(dx) < reach && std::abs(dy) < reach && std::hypot(dx, dy) < reach
             && ++visits == VisitsBeforeLeftAlone)
             return true;
     }
@@ -505,7 +506,7 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         });
         const long most = std::max<long>({1, components.candidates, populations / PopulationsPerFollowedCandidate});
         for (const std::size_t index : bestOfBand(band, static_cast<std::size_t>(most)))
-            peaks.push_back(followedDown(candidates[index].answer, band.level));
+            peaks.push_back(followedOnce(index));
     }
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),

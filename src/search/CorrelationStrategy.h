@@ -12,7 +12,6 @@
 #include "MatchingStrategy.h"
 #include "Presence.h"
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -70,6 +69,8 @@ private:
         double fullResolutionFitness = 0.0;
         // Found by the screen of ring profiles, not by a population.
         bool screened = false;
+        // At full resolution, once followed down there (followedOnce).
+        std::optional<SearchAnswer> followed;
     };
     // `found` on `level`, refined there when the components say so, noted
     // with its full-resolution fitness.
@@ -93,8 +94,9 @@ private:
     // The indices of the `most` best distinct candidates on `band`'s level,
     // best first by their fitness there.
     std::vector<std::size_t> bestOfBand(const ScaleBand &band, std::size_t most) const;
-    // The candidate at `index` followed down to full resolution, its correlation there; followed once.
-    double followedCorrelation(std::size_t index);
+    // The candidate at `index` followed down to full resolution: once, for
+    // the early end and the finish alike.
+    const SearchAnswer &followedOnce(std::size_t index);
     // With `correlations` the candidates' (by index): the best `count`
     // distinct of them, each judged against the distinct peaks below.
     std::vector<Presence> judgedDistinctPeaks(const std::vector<double> &correlations, int count);
@@ -156,9 +158,6 @@ private:
     bool screenCounted = false;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
-    // The correlations at full resolution of the candidates followed down
-    // there (by their index) to judge whether a run may end early.
-    std::map<std::size_t, double> followedCorrelations;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
 };
