@@ -102,6 +102,8 @@ struct ReportContent {
     int lastGeneration = 1;
     double lowestFitness = 1.0;
 
+    // Neither found nor at the goal applies: the panels show when the runs ended.
+    bool endedOnly() const { return !withTruth && !withGoal; }
     bool anyCounted() const
     {
         return std::any_of(counted.begin(), counted.end(), [](const RunGroup &runs) { return !runs.empty(); });
@@ -167,9 +169,10 @@ void drawWholeCostMark(QPainter &painter, const Panel &panel, double cost, const
     painter.setBrush(Qt::NoBrush);
 }
 
-// The shares found and at the goal of one setting, by evaluations and by CPU
-// time, and the median of what its runs spent in all.
-void drawCostCurves(QPainter &painter, const RunGroup &runs, bool withGoal, const QColor &colour,
+// The shares found and at the goal of one setting (or, where neither
+// applies, ended), by evaluations and by CPU time, and the median of what
+// its runs spent in all.
+void drawCostCurves(QPainter &painter, const RunGroup &runs, bool withGoal, bool endedOnly, const QColor &colour,
                     const Panel &byEvaluations, const Panel &byCpu)
 {
     if (runs.empty())
@@ -193,8 +196,17 @@ void drawCostCurves(QPainter &painter, const RunGroup &runs, bool withGoal, cons
     const CostOf goalCpu = [](const RunRecord &r) -> std::optional<double> {
         return r.goalReached ? std::optional(r.cpuSeconds) : std::nullopt;
     };
+    const CostOf endedEvaluations = [](const RunRecord &r) -> std::optional<double> {
+        return static_cast<double>(*r.evaluations);
+    };
+    const CostOf endedCpu = [](const RunRecord &r) -> std::optional<double> { return r.cpuSeconds; };
     const bool withTruth = runs.front()->error.has_value();
     painter.setBrush(Qt::NoBrush);
+    if (endedOnly) {
+        painter.setPen(QPen(colour, 2));
+        painter.drawPolyline(shareByCost(byEvaluations, runs, endedEvaluations));
+        painter.drawPolyline(shareByCost(byCpu, runs, endedCpu));
+    }
     if (withTruth) {
         painter.setPen(QPen(colour, 2));
         painter.drawPolyline(shareByCost(byEvaluations, runs, foundEvaluations));
@@ -285,6 +297,8 @@ void drawReportLegend(QPainter &painter, const ReportContent &content)
     };
     if (content.withTruth)
         key(content.withFitness ? "found (top), median (bottom)" : "found", line(Qt::SolidLine));
+    else if (content.endedOnly())
+        key(content.withFitness ? "ended (top), median (bottom)" : "ended", line(Qt::SolidLine));
     else if (content.withFitness)
         key("median (bottom)", line(Qt::SolidLine));
     if (content.withGoal)
@@ -318,6 +332,8 @@ QString sharesTitle(const ReportContent &content, const QString &by)
         return "Share of runs found and at the goal, by " + by;
     if (content.withGoal)
         return "Share of runs at the goal, by " + by;
+    if (content.endedOnly())
+        return "Share of runs ended, by " + by;
     return "Share of runs found, by " + by;
 }
 
@@ -347,6 +363,9 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
                   "finishing included";
     if (content.withGoal)
         reading += QString(reading.isEmpty() ? "goal reached" : "; goal reached") + ": until the run ended at its goal";
+    if (content.endedOnly())
+        reading = "ended: what a run spent in all, restarts and finishing included (give --truth to see "
+                  "which runs were right)";
     painter.drawText(QRectF(0, 40, Width, 20), Qt::AlignHCenter, reading);
 
     const Panel byEvaluations = content.evaluations.panel(QRectF(90, CostPanelsTop, 440, CostPanelsHeight));
@@ -357,8 +376,8 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
     drawAxes(painter, byCpu, {sharesTitle(content, "CPU time"), "CPU seconds (log scale)", "share of runs"},
              TickLabels::Plain, TickLabels::Percent);
     for (std::size_t s = 0; s < content.groups.size(); ++s)
-        drawCostCurves(painter, content.counted[s], goalApplies(content.groups[s]), Palette[s % std::size(Palette)],
-                       byEvaluations, byCpu);
+        drawCostCurves(painter, content.counted[s], goalApplies(content.groups[s]), content.endedOnly(),
+                       Palette[s % std::size(Palette)], byEvaluations, byCpu);
     if (!content.anyCounted() && !records.empty()) {
         painter.setPen(QColor(90, 90, 90));
         for (const Panel *panel : {&byEvaluations, &byCpu})

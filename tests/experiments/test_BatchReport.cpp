@@ -1,6 +1,6 @@
 // The report as a reader sees it: the texts of its SVG. Shares found against
-// evaluations and CPU time for every search, the goal only where one
-// applies, the elite's fitness by generation only where it is the answer's,
+// evaluations and CPU time for every search (ended, where neither a truth
+// nor a goal says more), the goal only where one applies, the elite's fitness by generation only where it is the answer's,
 // and runs from files that counted no costs named as left out.
 #include "BatchReport.h"
 
@@ -109,6 +109,11 @@ TEST(BatchReport, ShowsWhatFindingCostForEverySearchAndAGoalOnlyWhereOneApplies)
          {"Share of runs found, by fitness evaluations", "Share of runs found, by CPU time",
           "fitness evaluations (log scale)", "CPU seconds (log scale)", "found"},
          {"goal", "generation", "(bottom)", "quartile", "left out"}},
+        {"robust search without a truth",
+         {true, false, true},
+         {"Share of runs ended, by fitness evaluations", "Share of runs ended, by CPU time", "ended",
+          "median run's whole cost"},
+         {"found", "goal", "left out"}},
         {"exact search without a truth",
          {false, false, true},
          {"Share of runs at the goal, by fitness evaluations", "goal reached (top)", "median (bottom)"},
