@@ -75,6 +75,7 @@ public:
     // runs with it than with max(0, correlation).
     double fitness(const ContinuousPlacement &placement);
     static double fitnessOf(double correlation) { return (1.0 + correlation) / 2.0; }
+    static double correlationOfFitness(double fitness) { return 2.0 * fitness - 1.0; }
 
     // The sums are taken in vector lanes (CorrelationKernel, within 1e-9 of
     // the scalar path) unless the scalar path is forced, as
