@@ -119,11 +119,12 @@ std::string TGenoType::ToText() const
 void TGenoType::DecodeGray(int groups, int bitsPerGroup)
 {
     FDecoded = FGenes;
+    // Genes are 0 or 1, so flipping a bit after a decoded 1 is an exclusive
+    // or, without a branch that random genes would mispredict half the time.
     for (int g = 0; g < groups; ++g) {
         for (int j = 0; j <= bitsPerGroup - 2; ++j) {
             const int at = g * bitsPerGroup + j;
-            if (FDecoded[at] == 1)
-                FDecoded[at + 1] = static_cast<std::uint8_t>(1 - FDecoded[at + 1]);
+            FDecoded[at + 1] ^= FDecoded[at];
         }
     }
 }
