@@ -156,9 +156,13 @@ void UniformCrossover(TGenoType &a, TGenoType &b)
 {
     const int length = a.GetGeneLength();
     GaContext &context = a.Context();
+    // A swap where the drawn bit is 1, without a branch that random bits
+    // would mispredict half the time.
     for (int k = 0; k < length; ++k) {
-        if (context.RandomBit() == 1)
-            std::swap(a.FGenes[k], b.FGenes[k]);
+        const auto swapMask = static_cast<std::uint8_t>(-static_cast<int>(context.RandomBit() == 1));
+        const auto differ = static_cast<std::uint8_t>((a.FGenes[k] ^ b.FGenes[k]) & swapMask);
+        a.FGenes[k] ^= differ;
+        b.FGenes[k] ^= differ;
     }
 }
 
