@@ -159,7 +159,7 @@ void UniformCrossover(TGenoType &a, TGenoType &b)
     // A swap where the drawn bit is 1, without a branch that random bits
     // would mispredict half the time.
     for (int k = 0; k < length; ++k) {
-        const auto swapMask = static_cast<std::uint8_t>(-static_cast<int>(context.RandomBit() == 1));
+        const std::uint8_t swapMask = context.RandomBit() == 1 ? 0xFF : 0x00;
         const auto differ = static_cast<std::uint8_t>((a.FGenes[k] ^ b.FGenes[k]) & swapMask);
         a.FGenes[k] ^= differ;
         b.FGenes[k] ^= differ;

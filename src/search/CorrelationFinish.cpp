@@ -122,10 +122,8 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         peaks.push_back(*goalAtFullResolution);
     // Each band's best, as their fitnesses on different levels do not compare.
     for (const ScaleBand &band : bands) {
-        const auto populations = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
-            return !c.screened && c.level == band.level;
-        });
-        const long most = std::max<long>({1, components.candidates, populations / PopulationsPerFollowedCandidate});
+        const long most =
+            std::max<long>({1, components.candidates, populationsOf(band) / PopulationsPerFollowedCandidate});
         for (const std::size_t index : bestOfBand(band, static_cast<std::size_t>(most)))
             peaks.push_back(followedOnce(index));
     }

@@ -144,9 +144,7 @@ TGenoTypeClass CorrelationStrategy::genoTypeClass()
     const double populations = static_cast<double>(searched + 1);
     double mostBehind = -1.0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
-        const auto had = std::count_if(candidates.begin(), candidates.end(),
-                                       [&](const Candidate &c) { return !c.screened && c.level == bands[b].level; });
-        const double behind = bands[b].share * populations - static_cast<double>(had);
+        const double behind = bands[b].share * populations - static_cast<double>(populationsOf(bands[b]));
         if (behind > mostBehind) {
             mostBehind = behind;
             bandInSearch = b;
@@ -253,7 +251,8 @@ bool CorrelationStrategy::answerSettled()
         correlations.push_back(InvariantFitness::correlationOfFitness(candidate.fullResolutionFitness));
     const std::size_t perBand = instanceCount == 1 ? 1 : static_cast<std::size_t>(instanceCount) + CopiesBelow + 1;
     for (const std::size_t index : bestCandidates(perBand))
-        correlations[index] = std::max(correlations[index], InvariantFitness::correlationOfFitness(followedOnce(index).fitness));
+        correlations[index] =
+            std::max(correlations[index], InvariantFitness::correlationOfFitness(followedOnce(index).fitness));
     const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
     if (instanceCount == 1)
         return judged.front().confidence >= SureConfidence;
@@ -309,6 +308,12 @@ std::vector<std::size_t> CorrelationStrategy::bestCandidates(std::size_t perBand
             if (std::find(bests.begin(), bests.end(), index) == bests.end())
                 bests.push_back(index);
     return bests;
+}
+
+long CorrelationStrategy::populationsOf(const ScaleBand &band) const
+{
+    return std::count_if(candidates.begin(), candidates.end(),
+                         [&](const Candidate &c) { return !c.screened && c.level == band.level; });
 }
 
 std::vector<std::size_t> CorrelationStrategy::bestOfBand(const ScaleBand &band, std::size_t most) const

@@ -91,6 +91,8 @@ private:
     // full resolution as scored, and the `perBand` best distinct spots of
     // each band on its own level.
     std::vector<std::size_t> bestCandidates(std::size_t perBand) const;
+    // The candidates `band`'s populations gave (the screen's left out).
+    long populationsOf(const ScaleBand &band) const;
     // The indices of the `most` best distinct candidates on `band`'s level,
     // best first by their fitness there.
     std::vector<std::size_t> bestOfBand(const ScaleBand &band, std::size_t most) const;

@@ -1,7 +1,8 @@
 // The report as a reader sees it: the texts of its SVG. Shares found against
 // evaluations and CPU time for every search (ended, where neither a truth
-// nor a goal says more), the goal only where one applies, the elite's fitness by generation only where it is the answer's,
-// and runs from files that counted no costs named as left out.
+// nor a goal says more), the goal only where one applies, the elite's
+// fitness by generation only where it is the answer's, and runs from files
+// that counted no costs named as left out.
 #include "BatchReport.h"
 
 #include <QGuiApplication>
