@@ -347,10 +347,10 @@ std::vector<Spot> bestSpots(PictureRings &picture, int width, int height, int co
     return best;
 }
 
-} // namespace
-
-RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int keep,
-                                const RingScreenOptions &options)
+// The screen of one part of the scales: `spots` centres, each at its best
+// scale, and their best angles, to `screen`.
+void screenPart(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int spots,
+                const RingScreenOptions &options, RingScreen &screen)
 {
     const InvariantFitness &full = pyramid.fitnessAt(0);
     const int factor = pyramid.factor(level);
@@ -366,10 +366,9 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
     const int reach = static_cast<int>(std::ceil(radius / factor * poses.scaleMax)) + 1;
     const InvariantFitness &onLevel = pyramid.fitnessAt(level);
     PictureRings picture(onLevel, reach, scales, rings, radius / rings / factor, templateProfile);
-    const std::vector<Spot> best = bestSpots(picture, onLevel.pictureWidth(), onLevel.pictureHeight(), options.spots);
+    const std::vector<Spot> best = bestSpots(picture, onLevel.pictureWidth(), onLevel.pictureHeight(), spots);
 
     // The angles, tried at the best spots only.
-    RingScreen screen;
     const double span = std::min(360.0, poses.angleMaxDeg - poses.angleMinDeg);
     const int angles = std::max(1, static_cast<int>(std::ceil(options.anglesPerTurn * span / 360.0)));
     for (const Spot &spot : best) {
@@ -390,8 +389,33 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
         }
         screen.placements.push_back(placement);
     }
+}
+
+} // namespace
+
+RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int keep,
+                                const RingScreenOptions &options)
+{
+    // Scales split evenly in their logarithm into parts no wider than the
+    // widest ratio, the centres shared among them.
+    const double logSpan = std::log(poses.scaleMax / poses.scaleMin);
+    const int parts = std::max(1, static_cast<int>(std::ceil(logSpan / std::log(options.widestScaleRatio) - 1e-9)));
+    const int spotsPerPart = (options.spots + parts - 1) / parts;
+    const auto bound = [&](int part) {
+        return part == parts ? poses.scaleMax : poses.scaleMin * std::exp(logSpan * part / parts);
+    };
+    RingScreen screen;
+    for (int part = 0; part < parts; ++part) {
+        PoseRange partPoses = poses;
+        partPoses.scaleMin = bound(part);
+        partPoses.scaleMax = bound(part + 1);
+        screenPart(pyramid, level, partPoses, spotsPerPart, options, screen);
+    }
+    // Scored alike on the level, the parts' placements compare as they are.
     std::stable_sort(screen.placements.begin(), screen.placements.end(),
-                     [](const ScreenedPlacement &a, const ScreenedPlacement &b) { return a.correlation > b.correlation; });
+                     [](const ScreenedPlacement &a, const ScreenedPlacement &b) {
+                         return a.correlation > b.correlation;
+                     });
     screen.placements.resize(std::min(screen.placements.size(), static_cast<std::size_t>(keep)));
     return screen;
 }

@@ -18,6 +18,10 @@ struct RingScreenOptions {
     double logScaleStep = 0.04;
     // The angles tried at a spot over a whole turn (fewer over a narrower range).
     int anglesPerTurn = 72;
+    // The rings are a level pixel wide at a screen's smallest scale, and too
+    // few to tell templates apart at many times that: a range of scales wider
+    // than this ratio is screened in parts, each with rings of its own.
+    double widestScaleRatio = 2.0;
 };
 
 struct ScreenedPlacement {
@@ -35,9 +39,9 @@ struct RingScreen {
 
 // The ring profiles of the template at full resolution (its unmasked pixels,
 // within the circle its shorter side spans, in as many rings as that radius
-// has pixels on `level`) and of the picture on `level`, compared by their
-// correlation at scales of `poses`; at the best spots, angles of `poses`
-// evenly apart, scored on `level`. Reads no generator: the same pictures
-// give the same spots.
+// has pixels on `level` at the smallest scale of each part of the scales)
+// and of the picture on `level`, compared by their correlation at scales of
+// `poses`; at the best spots, angles of `poses` evenly apart, scored on
+// `level`. Reads no generator: the same pictures give the same spots.
 RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const PoseRange &poses, int keep,
                                 const RingScreenOptions &options = {});

@@ -55,6 +55,26 @@ TEST(RingProfileScreen, FindsATemplateTurnedFarRoundBeforeAnyAngleIsSearched)
     }
 }
 
+// A large template's rings, sized for the smallest scale of 1 to 3, are
+// three times too few at 2.25: on a photograph they put a JPEG template's
+// truth nowhere among the best spots. Screened in parts of the scales, each
+// with rings of its own, the truth comes first.
+TEST(RingProfileScreen, KeepsEnoughRingsForTheLargeScalesOfAWideRange)
+{
+    const QImage picture(GAMATCH_BENCHMARK_DIR "/pictures/hubble.png");
+    const QImage templ(GAMATCH_TEST_DATA_DIR "/hubble_jpeg_at_2.25_turned_6.png");
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const ContinuousPlacement truth{682.2899, 334.2268, 2.25222, 5.7630};
+    const PoseRange poses{1.0, 3.0, -180.0, 180.0};
+    CorrelationPyramid pyramid(picture, templ, 4, true, 0.5);
+    const RingScreen screen = ScreenByRingProfiles(pyramid, 2, poses, 32);
+    ASSERT_FALSE(screen.placements.empty());
+    const ContinuousPlacement &best = screen.placements.front().placement;
+    EXPECT_LT(centreDistance(best, truth), 2.0 * pyramid.factor(2));
+    EXPECT_NEAR(best.scale, truth.scale, 0.08 * truth.scale);
+    EXPECT_LT(angleApart(best.angleDeg, truth.angleDeg), 8.0);
+}
+
 // Over a narrower range only its own angles are tried, and as many fewer.
 TEST(RingProfileScreen, TriesOnlyTheAnglesOfTheRange)
 {
