@@ -397,7 +397,8 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
                                 const RingScreenOptions &options)
 {
     // Scales split evenly in their logarithm into parts no wider than the
-    // widest ratio, the centres shared among them.
+    // widest ratio (a range of just that ratio, such as 0.5 to 1, stays
+    // whole despite rounding), the centres shared among them.
     const double logSpan = std::log(poses.scaleMax / poses.scaleMin);
     const int parts = std::max(1, static_cast<int>(std::ceil(logSpan / std::log(options.widestScaleRatio) - 1e-9)));
     const int spotsPerPart = (options.spots + parts - 1) / parts;
