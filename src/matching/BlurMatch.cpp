@@ -44,18 +44,19 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
     // A short refinement near the sharp picture's best tells which blur
     // fits; only that one gets a whole refinement.
     BlurMatch best{onSharp, 0.0, onSharp.evaluations};
-    std::optional<InvariantFitness> bestBlurred;
     double bestNearby = onSharp.correlation;
-    for (double sigma : MatchedBlurSigmas) {
-        InvariantFitness blurred = sharp.withPictureBlurred(sigma, window.columns, window.rows);
-        const RefineResult near = refinePlacement(blurred, onSharp.placement, nearby);
-        best.evaluations += near.evaluations;
-        if (near.correlation > bestNearby) {
-            best.sigma = sigma;
-            bestNearby = near.correlation;
-            bestBlurred = std::move(blurred);
-        }
-    }
+    sharp.forEachPictureBlur(MatchedBlurSigmas, window.columns, window.rows,
+                             [&](double sigma, InvariantFitness &blurred) {
+                                 const RefineResult near = refinePlacement(blurred, onSharp.placement, nearby);
+                                 best.evaluations += near.evaluations;
+                                 if (near.correlation > bestNearby) {
+                                     best.sigma = sigma;
+                                     bestNearby = near.correlation;
+                                 }
+                             });
+    std::optional<InvariantFitness> bestBlurred;
+    if (best.sigma > 0.0)
+        bestBlurred = sharp.withPictureBlurred(best.sigma, window.columns, window.rows);
     if (bestBlurred) {
         const RefineResult result = refinePlacement(*bestBlurred, start, whole);
         best.evaluations += result.evaluations;

@@ -167,20 +167,57 @@ void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
 InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const
 {
     InvariantFitness blurred = *this;
+    if (sigma <= 0.0)
+        return blurred;
+    std::vector<double> levels = *plane;
+    if (blurWithin(levels, sigma, columns, rows))
+        blurred.readPlane(std::make_shared<const std::vector<double>>(std::move(levels)));
+    return blurred;
+}
+
+void InvariantFitness::forEachPictureBlur(std::span<const double> sigmas, PixelSpan columns, PixelSpan rows,
+                                          const std::function<void(double, InvariantFitness &)> &use) const
+{
+    InvariantFitness blurred = *this;
+    const auto levels = std::make_shared<std::vector<double>>(*plane);
+    blurred.readPlane(levels);
+    for (const double sigma : sigmas) {
+        // Outside the window the shared picture stays this one's throughout.
+        blurWithin(*levels, sigma, columns, rows);
+        use(sigma, blurred);
+    }
+}
+
+void InvariantFitness::readPlane(std::shared_ptr<const std::vector<double>> levels)
+{
+    plane = std::move(levels);
+    for (InvariantFitness &shrunk : shrunkTemplates)
+        shrunk.plane = plane;
+}
+
+bool InvariantFitness::blurWithin(std::vector<double> &levels, double sigma, PixelSpan columns, PixelSpan rows) const
+{
     const int x0 = std::max(columns.first, 0);
     const int x1 = std::min(columns.end, picWidth);
     const int y0 = std::max(rows.first, 0);
     const int y1 = std::min(rows.end, picHeight);
-    if (sigma <= 0.0 || x0 >= x1 || y0 >= y1)
-        return blurred;
-    const std::vector<double> weights = GaussianWeights(sigma);
-    const int radius = static_cast<int>(weights.size() / 2);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
     const std::vector<double> &sharp = *plane;
-    std::vector<double> levels = sharp;
     const auto pixel = [stride](int x, int y) {
         return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
     };
+    if (sigma <= 0.0) {
+        for (int y = y0; y < y1; ++y)
+            std::copy(sharp.begin() + static_cast<std::ptrdiff_t>(pixel(x0, y)),
+                      sharp.begin() + static_cast<std::ptrdiff_t>(pixel(x1, y)),
+                      levels.begin() + static_cast<std::ptrdiff_t>(pixel(x0, y)));
+        repeatLastColumnAndRow(levels);
+        return false;
+    }
+    const std::vector<double> weights = GaussianWeights(sigma);
+    const int radius = static_cast<int>(weights.size() / 2);
     // Along the rows first, on every row that the pass down the columns reads.
     const int readFirst = std::max(y0 - radius, 0);
     const int readEnd = std::min(y1 + radius, picHeight);
@@ -204,10 +241,7 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
             levels[pixel(x, y)] = sum;
         }
     repeatLastColumnAndRow(levels);
-    blurred.plane = std::make_shared<const std::vector<double>>(std::move(levels));
-    for (InvariantFitness &shrunk : blurred.shrunkTemplates)
-        shrunk.plane = blurred.plane;
-    return blurred;
+    return true;
 }
 
 double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placement)

@@ -20,8 +20,10 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // A template pixel whose alpha is below this is masked.
@@ -116,6 +118,12 @@ public:
         int end = 0;
     };
     InvariantFitness withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const;
+    // Copies as withPictureBlurred for each of `sigmas` in turn, each handed
+    // to `use(sigma, blurred)` and read only during that call: they share
+    // one picture whose window is blurred again for each sigma, which
+    // spares a copy of the whole picture for every one.
+    void forEachPictureBlur(std::span<const double> sigmas, PixelSpan columns, PixelSpan rows,
+                            const std::function<void(double, InvariantFitness &)> &use) const;
 
     // A copy without the template's outermost row and column on every side
     // (and likewise for each shrunk template), on the same picture. A
@@ -155,6 +163,12 @@ private:
     // copies: a blurred copy makes a new one.
     std::shared_ptr<const std::vector<double>> plane;
     void repeatLastColumnAndRow(std::vector<double> &levels) const;
+    // Writes this picture blurred by `sigma` (as it is, for sigma <= 0)
+    // into `levels`, the same size, within the window clipped to the
+    // picture, leaving the rest; whether anything was blurred.
+    bool blurWithin(std::vector<double> &levels, double sigma, PixelSpan columns, PixelSpan rows) const;
+    // This copy and its shrunk templates read `levels`.
+    void readPlane(std::shared_ptr<const std::vector<double>> levels);
     // Per unmasked template pixel: its column, row and gray level minus the
     // mean of all unmasked levels.
     std::vector<double> templColumns;

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,31 @@ TEST(BlurWindow, NoBlurOrAnEmptyWindowLeavesThePictureSharp)
     InvariantFitness empty = sharp.withPictureBlurred(1.0, {50, 50}, {0, PictureHeight});
     EXPECT_EQ(unblurred.correlation(Truth), sharp.correlation(Truth));
     EXPECT_EQ(empty.correlation(Truth), sharp.correlation(Truth));
+}
+
+// The blurs handed out in turn share one picture, blurred again within the
+// window for each: each reads as its own copy would, in the window and
+// around it, whichever blur (or none) the picture held before it.
+TEST(BlurWindow, BlursInTurnReadAsTheirOwnCopies)
+{
+    InvariantFitness sharp(grayImage(PictureWidth, PictureHeight, grainyPattern),
+                           placedTemplate(Side, Truth, grainyPattern));
+    const InvariantFitness::PixelSpan columns{40, 130};
+    const InvariantFitness::PixelSpan rows{-10, 80};
+    const double sigmas[] = {2.0, 0.5, 0.0, 1.25, 0.25};
+    std::vector<ContinuousPlacement> placements{Truth};
+    for (int x = 0; x < PictureWidth; x += 7)
+        for (int y = 0; y < PictureHeight; y += 9)
+            placements.push_back({x + 0.3, y - 0.6, 1.2, 25.0});
+    int handedOut = 0;
+    sharp.forEachPictureBlur(sigmas, columns, rows, [&](double sigma, InvariantFitness &blurred) {
+        EXPECT_EQ(sigma, sigmas[handedOut]);
+        InvariantFitness own = sharp.withPictureBlurred(sigma, columns, rows);
+        for (const ContinuousPlacement &p : placements)
+            ASSERT_EQ(blurred.correlation(p), own.correlation(p)) << "sigma " << sigma << " at " << p.x << ", " << p.y;
+        ++handedOut;
+    });
+    EXPECT_EQ(handedOut, 5);
 }
 
 TEST(RefineWithMatchedBlur, IsNeverWorseThanRefiningAloneAndReportsItsBlur)
