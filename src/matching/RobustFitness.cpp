@@ -230,7 +230,8 @@ bool InvariantFitness::blurWithin(std::vector<double> &levels, double sigma, Pix
         for (int x = x0; x < x1; ++x) {
             double sum = 0.0;
             for (int k = -radius; k <= radius; ++k)
-                sum += weights[static_cast<std::size_t>(k + radius)] * sharp[pixel(std::clamp(x + k, 0, picWidth - 1), y)];
+                sum += weights[static_cast<std::size_t>(k + radius)]
+                     * sharp[pixel(std::clamp(x + k, 0, picWidth - 1), y)];
             acrossAt(x, y) = sum;
         }
     for (int y = y0; y < y1; ++y)
