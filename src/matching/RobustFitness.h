@@ -160,7 +160,8 @@ private:
     int templHeight = 0;
     // Gray levels with one extra column and row repeating the last ones, so
     // that a bilinear sample at the far edge needs no branch. Shared by
-    // copies: a blurred copy makes a new one.
+    // copies: a blurred copy makes a new one (forEachPictureBlur's turns
+    // share one, which it writes again between them).
     std::shared_ptr<const std::vector<double>> plane;
     void repeatLastColumnAndRow(std::vector<double> &levels) const;
     // Writes this picture blurred by `sigma` (as it is, for sigma <= 0)
