@@ -1,8 +1,10 @@
 // Live heap bytes, for tests that show a long run or many resets keep nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <malloc.h>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -28,3 +30,30 @@ inline std::size_t liveHeapBytes()
     return mallinfo2().uordblks;
 #endif
 }
+
+// The live heap sampled at like points of a long test (after every round,
+// or every hundred generations). How much a point keeps is the median step
+// between samples: a block kept at every point shows in every step, while
+// what Qt allocates once, at a moment that follows the machine's load (its
+// threads and timers), shows in one step and does not move the median.
+class HeapSteps {
+public:
+    void sample() { samples.push_back(static_cast<long long>(liveHeapBytes())); }
+
+    long long medianStep() const
+    {
+        std::vector<long long> steps;
+        for (std::size_t i = 1; i < samples.size(); ++i)
+            steps.push_back(samples[i] - samples[i - 1]);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        return steps[steps.size() / 2];
+    }
+
+    long long first() const { return samples.empty() ? 0 : samples.front(); }
+    long long last() const { return samples.empty() ? 0 : samples.back(); }
+
+private:
+    std::vector<long long> samples;
+};

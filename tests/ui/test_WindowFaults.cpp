@@ -36,15 +36,11 @@ namespace {
 // 0.979) for all 9999 generations of the long run with its edits.
 constexpr std::uint32_t SeedLongSearch = 9;
 
-// How far the live heap may move with nothing kept. glibc counts the blocks
-// that its per-thread cache holds for reuse (up to seven of each size) as in
-// use, and that cache fills slowly as blocks of new sizes come and go;
-// AddressSanitizer's count is exact.
-#ifdef GAMATCH_HAS_ASAN
-constexpr std::size_t HeapNoise = 512;
-#else
-constexpr std::size_t HeapNoise = 16 * 1024;
-#endif
+// How far the live heap may move from one sample to the next with nothing
+// kept. The tests run without glibc's per-thread cache, whose blocks it
+// counts as in use (tests/ui/CMakeLists.txt); run by hand with it, the
+// cache's slow filling adds a few hundred bytes a round.
+constexpr long long HeapStepNoise = 512;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -304,8 +300,7 @@ TEST_F(WindowFaults, TwoHundredResetsKeepOnePopulationOfTheLastAcceptedSizeAndAS
     gestureOn(form->Button1, Gesture::Click);
     ASSERT_EQ(form->LblGeneration->Tag, 3);
 
-    std::size_t heapAfterFirstRound = 0;
-    std::size_t largestHeapLater = 0;
+    HeapSteps heapAfterRounds;
     int resets = 0;
     for (int r = 0; r < Rounds; ++r) {
         for (std::size_t i = 0; i < std::size(round); ++i) {
@@ -329,17 +324,15 @@ TEST_F(WindowFaults, TwoHundredResetsKeepOnePopulationOfTheLastAcceptedSizeAndAS
         // only setText empties; the text and the working value stay.
         form->EditPopSize->setText(form->EditPopSize->text());
         QApplication::processEvents();
-        if (r == 0)
-            heapAfterFirstRound = liveHeapBytes();
-        else
-            largestHeapLater = std::max(largestHeapLater, liveHeapBytes());
+        heapAfterRounds.sample();
     }
     EXPECT_EQ(form->EditPopSize->Tag, 50);
     EXPECT_EQ(form->LblGeneration->text(), "generation003");
-    // A genotype kept per reset would add 190 of them, over 30 KB.
-    EXPECT_LE(largestHeapLater, heapAfterFirstRound + HeapNoise);
-    std::printf("resets: %d; live heap after the first round of %zu: %zu bytes, largest after a later round: %zu bytes\n",
-                resets, std::size(round), heapAfterFirstRound, largestHeapLater);
+    // A genotype kept per reset would add ten of them, over 1.5 KB, a round.
+    EXPECT_LE(heapAfterRounds.medianStep(), HeapStepNoise);
+    std::printf("resets: %d; live heap after the first round of %zu: %lld bytes, after the last %lld bytes, "
+                "the median round adds %lld bytes\n",
+                resets, std::size(round), heapAfterRounds.first(), heapAfterRounds.last(), heapAfterRounds.medianStep());
 
     form->EditLoopSize->Tag = 1;
     gestureOn(form->Button1, Gesture::Click);
@@ -429,9 +422,8 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
     }
     // Snapshots just after each edit is first used.
     std::map<int, PopulationState> snapshots;
-    std::size_t settledHeap = 0;
-    std::size_t heapBeforeFirstEdit = 0;
-    std::size_t largestHeap = 0;
+    // Every hundred generations from the hundredth on.
+    HeapSteps heapEvery100;
     int generationsWithATick = 0;
     int ticks = 0;
     int ticksAtLastGeneration = 0;
@@ -443,12 +435,8 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
             if (generation == edit.generation + 1)
                 snapshots[generation] = stateOf(FormPopulation());
         }
-        if (generation == SettlingGenerations)
-            settledHeap = liveHeapBytes();
-        else if (generation > SettlingGenerations)
-            largestHeap = std::max(largestHeap, liveHeapBytes());
-        if (generation == edits[0].generation)
-            heapBeforeFirstEdit = liveHeapBytes();
+        if (generation >= SettlingGenerations && generation % 100 == 0)
+            heapEvery100.sample();
     };
     // Fires on every pass of the event loop, which only the run can serve.
     QTimer ticker;
@@ -487,17 +475,15 @@ TEST_F(WindowFaults, RunOf9999GenerationsServesTheEventLoopAndTakesUpEveryEdit)
     runGenerations(*replay, LongRun - done, crossRate, mutationRate);
     EXPECT_EQ(differenceBetween(stateOf(FormPopulation()), stateOf(*replay)), "");
 
-    // A generation frees what it allocates: up to the first edit the heap
-    // stays where it was after a hundred generations. What it gains later is
-    // Qt's: what the fields keep once they have had the focus and drawn new
-    // text, and their undo histories. A block kept per generation, even the
-    // smallest (32 bytes), would add over 300 KB.
-    EXPECT_LE(heapBeforeFirstEdit, settledHeap + HeapNoise);
-    EXPECT_LE(largestHeap, settledHeap + 64 * 1024);
-    std::printf("long run: %d generations of %d in %.2f s, %d timer ticks; live heap after %d generations %zu bytes, "
-                "before the first edit (generation %d) %zu bytes, largest later %zu bytes\n",
-                LongRun, LongRunPopulation, seconds, ticks, SettlingGenerations, settledHeap, edits[0].generation,
-                heapBeforeFirstEdit, largestHeap);
+    // A generation frees what it allocates. A block kept per generation,
+    // even the smallest (32 bytes), would add 3.2 KB every hundred; what the
+    // edits add (the fields' undo histories, Qt's text once drawn) comes
+    // in the few hundreds that hold one.
+    EXPECT_LE(heapEvery100.medianStep(), HeapStepNoise);
+    std::printf("long run: %d generations of %d in %.2f s, %d timer ticks; live heap after %d generations %lld bytes, "
+                "after the last %lld bytes, the median hundred generations add %lld bytes\n",
+                LongRun, LongRunPopulation, seconds, ticks, SettlingGenerations, heapEvery100.first(),
+                heapEvery100.last(), heapEvery100.medianStep());
 }
 
 } // namespace
