@@ -54,7 +54,11 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
     // A flat template correlates with nothing: the search can only say absent.
     if (options.robust || options.invariantFitness.value_or(false)) {
         const bool masked = options.robust || options.mask;
-        const InvariantFitness scored(picture, masked ? templ : templ.convertToFormat(QImage::Format_RGB32));
+        const QImage scoredTemplate = masked ? templ : templ.convertToFormat(QImage::Format_RGB32);
+        // The information reads the template alone, so the template stands in
+        // for the picture: converting a large photograph costs a short run
+        // several milliseconds, and the search converts it anyway.
+        const InvariantFitness scored(scoredTemplate, scoredTemplate);
         if (TemplateInformationOf(scored).independentPixels <= 0.0)
             warnings.push_back(std::string("the template is flat (its ") + (masked ? "unmasked " : "")
                                + "pixels are all one gray level): the correlation finds nothing to match "
