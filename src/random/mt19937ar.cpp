@@ -12,9 +12,10 @@ bool started = false;
 
 std::uint32_t twist(std::uint32_t upper, std::uint32_t lower, std::uint32_t ahead)
 {
-    static constexpr std::uint32_t mag01[2] = {0x0u, MatrixA};
     const std::uint32_t y = (upper & UpperMask) | (lower & LowerMask);
-    return ahead ^ (y >> 1) ^ mag01[y & 0x1u];
+    // MatrixA where y is odd, as the reference's table of {0, MatrixA} gives,
+    // without a lookup, so that the compiler can twist several words at once.
+    return ahead ^ (y >> 1) ^ ((0u - (y & 0x1u)) & MatrixA);
 }
 
 } // namespace
@@ -69,26 +70,11 @@ void MersenneTwister::init_by_array(const std::uint32_t key[], int length)
     mt[0] = 0x80000000u;
 }
 
-std::uint32_t MersenneTwister::genrand_int32()
+void MersenneTwister::refill()
 {
-    if (mti >= N) {
-        if (mti == N + 1)
-            init_genrand(5489u);
-        regenerate();
-    }
-    std::uint32_t y = mt[mti++];
-    y ^= (y >> 11);
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= (y >> 18);
-    return y;
-}
-
-double MersenneTwister::genrand_real2()
-{
-    // 2^-32 is a power of two, so the product is exact.
-    constexpr float twoToMinus32 = 1.0f / 4294967296.0f;
-    return static_cast<double>(genrand_int32()) * static_cast<double>(twoToMinus32);
+    if (mti == N + 1)
+        init_genrand(5489u);
+    regenerate();
 }
 
 void init_genrand(std::uint32_t s)
