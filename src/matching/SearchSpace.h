@@ -48,4 +48,5 @@ struct ContinuousPlacement {
     double scale = 1.0;
     // Degrees, positive clockwise on the screen (y points down).
     double angleDeg = 0.0;
+    friend bool operator==(const ContinuousPlacement &, const ContinuousPlacement &) = default;
 };

@@ -53,6 +53,10 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
 {
     if (!components.matchBlur)
         return {peak, std::nullopt};
+    // Finished already for the early end's check: the same peak finishes the same.
+    for (const FinishedSpot &spot : spotsFinishedEarly)
+        if (spot.followed.placement == peak.placement && spot.followed.fitness == peak.fitness)
+            return spot.finished;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
     BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses);
     countEvaluations(matched.evaluations);

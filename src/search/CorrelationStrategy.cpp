@@ -33,6 +33,13 @@ constexpr double VisitedSpotShareOfSide = 0.25;
 // and held out, the same runs found the template with half the evaluations.
 constexpr double SureConfidence = 0.99;
 
+// A blurred or compressed template correlates low with the sharp picture
+// even at its true place, and its answer becomes sure only when finished
+// against the matched blur, as the run's end would finish it. The early
+// end's check finishes so the best candidate judged present but not sure,
+// once a spot, and gives up after this many spots that stayed unsure.
+constexpr int UnsureSpotsFinishedEarly = 3;
+
 // The screen of ring profiles pays where populations must find the turn
 // among many: over a range of angles wider than this.
 constexpr double ScreenedAngleSpanDeg = 90.0;
@@ -170,6 +177,8 @@ void CorrelationStrategy::forget()
     candidates = screenedCandidates.value_or(std::vector<Candidate>{});
     goalAtFullResolution.reset();
     found.clear();
+    spotsFinishedEarly.clear();
+    unsureSpotsFinished = 0;
 }
 
 bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness)
@@ -255,11 +264,36 @@ bool CorrelationStrategy::answerSettled()
             std::max(correlations[index], InvariantFitness::correlationOfFitness(followedOnce(index).fitness));
     const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
     if (instanceCount == 1)
-        return judged.front().confidence >= SureConfidence;
+        return judged.front().confidence >= SureConfidence || sureOnceFinished(std::move(correlations), judged.front());
     // Every instance asked for must be judged present: with fewer copies
     // than asked for, the populations search on, as one may reach a copy late.
     return static_cast<int>(judged.size()) == instanceCount
         && std::all_of(judged.begin(), judged.end(), [](const Presence &p) { return p.present; });
+}
+
+bool CorrelationStrategy::sureOnceFinished(std::vector<double> correlations, const Presence &unfinished)
+{
+    if (!components.matchBlur || !unfinished.present || unsureSpotsFinished >= UnsureSpotsFinishedEarly)
+        return false;
+    // The answer judged: the best correlation, the first of equals.
+    const auto best = static_cast<std::size_t>(std::max_element(correlations.begin(), correlations.end())
+                                               - correlations.begin());
+    const SearchAnswer &peak = followedOnce(best);
+    const auto tried = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &spot) {
+        return sameSpot(spot.followed.placement, peak.placement);
+    });
+    if (tried != spotsFinishedEarly.end()) {
+        correlations[best] = std::max(correlations[best], tried->correlation);
+        return judgedDistinctPeaks(correlations, 1).front().confidence >= SureConfidence;
+    }
+    const FinishedPeak finishedPeak = finished(peak);
+    const double correlation = InvariantFitness::correlationOfFitness(finishedPeak.answer.fitness);
+    spotsFinishedEarly.push_back({peak, finishedPeak, correlation});
+    correlations[best] = std::max(correlations[best], correlation);
+    if (judgedDistinctPeaks(correlations, 1).front().confidence >= SureConfidence)
+        return true;
+    ++unsureSpotsFinished;
+    return false;
 }
 
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)

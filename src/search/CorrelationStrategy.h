@@ -115,6 +115,16 @@ private:
     };
     // Refined against a matched blur when the components say so.
     FinishedPeak finished(const SearchAnswer &peak);
+    // Whether the answer judged `unfinished` from `correlations` (present,
+    // not sure) is sure once finished against its matched blur.
+    bool sureOnceFinished(std::vector<double> correlations, const Presence &unfinished);
+    // A spot the early end's check finished: the peak followed down there,
+    // as finished, and its correlation then.
+    struct FinishedSpot {
+        SearchAnswer followed;
+        FinishedPeak finished;
+        double correlation = 0.0;
+    };
     // What orders the finished peaks: their fitnesses, or, where their
     // scales shrink the template differently, their correlations taken
     // again with the most shrunk of those templates: a shrunk template is
@@ -162,4 +172,7 @@ private:
     std::optional<ChanceBackground> background;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
+    // Since the last forget.
+    std::vector<FinishedSpot> spotsFinishedEarly;
+    int unsureSpotsFinished = 0;
 };

@@ -746,6 +746,52 @@ TEST(SearchEngineComponents, PeaksThatShrinkTheTemplateDifferentlyCompareWithThe
     expectFoundWithin(run.answer.placement, truth, 1.5);
 }
 
+// A blurred template correlates low with the sharp picture even at its true
+// place, so its answer is sure only once finished against the matched blur,
+// as the early end's check finishes an answer judged present but not sure.
+// The benchmark's blurred camera template: the run ends after a few
+// populations, with the answer that a run of every restart gives.
+TEST(SearchEngineComponents, ABlurredTemplateEndsOnceItsAnswerIsSureAgainstTheMatchedBlur)
+{
+    const std::string set = GAMATCH_BENCHMARK_DIR;
+    const QImage picture(QString::fromStdString(set + "/pictures/camera.png"));
+    const QImage templ(QString::fromStdString(set + "/templates/camera_blur.png"));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_FALSE(templ.isNull());
+    const ContinuousPlacement truth{420.6283, 159.2022, 1.46105, -5.3109};
+    int restartsAllowed = 0;
+    const auto run = [&](bool allRestarts) {
+        SearchRequest request;
+        request.robust = true;
+        request.allRestarts = allRestarts;
+        const SearchConfiguration configuration =
+            resolveSearch(request, picture.width(), picture.height()).configuration;
+        restartsAllowed = configuration.restarts;
+        SearchEngine search;
+        search.configure(configuration);
+        search.setPictures(picture, templ);
+        search.seed(1);
+        search.start(configuration.run.populationSize);
+        RecordingObserver observer;
+        CountedRun counted;
+        counted.outcome = search.run(configuration.run, observer);
+        counted.evaluations = search.evaluations();
+        counted.answer = search.answer();
+        return counted;
+    };
+    const CountedRun early = run(false);
+    const CountedRun every = run(true);
+    EXPECT_TRUE(early.outcome.answerSettled);
+    EXPECT_LT(early.outcome.restartsRun, restartsAllowed / 4) << early.outcome.restartsRun;
+    EXPECT_EQ(every.outcome.restartsRun, restartsAllowed);
+    EXPECT_LT(early.evaluations, every.evaluations / 4);
+    for (const CountedRun *counted : {&early, &every}) {
+        expectFoundWithin(counted->answer.placement, truth, 1.5);
+        ASSERT_TRUE(counted->answer.presence);
+        EXPECT_GE(counted->answer.presence->confidence, 0.99);
+    }
+}
+
 struct PopulationOnlyCase {
     const char *name;
     SearchConfiguration configuration;
