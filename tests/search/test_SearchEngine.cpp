@@ -646,17 +646,17 @@ CountedRun countedRun(SearchEngine &search, int populationSize = 30)
     return counted;
 }
 
-// The robust preset over `scales` and `angles` on these pictures, with the
-// screen of ring profiles or without it, seed 1, run to its end.
-CountedRun screenedRun(const QImage &picture, const QImage &templ, std::pair<double, double> scales,
-                       std::pair<double, double> angles, bool ringScreen)
+// The robust preset with `request` on these pictures, with the screen of
+// ring profiles or without it, seed 1, run to its end; `restartsAllowed`,
+// when given, takes the restarts the run was allowed.
+CountedRun robustRunOf(const QImage &picture, const QImage &templ, SearchRequest request, bool ringScreen = true,
+                       int *restartsAllowed = nullptr)
 {
-    SearchRequest request;
     request.robust = true;
-    request.scaleRange = scales;
-    request.angleRange = angles;
     SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
     configuration.correlation.ringScreen = ringScreen;
+    if (restartsAllowed != nullptr)
+        *restartsAllowed = configuration.restarts;
     SearchEngine search;
     search.configure(configuration);
     search.setPictures(picture, templ);
@@ -668,6 +668,24 @@ CountedRun screenedRun(const QImage &picture, const QImage &templ, std::pair<dou
     counted.evaluations = search.evaluations();
     counted.answer = search.answer();
     return counted;
+}
+
+// The robust preset over `scales` and `angles`, as robustRunOf.
+CountedRun screenedRun(const QImage &picture, const QImage &templ, std::pair<double, double> scales,
+                       std::pair<double, double> angles, bool ringScreen)
+{
+    SearchRequest request;
+    request.scaleRange = scales;
+    request.angleRange = angles;
+    return robustRunOf(picture, templ, request, ringScreen);
+}
+
+// A picture or template of the benchmark set, by its path there.
+QImage benchmarkImage(const std::string &path)
+{
+    const QImage image(QString::fromStdString(std::string(GAMATCH_BENCHMARK_DIR) + "/" + path));
+    EXPECT_FALSE(image.isNull()) << path;
+    return image;
 }
 
 // Over every turn the screen of ring profiles looks everywhere before the
@@ -736,11 +754,9 @@ TEST(SearchEngineComponents, FindsANoisyTemplateJustAboveScaleOneAtItsScale)
 // shrunk template, the true place is the better by far.
 TEST(SearchEngineComponents, PeaksThatShrinkTheTemplateDifferentlyCompareWithTheSameTemplate)
 {
-    const std::string set = GAMATCH_BENCHMARK_DIR;
-    const QImage picture(QString::fromStdString(set + "/pictures/chelsea.png"));
-    const QImage templ(QString::fromStdString(set + "/templates/chelsea_noise.png"));
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_FALSE(templ.isNull());
+    const QImage picture = benchmarkImage("pictures/chelsea.png");
+    const QImage templ = benchmarkImage("templates/chelsea_noise.png");
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
     const ContinuousPlacement truth{389.6282, 80.4787, 1.25330, 1.5077};
     const CountedRun run = screenedRun(picture, templ, {0.5, 2.0}, {-15.0, 15.0}, true);
     expectFoundWithin(run.answer.placement, truth, 1.5);
@@ -753,34 +769,15 @@ TEST(SearchEngineComponents, PeaksThatShrinkTheTemplateDifferentlyCompareWithThe
 // populations, with the answer that a run of every restart gives.
 TEST(SearchEngineComponents, ABlurredTemplateEndsOnceItsAnswerIsSureAgainstTheMatchedBlur)
 {
-    const std::string set = GAMATCH_BENCHMARK_DIR;
-    const QImage picture(QString::fromStdString(set + "/pictures/camera.png"));
-    const QImage templ(QString::fromStdString(set + "/templates/camera_blur.png"));
-    ASSERT_FALSE(picture.isNull());
-    ASSERT_FALSE(templ.isNull());
+    const QImage picture = benchmarkImage("pictures/camera.png");
+    const QImage templ = benchmarkImage("templates/camera_blur.png");
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
     const ContinuousPlacement truth{420.6283, 159.2022, 1.46105, -5.3109};
     int restartsAllowed = 0;
-    const auto run = [&](bool allRestarts) {
-        SearchRequest request;
-        request.robust = true;
-        request.allRestarts = allRestarts;
-        const SearchConfiguration configuration =
-            resolveSearch(request, picture.width(), picture.height()).configuration;
-        restartsAllowed = configuration.restarts;
-        SearchEngine search;
-        search.configure(configuration);
-        search.setPictures(picture, templ);
-        search.seed(1);
-        search.start(configuration.run.populationSize);
-        RecordingObserver observer;
-        CountedRun counted;
-        counted.outcome = search.run(configuration.run, observer);
-        counted.evaluations = search.evaluations();
-        counted.answer = search.answer();
-        return counted;
-    };
-    const CountedRun early = run(false);
-    const CountedRun every = run(true);
+    SearchRequest allRestarts;
+    allRestarts.allRestarts = true;
+    const CountedRun early = robustRunOf(picture, templ, {});
+    const CountedRun every = robustRunOf(picture, templ, allRestarts, true, &restartsAllowed);
     EXPECT_TRUE(early.outcome.answerSettled);
     EXPECT_LT(early.outcome.restartsRun, restartsAllowed / 4) << early.outcome.restartsRun;
     EXPECT_EQ(every.outcome.restartsRun, restartsAllowed);
