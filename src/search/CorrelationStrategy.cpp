@@ -35,9 +35,9 @@ constexpr double SureConfidence = 0.99;
 
 // A blurred or compressed template correlates low with the sharp picture
 // even at its true place, and its answer becomes sure only when finished
-// against the matched blur, as the run's end would finish it. The early
-// end's check finishes so the best candidate judged present but not sure,
-// once a spot, and gives up after this many spots that stayed unsure.
+// against the matched blur, as the run's end would finish it. So the early
+// end's check finishes the best candidate when it is judged present but not
+// sure, once a spot, and gives up after this many spots that stayed unsure.
 constexpr int UnsureSpotsFinishedEarly = 3;
 
 // The screen of ring profiles pays where populations must find the turn
