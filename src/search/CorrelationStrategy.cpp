@@ -38,7 +38,7 @@ constexpr double SureConfidence = 0.99;
 // against the matched blur, as the run's end would finish it. So the early
 // end's check finishes the best candidate when it is judged present but not
 // sure, once a spot, and gives up after this many spots that stayed unsure.
-constexpr int UnsureSpotsFinishedEarly = 3;
+constexpr std::size_t UnsureSpotsFinishedEarly = 3;
 
 // The screen of ring profiles pays where populations must find the turn
 // among many: over a range of angles wider than this.
@@ -178,7 +178,6 @@ void CorrelationStrategy::forget()
     goalAtFullResolution.reset();
     found.clear();
     spotsFinishedEarly.clear();
-    unsureSpotsFinished = 0;
 }
 
 bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness)
@@ -273,27 +272,22 @@ bool CorrelationStrategy::answerSettled()
 
 bool CorrelationStrategy::sureOnceFinished(std::vector<double> correlations, const Presence &unfinished)
 {
-    if (!components.matchBlur || !unfinished.present || unsureSpotsFinished >= UnsureSpotsFinishedEarly)
+    // A finished spot that made the answer sure ended the run, so every spot
+    // finished so far stayed unsure.
+    if (!components.matchBlur || !unfinished.present || spotsFinishedEarly.size() >= UnsureSpotsFinishedEarly)
         return false;
     // The answer judged: the best correlation, the first of equals.
     const auto best = static_cast<std::size_t>(std::max_element(correlations.begin(), correlations.end())
                                                - correlations.begin());
     const SearchAnswer &peak = followedOnce(best);
-    const auto tried = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &spot) {
-        return sameSpot(spot.followed.placement, peak.placement);
+    auto spot = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &tried) {
+        return sameSpot(tried.followed.placement, peak.placement);
     });
-    if (tried != spotsFinishedEarly.end()) {
-        correlations[best] = std::max(correlations[best], tried->correlation);
-        return judgedDistinctPeaks(correlations, 1).front().confidence >= SureConfidence;
-    }
-    const FinishedPeak finishedPeak = finished(peak);
-    const double correlation = InvariantFitness::correlationOfFitness(finishedPeak.answer.fitness);
-    spotsFinishedEarly.push_back({peak, finishedPeak, correlation});
-    correlations[best] = std::max(correlations[best], correlation);
-    if (judgedDistinctPeaks(correlations, 1).front().confidence >= SureConfidence)
-        return true;
-    ++unsureSpotsFinished;
-    return false;
+    if (spot == spotsFinishedEarly.end())
+        spot = spotsFinishedEarly.insert(spot, {peak, finished(peak)});
+    correlations[best] =
+        std::max(correlations[best], InvariantFitness::correlationOfFitness(spot->finished.answer.fitness));
+    return judgedDistinctPeaks(correlations, 1).front().confidence >= SureConfidence;
 }
 
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)

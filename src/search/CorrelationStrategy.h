@@ -119,11 +119,10 @@ private:
     // not sure) is sure once finished against its matched blur.
     bool sureOnceFinished(std::vector<double> correlations, const Presence &unfinished);
     // A spot the early end's check finished: the peak followed down there,
-    // as finished, and its correlation then.
+    // and as finished.
     struct FinishedSpot {
         SearchAnswer followed;
         FinishedPeak finished;
-        double correlation = 0.0;
     };
     // What orders the finished peaks: their fitnesses, or, where their
     // scales shrink the template differently, their correlations taken
@@ -174,5 +173,4 @@ private:
     std::vector<SearchAnswer> found;
     // Since the last forget.
     std::vector<FinishedSpot> spotsFinishedEarly;
-    int unsureSpotsFinished = 0;
 };
