@@ -324,13 +324,17 @@ std::vector<Presence> CorrelationStrategy::judgedDistinctPeaks(const std::vector
     return judged;
 }
 
+std::size_t CorrelationStrategy::bestAtFullResolution() const
+{
+    const auto best = std::max_element(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.fullResolutionFitness < b.fullResolutionFitness;
+    });
+    return static_cast<std::size_t>(best - candidates.begin());
+}
+
 std::vector<std::size_t> CorrelationStrategy::bestCandidates(std::size_t perBand) const
 {
-    const auto bestAtFullResolution =
-        std::max_element(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-            return a.fullResolutionFitness < b.fullResolutionFitness;
-        });
-    std::vector<std::size_t> bests{static_cast<std::size_t>(bestAtFullResolution - candidates.begin())};
+    std::vector<std::size_t> bests{bestAtFullResolution()};
     for (const ScaleBand &band : bands)
         for (const std::size_t index : bestOfBand(band, perBand))
             if (std::find(bests.begin(), bests.end(), index) == bests.end())

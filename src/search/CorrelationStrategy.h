@@ -91,6 +91,8 @@ private:
     // full resolution as scored, and the `perBand` best distinct spots of
     // each band on its own level.
     std::vector<std::size_t> bestCandidates(std::size_t perBand) const;
+    // The index of the candidate best at full resolution as scored, the first of equals.
+    std::size_t bestAtFullResolution() const;
     // The candidates `band`'s populations gave (the screen's left out).
     long populationsOf(const ScaleBand &band) const;
     // The indices of the `most` best distinct candidates on `band`'s level,
@@ -104,8 +106,9 @@ private:
     std::vector<Presence> judgedDistinctPeaks(const std::vector<double> &correlations, int count);
     // A candidate scored on `level`, refined down to full resolution (as it is at level 0).
     SearchAnswer followedDown(const SearchAnswer &candidate, int level);
-    // Each band's best distinct candidates, each refined down from its level
-    // to full resolution, best first.
+    // Each band's best distinct candidates, and the best at full resolution
+    // as scored, each refined down from its level to full resolution, best
+    // first.
     std::vector<SearchAnswer> peaksDown();
     // A peak as finished, and the match that finished it (none without the
     // matched blur).

@@ -789,6 +789,24 @@ TEST(SearchEngineComponents, ABlurredTemplateEndsOnceItsAnswerIsSureAgainstTheMa
     }
 }
 
+// An occluded template's true place can rank below many wrong ones on the
+// shrunk picture, where each band's best are chosen. Here the run's last
+// population reaches it, the early end is sure of it at full resolution,
+// and the answer must be that place, not the bands' best (a deep field with
+// an occluded template of another benchmark set, made with its seed 6).
+TEST(SearchEngineComponents, ARunThatEndsSureAnswersWithThePlaceItWasSureOf)
+{
+    const QImage picture = benchmarkImage("pictures/hubble.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/hubble_occluded.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const ContinuousPlacement truth{841.4887, 393.2498, 1.30413, 1.8515};
+    const CountedRun run = robustRunOf(picture, templ, {});
+    EXPECT_TRUE(run.outcome.answerSettled);
+    expectFoundWithin(run.answer.placement, truth, 1.0);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_GE(run.answer.presence->confidence, 0.99);
+}
+
 struct PopulationOnlyCase {
     const char *name;
     SearchConfiguration configuration;
