@@ -245,11 +245,11 @@ bool InvariantFitness::blurWithin(std::vector<double> &levels, double sigma, Pix
     return true;
 }
 
-double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placement)
+InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const ContinuousPlacement &placement)
 {
     const std::size_t count = templValues.size();
     if (count == 0 || picWidth <= 0 || picHeight <= 0)
-        return 0.0;
+        return {};
     const double angle = placement.angleDeg * (std::numbers::pi / 180.0);
     const double uX = placement.scale * std::cos(angle);
     const double uY = placement.scale * std::sin(angle);
@@ -263,17 +263,21 @@ double InvariantFitness::correlationAsSampled(const ContinuousPlacement &placeme
     const PlacedSums sums = inLanes ? *inLanes : scalarSums(map);
     const std::optional<double> whole = normalisedCross(sums.all);
     if (!whole)
-        return 0.0;
+        return {};
     double ncc = *whole;
+    double readShare = 1.0;
     if (!templCorners.empty()) {
         // Each corner left out in turn; the rest's sums are taken on their
         // own, since a difference of the whole's and the corner's would lose
         // a small rest in cancellation.
         for (const CentredSums &rest : sums.withoutCorner)
-            if (const std::optional<double> restCross = normalisedCross(rest))
-                ncc = std::max(ncc, *restCross - OccludedCornerPenalty);
+            if (const std::optional<double> restCross = normalisedCross(rest);
+                restCross && *restCross - OccludedCornerPenalty > ncc) {
+                ncc = *restCross - OccludedCornerPenalty;
+                readShare = rest.count / sums.all.count;
+            }
     }
-    return std::clamp(ncc, -1.0, 1.0) * (sums.all.count / static_cast<double>(count));
+    return {std::clamp(ncc, -1.0, 1.0) * (sums.all.count / static_cast<double>(count)), readShare};
 }
 
 PlacedSums InvariantFitness::scalarSums(const PointMap &map)
@@ -395,12 +399,17 @@ std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
 
 double InvariantFitness::correlation(const ContinuousPlacement &placement)
 {
+    return read(placement).correlation;
+}
+
+InvariantFitness::CorrelationRead InvariantFitness::read(const ContinuousPlacement &placement)
+{
     const int factor = std::min(std::max(TemplateShrinkForScale(placement.scale), leastTemplateShrink),
                                 1 << static_cast<int>(shrunkTemplates.size()));
     if (factor == 1)
-        return correlationAsSampled(placement);
+        return readAsSampled(placement);
     InvariantFitness &shrunk = shrunkTemplates[static_cast<std::size_t>(std::countr_zero(unsigned(factor))) - 1];
-    return shrunk.correlationAsSampled(onShrunkTemplate(placement, shrunk, factor));
+    return shrunk.readAsSampled(onShrunkTemplate(placement, shrunk, factor));
 }
 
 // Shrunk pixel q covers the template's pixels f * q .. f * q + f - 1, whose

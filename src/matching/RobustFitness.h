@@ -71,6 +71,15 @@ public:
     // Not const: it samples into a buffer kept between calls.
     double correlation(const ContinuousPlacement &placement);
 
+    // The correlation as above, and the share of the template's points
+    // inside the picture that it reads: 1, or with a corner left out (the
+    // occlusion tolerance), the share outside that corner.
+    struct CorrelationRead {
+        double correlation = 0.0;
+        double readShare = 1.0;
+    };
+    CorrelationRead read(const ContinuousPlacement &placement);
+
     // The correlation mapped to [0, 1] for a roulette selection:
     // (1 + correlation) / 2. Its weak pressure keeps a population varied for
     // longer: on the benchmark set a trial search found the truth in more
@@ -148,7 +157,7 @@ private:
     // The per-point buffers and the kernel, from the template points kept.
     void centreTemplateLevels();
     // The correlation of this template as it is, at any scale.
-    double correlationAsSampled(const ContinuousPlacement &placement);
+    CorrelationRead readAsSampled(const ContinuousPlacement &placement);
     // `placement` of the whole template as the same landing of `shrunk`, the
     // template shrunk by `factor`.
     ContinuousPlacement onShrunkTemplate(const ContinuousPlacement &placement, const InvariantFitness &shrunk,

@@ -213,8 +213,9 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
         if (ranked[rank].instance == NoInstance)
             continue;
         SearchAnswer &instance = kept[ranked[rank].instance];
-        instance.presence =
-            JudgePresence(EvidenceFor(distinctPeaks, rank, shareOnFootprint(instance.placement), chance), chance);
+        instance.presence = JudgePresence(EvidenceFor(distinctPeaks, rank, shareOnFootprint(instance.placement), chance,
+                                                      readShareAt(instance.placement)),
+                                          chance);
     }
     return kept;
 }

@@ -318,8 +318,9 @@ std::vector<Presence> CorrelationStrategy::judgedDistinctPeaks(const std::vector
     const ChanceBackground &chance = chanceBackground();
     std::vector<Presence> judged;
     for (std::size_t k = 0; k < distinct.instances.size(); ++k) {
-        const double share = shareOnFootprint(placements[distinct.instances[k]]);
-        judged.push_back(JudgePresence(EvidenceFor(distinctPeaks, k, share, chance), chance));
+        const ContinuousPlacement &placement = placements[distinct.instances[k]];
+        judged.push_back(JudgePresence(
+            EvidenceFor(distinctPeaks, k, shareOnFootprint(placement), chance, readShareAt(placement)), chance));
     }
     return judged;
 }
@@ -418,6 +419,13 @@ bool CorrelationStrategy::visitedOften(const ContinuousPlacement &placement) con
             return true;
     }
     return false;
+}
+
+// Not counted as the search's evaluations, as the chance background below:
+// it judges an answer and searches nothing.
+double CorrelationStrategy::readShareAt(const ContinuousPlacement &placement)
+{
+    return components.cornerOcclusion ? pyramid.fitnessAt(0).read(placement).readShare : 1.0;
 }
 
 // Not counted as the search's evaluations: it judges the answer, searches

@@ -82,6 +82,9 @@ private:
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.
     bool visitedOften(const ContinuousPlacement &placement) const;
+    // The share of the template the full-resolution correlation reads at
+    // `placement` (InvariantFitness::read).
+    double readShareAt(const ContinuousPlacement &placement);
     // The share of the candidates whose placement lies on `placement`'s footprint.
     double shareOnFootprint(const ContinuousPlacement &placement) const;
     // Populations that put the template in about the same place count once.

@@ -14,10 +14,10 @@ constexpr int ChancePlacements = 512;
 // training runs (docs/confidence.md). The other evidence is reported but
 // left out: it did not predict better there (populations agreeing even
 // misleads: a smooth template's broad wrong hill draws many populations).
-constexpr double Intercept = -17.573;
-constexpr double MarginWeight = 0.233;
-constexpr double InformationWeight = 6.389;
-constexpr double LogCorrelationZWeight = 9.779;
+constexpr double Intercept = -19.965;
+constexpr double MarginWeight = 0.269;
+constexpr double InformationWeight = 7.380;
+constexpr double LogCorrelationZWeight = 9.618;
 
 } // namespace
 
@@ -36,7 +36,7 @@ ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRa
 }
 
 PresenceEvidence EvidenceFor(const std::vector<double> &distinctPeaks, std::size_t rank, double populationsAgreeing,
-                             const ChanceBackground &background)
+                             const ChanceBackground &background, double readShare)
 {
     PresenceEvidence evidence;
     evidence.populationsAgreeing = populationsAgreeing;
@@ -51,8 +51,11 @@ PresenceEvidence EvidenceFor(const std::vector<double> &distinctPeaks, std::size
     for (std::size_t k = rank; k <= rank + CopiesBelow && k < distinctPeaks.size(); ++k)
         standing = std::max(standing, (zAt(k) - zAt(k + 1)) - (z - zAt(k)));
     evidence.margin = std::clamp(standing / sd, -MarginCap, MarginCap);
-    evidence.templateInformation = std::log10(background.information.independentPixels);
-    evidence.logCorrelationZ = std::log(std::max(MinimalZ, z));
+    // An occluded template's true place correlates near 1 without the covered
+    // corner; with the penalty it would read as a middling whole fit.
+    const double ownZ = readShare < 1.0 ? FisherZ(distinctPeaks[rank] + OccludedCornerPenalty) : z;
+    evidence.templateInformation = std::log10(background.information.independentPixels * readShare);
+    evidence.logCorrelationZ = std::log(std::max(MinimalZ, ownZ));
     return evidence;
 }
 

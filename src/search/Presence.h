@@ -40,7 +40,8 @@ struct PresenceEvidence {
     // placement). Right below a true placement, or below the other copies of
     // the template that score about as well, chance's peaks begin.
     double margin = 0.0;
-    // log10 of the template's independent pixels.
+    // log10 of the template's independent pixels (of those the correlation
+    // reads, with a corner left out).
     double templateInformation = 0.0;
     // The natural log of the peak's own Fisher z (at least MinimalZ): how
     // high it correlates. Weighed by the template's information, it tells a
@@ -65,9 +66,14 @@ struct Presence {
 
 // The evidence for the answer or instance at `rank` of `distinctPeaks` (the
 // search's distinct peaks, best first, as correlations; instances finished);
-// `populationsAgreeing` is taken as it is.
+// `populationsAgreeing` is taken as it is. `readShare` is the share of the
+// template the peak's correlation reads (InvariantFitness::read): below 1,
+// a corner was left out, and its own correlation is the rest's, without the
+// penalty that ranks it below a whole fit, from that share of the
+// template's information.
 PresenceEvidence EvidenceFor(const std::vector<double> &distinctPeaks, std::size_t rank,
-                             double populationsAgreeing, const ChanceBackground &background);
+                             double populationsAgreeing, const ChanceBackground &background,
+                             double readShare = 1.0);
 
 // The calibrated model on that evidence; absent with confidence 0 on a flat background.
 Presence JudgePresence(const PresenceEvidence &evidence, const ChanceBackground &background);

@@ -187,6 +187,13 @@ TEST(InvariantFitness, ToleratingCornerOcclusionTakesTheBestOfTheWholeAndEachCor
             InvariantFitness tolerant(picture, covered, true);
             EXPECT_LT(plain.correlation(Truth), 0.8);
             EXPECT_NEAR(tolerant.correlation(Truth), 1.0 - OccludedCornerPenalty, 2e-3);
+            // Read without the covered corner, which the read's share leaves out.
+            const int size = static_cast<int>(std::ceil(OccludedCornerSide * Side));
+            const InvariantFitness::CorrelationRead read = tolerant.read(Truth);
+            EXPECT_EQ(read.correlation, tolerant.correlation(Truth));
+            EXPECT_NEAR(read.readShare, 1.0 - static_cast<double>(size * size) / (Side * Side), 1e-12);
+            EXPECT_EQ(plain.read(Truth).readShare, 1.0);
+            EXPECT_EQ(InvariantFitness(picture, clean, true).read(Truth).readShare, 1.0);
 
             std::vector<std::unique_ptr<InvariantFitness>> withoutCorner;
             for (const bool maskRight : {false, true})

@@ -789,6 +789,36 @@ TEST(SearchEngineComponents, ABlurredTemplateEndsOnceItsAnswerIsSureAgainstTheMa
     }
 }
 
+// An occluded template correlates near 1 at its true place once the covered
+// corner is left out, and is judged on that, not on the penalised whole:
+// the benchmark's occluded coffee and retina templates are sure of their
+// true places after a few populations.
+TEST(SearchEngineComponents, AnOccludedTemplateIsSureOfItsTruePlace)
+{
+    struct OccludedCase {
+        const char *picture;
+        const char *templ;
+        ContinuousPlacement truth;
+    };
+    const OccludedCase cases[] = {
+        {"pictures/coffee.png", "templates/coffee_occluded.png", {606.6821, 89.3769, 1.90770, 2.3440}},
+        {"pictures/retina.png", "templates/retina_occluded.png", {65.7768, 296.5504, 1.61880, -13.2060}},
+    };
+    for (const OccludedCase &c : cases) {
+        SCOPED_TRACE(c.templ);
+        const QImage picture = benchmarkImage(c.picture);
+        const QImage templ = benchmarkImage(c.templ);
+        ASSERT_FALSE(picture.isNull() || templ.isNull());
+        int restartsAllowed = 0;
+        const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed);
+        EXPECT_TRUE(run.outcome.answerSettled);
+        EXPECT_LT(run.outcome.restartsRun, restartsAllowed / 2) << run.outcome.restartsRun;
+        expectFoundWithin(run.answer.placement, c.truth, 1.5);
+        ASSERT_TRUE(run.answer.presence);
+        EXPECT_GE(run.answer.presence->confidence, 0.99);
+    }
+}
+
 // An occluded template's true place can rank below many wrong ones on the
 // shrunk picture, where each band's best are chosen. Here the run's last
 // population reaches it, the early end is sure of it at full resolution,
