@@ -88,12 +88,13 @@ struct RobustRun {
     std::vector<SearchAnswer> instances;
 };
 
-RobustRun robustRun(const QImage &picture, const QImage &templ, SearchRequest request)
+RobustRun robustRun(const QImage &picture, const QImage &templ, SearchRequest request, bool ringScreen = true)
 {
     SearchEngine search;
     search.setPictures(picture, templ);
     request.robust = true;
-    const SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
+    SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
+    configuration.correlation.ringScreen = ringScreen;
     search.configure(configuration);
     search.reseedAsNew(1);
     search.start(configuration.run.populationSize);
@@ -236,6 +237,29 @@ TEST_F(PresenceDecision, EveryCopyOfATemplateThereThreeTimesIsFound)
     }
 }
 
+// Looking for several copies, the screen of ring profiles runs whatever the
+// range of angles: its spots, refined, reach copies where no population
+// ended. With a single population, the screen adds a copy.
+TEST_F(PresenceDecision, LookingForSeveralCopiesTheScreenReachesCopiesNoPopulationVisited)
+{
+    const QImage thrice = grayImage(PictureWidth, PictureHeight, withCopies(picture, {Second, Third}));
+    const QImage templ = placedTemplate(Side, First, picture);
+    SearchRequest onePopulation;
+    onePopulation.instances = 3;
+    onePopulation.restarts = 0;
+    const auto copiesFound = [](const RobustRun &run) {
+        int found = 0;
+        for (const ContinuousPlacement &copy : {First, Second, Third})
+            found += std::any_of(run.instances.begin(), run.instances.end(), [&](const SearchAnswer &instance) {
+                return near(instance.placement, copy) && instance.presence->present;
+            });
+        return found;
+    };
+    const RobustRun screened = robustRun(thrice, templ, onePopulation);
+    const RobustRun populationsAlone = robustRun(thrice, templ, onePopulation, false);
+    EXPECT_GT(copiesFound(screened), copiesFound(populationsAlone));
+}
+
 ChanceBackground backgroundOf(double independentPixels)
 {
     ChanceBackground background;
@@ -272,6 +296,23 @@ TEST(PresenceModel, ConfidenceRisesWithEachPieceOfEvidence)
         EXPECT_GT(strong.confidence, weak.confidence) << c.name;
         EXPECT_EQ(strong.present, strong.confidence >= 0.5) << c.name;
     }
+}
+
+// With a corner left out (occlusion tolerated) the correlation is the rest's
+// less a penalty: judged, the penalty goes and the information is the
+// rest's, so a rest that fits all but perfectly is believed over the same
+// correlation read whole.
+TEST(PresenceModel, ACornerLeftOutIsJudgedOnTheRestOfTheTemplate)
+{
+    const ChanceBackground background = backgroundOf(60.0);
+    const std::vector<double> peaks{1.0 - OccludedCornerPenalty, 0.8, 0.79};
+    const Presence whole = JudgePresence(EvidenceFor(peaks, 0, 0.5, background), background);
+    const Presence rest = JudgePresence(EvidenceFor(peaks, 0, 0.5, background, 0.64), background);
+    EXPECT_NEAR(rest.evidence.logCorrelationZ, std::log(FisherZ(1.0)), 1e-12);
+    EXPECT_NEAR(rest.evidence.templateInformation, std::log10(60.0 * 0.64), 1e-12);
+    EXPECT_EQ(rest.evidence.margin, whole.evidence.margin);
+    EXPECT_GT(rest.confidence, 0.99);
+    EXPECT_LT(whole.confidence, 0.9);
 }
 
 TEST(PresenceModel, ANegativeCorrelationIsNoEvidenceAndAFlatBackgroundJudgesNothing)
