@@ -124,21 +124,13 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
     std::vector<SearchAnswer> peaks;
     if (goalAtFullResolution)
         peaks.push_back(*goalAtFullResolution);
-    // Each band's best, as their fitnesses on different levels do not compare.
-    std::vector<std::size_t> followed;
-    for (const ScaleBand &band : bands) {
-        const long most =
-            std::max<long>({1, components.candidates, populationsOf(band) / PopulationsPerFollowedCandidate});
-        const std::vector<std::size_t> best = bestOfBand(band, static_cast<std::size_t>(most));
-        followed.insert(followed.end(), best.begin(), best.end());
-    }
-    // And the best at full resolution, which the early end judges too: an
-    // occluded template's true place can rank below many wrong ones on the
-    // shrunk picture, and the run would end sure of a place it then drops.
-    if (const std::size_t best = bestAtFullResolution();
-        std::find(followed.begin(), followed.end(), best) == followed.end())
-        followed.push_back(best);
-    for (const std::size_t index : followed)
+    // Each band's best, as their fitnesses on different levels do not compare,
+    // and the best at full resolution, which the early end judged too.
+    const auto perBand = [this](const ScaleBand &band) {
+        return static_cast<std::size_t>(
+            std::max<long>({1, components.candidates, populationsOf(band) / PopulationsPerFollowedCandidate}));
+    };
+    for (const std::size_t index : bestCandidates(perBand))
         peaks.push_back(followedOnce(index));
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),

@@ -261,7 +261,7 @@ bool CorrelationStrategy::answerSettled()
     for (const Candidate &candidate : candidates)
         correlations.push_back(InvariantFitness::correlationOfFitness(candidate.fullResolutionFitness));
     const std::size_t perBand = instanceCount == 1 ? 1 : static_cast<std::size_t>(instanceCount) + CopiesBelow + 1;
-    for (const std::size_t index : bestCandidates(perBand))
+    for (const std::size_t index : bestCandidates([perBand](const ScaleBand &) { return perBand; }))
         correlations[index] =
             std::max(correlations[index], InvariantFitness::correlationOfFitness(followedOnce(index).fitness));
     const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
@@ -336,13 +336,16 @@ std::size_t CorrelationStrategy::bestAtFullResolution() const
     return static_cast<std::size_t>(best - candidates.begin());
 }
 
-std::vector<std::size_t> CorrelationStrategy::bestCandidates(std::size_t perBand) const
+std::vector<std::size_t> CorrelationStrategy::bestCandidates(
+    const std::function<std::size_t(const ScaleBand &)> &perBand) const
 {
-    std::vector<std::size_t> bests{bestAtFullResolution()};
+    std::vector<std::size_t> bests;
     for (const ScaleBand &band : bands)
-        for (const std::size_t index : bestOfBand(band, perBand))
+        for (const std::size_t index : bestOfBand(band, perBand(band)))
             if (std::find(bests.begin(), bests.end(), index) == bests.end())
                 bests.push_back(index);
+    if (const std::size_t best = bestAtFullResolution(); std::find(bests.begin(), bests.end(), best) == bests.end())
+        bests.push_back(best);
     return bests;
 }
 

@@ -12,6 +12,7 @@
 #include "MatchingStrategy.h"
 #include "Presence.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -90,10 +91,11 @@ private:
     // Populations that put the template in about the same place count once.
     bool sameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b) const;
     static std::vector<SearchAnswer> answersOf(const std::vector<Candidate> &noted);
-    // The candidates worth following down before the run ends: the best at
-    // full resolution as scored, and the `perBand` best distinct spots of
-    // each band on its own level.
-    std::vector<std::size_t> bestCandidates(std::size_t perBand) const;
+    // The candidates worth following down: the `perBand(band)` best distinct
+    // spots of each band on its own level, and the best at full resolution
+    // as scored (the early end judges it, and an occluded template's true
+    // place can rank below many wrong ones on the shrunk picture).
+    std::vector<std::size_t> bestCandidates(const std::function<std::size_t(const ScaleBand &)> &perBand) const;
     // The index of the candidate best at full resolution as scored, the first of equals.
     std::size_t bestAtFullResolution() const;
     // The candidates `band`'s populations gave (the screen's left out).
