@@ -1,5 +1,6 @@
 #include "CorrelationStrategy.h"
 
+#include "ClippedPixels.h"
 #include "Footprint.h"
 #include "PlacedGenoType.h"
 #include "RingProfileScreen.h"
@@ -67,9 +68,11 @@ int levelOfFactor(int factor)
 }
 
 // Without a mask the template's alpha must not count.
-QImage templateAsScored(const QImage &templ, bool mask)
+QImage templateAsScored(const QImage &templ, const CorrelationComponents &components)
 {
-    return mask ? templ : templ.convertToFormat(QImage::Format_RGB32);
+    if (!components.mask)
+        return templ.convertToFormat(QImage::Format_RGB32);
+    return components.leaveOutClipped ? WithClippedPixelsMasked(templ) : templ;
 }
 
 } // namespace
@@ -86,7 +89,7 @@ CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuratio
                                          const QImage &templ)
 {
     const CorrelationComponents &components = configuration.correlation;
-    return CorrelationPyramid(picture, templateAsScored(templ, components.mask),
+    return CorrelationPyramid(picture, templateAsScored(templ, components),
                               correlationCoarsestFactor(configuration, templ.width(), templ.height()),
                               components.cornerOcclusion, configuration.poses.scaleMin);
 }

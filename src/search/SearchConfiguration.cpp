@@ -120,6 +120,7 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
     robust.measure = FitnessMeasure::Correlation;
     robust.restarts = robustRestarts(pictureWidth, pictureHeight);
     robust.correlation = {.mask = true,
+                          .leaveOutClipped = true,
                           .refine = true,
                           .pyramid = true,
                           .candidates = RobustCandidates,

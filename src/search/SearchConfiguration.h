@@ -22,6 +22,9 @@ enum class FitnessMeasure {
 struct CorrelationComponents {
     // Template pixels whose alpha is below 128 take no part.
     bool mask = false;
+    // With the mask: clipped template pixels take no part either
+    // (WithClippedPixelsMasked).
+    bool leaveOutClipped = false;
     // When a population ends, its elite is refined by a local search of the
     // correlation, to sub-pixel position and continuous scale and angle.
     bool refine = false;

@@ -837,6 +837,20 @@ TEST(SearchEngineComponents, ARunThatEndsSureAnswersWithThePlaceItWasSureOf)
     EXPECT_GE(run.answer.presence->confidence, 0.99);
 }
 
+// A template brightened until its highlight blows out to white: the run
+// finds its true place and judges it present, where the whole template's
+// best fit lay elsewhere on the cup's smooth rim.
+TEST(SearchEngineComponents, ABrightenedTemplateWithABlownHighlightIsFound)
+{
+    const QImage picture = benchmarkImage("pictures/coffee.png");
+    const QImage templ(QStringLiteral(GAMATCH_MATCHING_TEST_DATA_DIR "/coffee_brightened.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const CountedRun run = robustRunOf(picture, templ, {});
+    expectFoundWithin(run.answer.placement, {369.578, 52.6682, 1.35393, 8.8486}, 1.5);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_TRUE(run.answer.presence->present);
+}
+
 struct PopulationOnlyCase {
     const char *name;
     SearchConfiguration configuration;
