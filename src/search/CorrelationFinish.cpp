@@ -32,6 +32,13 @@ constexpr double BlurCatchUp = 0.05;
 // every turn the true candidate ranked 8th and 24th of 500 populations.
 constexpr long PopulationsPerFollowedCandidate = 10;
 
+// A blurred template matches the shrunk picture, itself smoother, best at
+// its true place, where at full resolution the sharp picture ranks that
+// place below many wrong ones (10th of 12 peaks for a held-out blurred coin):
+// each band's best distinct candidates on its own level, this many, are
+// finished whatever their rank at full resolution.
+constexpr std::size_t LevelBestsFinished = 2;
+
 // A finished peak this close below a scale where the template's shrink
 // changes (as a share of that scale) is tried beyond it.
 constexpr double ShrinkBoundaryReach = 0.01;
@@ -44,8 +51,16 @@ SearchAnswer CorrelationStrategy::finish()
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.answer.fitness > b.answer.fitness; });
     // The coarsest band is the last; when it searched full resolution, every band did.
-    const std::vector<SearchAnswer> peaks = bands.back().level == 0 ? answersOf(candidates) : peaksDown();
-    found = distinctInstances(peaks);
+    if (bands.back().level == 0) {
+        found = distinctInstances(answersOf(candidates), {});
+        return found.front();
+    }
+    const std::vector<SearchAnswer> peaks = peaksDown();
+    std::vector<ContinuousPlacement> levelBests;
+    for (const ScaleBand &band : bands)
+        for (const std::size_t index : bestOfBand(band, LevelBestsFinished))
+            levelBests.push_back(followedOnce(index).placement);
+    found = distinctInstances(peaks, levelBests);
     return found.front();
 }
 
@@ -138,7 +153,8 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
     return peaks;
 }
 
-std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vector<SearchAnswer> &peaks)
+std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vector<SearchAnswer> &peaks,
+                                                                 const std::vector<ContinuousPlacement> &levelBests)
 {
     std::vector<ContinuousPlacement> placements;
     for (const SearchAnswer &peak : peaks)
@@ -165,6 +181,10 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     for (const std::size_t position :
          PeaksToFinish(distinctCorrelations, sameTemplate, {instanceCount, finishing, BlurCatchUp}))
         finishedIndices.push_back(all[position]);
+    for (const std::size_t index : all)
+        if (std::find(levelBests.begin(), levelBests.end(), peaks[index].placement) != levelBests.end()
+            && std::find(finishedIndices.begin(), finishedIndices.end(), index) == finishedIndices.end())
+            finishedIndices.push_back(index);
     std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));

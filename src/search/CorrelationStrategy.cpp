@@ -52,6 +52,15 @@ constexpr double ScreenedAngleSpanDeg = 90.0;
 // candidates: refined there, the true one stands out among them.
 constexpr int ScreenedPerBand = 32;
 
+// Otherwise, looking for one instance, the screen's spots join once the
+// populations have spent this share of the restarts without being sure:
+// an occluded template's true hill is narrow, and some runs' populations
+// never reach it, where the screen finds it among its best spots. Runs that
+// end sure sooner, most of them, never pay for the screen (on the training
+// sets 1 more right answer of 396 for 9 % more CPU; on the held-out sets 2
+// more of 264).
+constexpr double ScreenedHalfWay = 0.5;
+
 // Below this scale the template is shrunk before it is placed
 // (TemplateShrinkForScale), which keeps a search there on a finer level of
 // the pyramid than the scales above need.
@@ -106,6 +115,7 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     , templateWidth(levels.fitnessAt(0).templateWidth())
     , templateHeight(levels.fitnessAt(0).templateHeight())
     , templateSide(std::min(templateWidth, templateHeight))
+    , restarts(configuration.restarts)
     , pyramid(std::move(levels))
 {
     space.poses = configuration.poses;
@@ -154,6 +164,8 @@ TGenoTypeClass CorrelationStrategy::genoTypeClass()
     }
     const auto searched = std::count_if(candidates.begin(), candidates.end(),
                                         [](const Candidate &c) { return !c.screened; });
+    if (screensHalfWay() && !screenedHalfWay && static_cast<double>(searched) >= ScreenedHalfWay * restarts)
+        screenHalfWay();
     const double populations = static_cast<double>(searched + 1);
     double mostBehind = -1.0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
@@ -182,6 +194,7 @@ void CorrelationStrategy::forget()
     // The screen's candidates stay: every run on these pictures would find the same.
     candidates = screenedCandidates.value_or(std::vector<Candidate>{});
     goalAtFullResolution.reset();
+    screenedHalfWay = false;
     found.clear();
     spotsFinishedEarly.clear();
 }
@@ -228,25 +241,57 @@ const CorrelationStrategy::Candidate &CorrelationStrategy::addCandidate(SearchAn
     return added;
 }
 
-void CorrelationStrategy::screenRings()
+bool CorrelationStrategy::screensAtFirstPopulation() const
 {
-    screenedCandidates.emplace();
-    screenCounted = true;
     const PoseRange &poses = space.poses;
-    if (!components.ringScreen || (poses.angleMaxDeg - poses.angleMinDeg <= ScreenedAngleSpanDeg && instanceCount == 1))
-        return;
-    const std::int64_t before = evaluations();
+    return components.ringScreen
+        && (poses.angleMaxDeg - poses.angleMinDeg > ScreenedAngleSpanDeg || instanceCount > 1);
+}
+
+bool CorrelationStrategy::screensHalfWay() const
+{
+    // A run without restarts has no half way.
+    return components.ringScreen && !screensAtFirstPopulation() && restarts > 0;
+}
+
+std::vector<CorrelationStrategy::Candidate> CorrelationStrategy::addScreenedCandidates()
+{
+    std::vector<Candidate> added;
     for (const ScaleBand &band : bands) {
         const RingScreen screen = ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand);
         countEvaluations(screen.evaluations);
         for (const ScreenedPlacement &screened : screen.placements)
-            screenedCandidates->push_back(addCandidate({screened.placement,
-                                                        InvariantFitness::fitnessOf(screened.correlation),
-                                                        FitnessMeasure::Correlation, std::nullopt},
-                                                       band.level, true));
+            added.push_back(addCandidate({screened.placement, InvariantFitness::fitnessOf(screened.correlation),
+                                          FitnessMeasure::Correlation, std::nullopt},
+                                         band.level, true));
     }
+    return added;
+}
+
+void CorrelationStrategy::screenRings()
+{
+    screenedCandidates.emplace();
+    screenCounted = true;
+    if (!screensAtFirstPopulation())
+        return;
+    const std::int64_t before = evaluations();
+    *screenedCandidates = addScreenedCandidates();
     // Counted again in every later run (resetEvaluations).
     screenEvaluations = evaluations() - before;
+}
+
+void CorrelationStrategy::screenHalfWay()
+{
+    screenedHalfWay = true;
+    if (halfWayScreen) {
+        // Found by an earlier run on these pictures, and counted in this one too.
+        countEvaluations(halfWayScreen->evaluations);
+        candidates.insert(candidates.end(), halfWayScreen->candidates.begin(), halfWayScreen->candidates.end());
+        return;
+    }
+    const std::int64_t before = evaluations();
+    std::vector<Candidate> added = addScreenedCandidates();
+    halfWayScreen = HalfWayScreen{std::move(added), evaluations() - before};
 }
 
 bool CorrelationStrategy::answerSettled()

@@ -80,6 +80,16 @@ private:
     // level join the candidates (and every later run's), when the
     // components and the range of angles ask for it.
     void screenRings();
+    // Whether the screen's placements join before the first population
+    // (over a wide range of angles, or for several instances), or once the
+    // populations have spent ScreenedHalfWay of the restarts.
+    bool screensAtFirstPopulation() const;
+    bool screensHalfWay() const;
+    // The screen's placements on each band's level, added to the
+    // candidates; what they cost is counted.
+    std::vector<Candidate> addScreenedCandidates();
+    // The screen's placements join this run's candidates half way.
+    void screenHalfWay();
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.
     bool visitedOften(const ContinuousPlacement &placement) const;
@@ -150,8 +160,11 @@ private:
     std::optional<ContinuousPlacement> pastShrinkBoundary(const ContinuousPlacement &placement);
     // From the peaks at full resolution, best first: the answer, then
     // distinct peaks up to the configured instances, each finished and
-    // judged against the distinct peaks left out.
-    std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks);
+    // judged against the distinct peaks left out. The peaks at `levelBests`
+    // (followed down from the best on their levels) are finished whatever
+    // their rank.
+    std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks,
+                                                const std::vector<ContinuousPlacement> &levelBests);
     const ChanceBackground &chanceBackground();
     static SearchAnswer answerOf(const RefineResult &result);
 
@@ -160,6 +173,8 @@ private:
     int templateWidth;
     int templateHeight;
     int templateSide;
+    // The configured restarts: the screen's half way is read from them.
+    int restarts;
     CorrelationPyramid pyramid;
     // Its poses bound every refinement, the pyramid's and the blur's too.
     FinePlacementSpace space;
@@ -175,6 +190,14 @@ private:
     std::optional<std::vector<Candidate>> screenedCandidates;
     std::int64_t screenEvaluations = 0;
     bool screenCounted = false;
+    // The same screen, where it joins half way, kept for every later run on
+    // these pictures with what it cost; and whether it joined this run.
+    struct HalfWayScreen {
+        std::vector<Candidate> candidates;
+        std::int64_t evaluations = 0;
+    };
+    std::optional<HalfWayScreen> halfWayScreen;
+    bool screenedHalfWay = false;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // What the last finish found, the answer first.

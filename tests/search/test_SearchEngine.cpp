@@ -837,6 +837,42 @@ TEST(SearchEngineComponents, ARunThatEndsSureAnswersWithThePlaceItWasSureOf)
     EXPECT_GE(run.answer.presence->confidence, 0.99);
 }
 
+// Some runs' populations never reach an occluded template's narrow true
+// hill. Once they have spent half the restarts unsure, the screen of ring
+// profiles looks everywhere, and the run ends sure of the true place (an
+// occluded template of another benchmark set, made with its seed 6).
+TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccludedTemplate)
+{
+    const QImage picture = benchmarkImage("pictures/chelsea.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/chelsea_occluded.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const ContinuousPlacement truth{107.5811, 78.2513, 1.73590, -8.1113};
+    const CountedRun unscreened = robustRunOf(picture, templ, {}, false);
+    EXPECT_GT(std::hypot(unscreened.answer.placement.x - truth.x, unscreened.answer.placement.y - truth.y), 10.0);
+    int restartsAllowed = 0;
+    const CountedRun screened = robustRunOf(picture, templ, {}, true, &restartsAllowed);
+    EXPECT_GE(screened.outcome.restartsRun, restartsAllowed / 2);
+    EXPECT_TRUE(screened.outcome.answerSettled);
+    expectFoundWithin(screened.answer.placement, truth, 1.5);
+    ASSERT_TRUE(screened.answer.presence);
+    EXPECT_GE(screened.answer.presence->confidence, 0.99);
+}
+
+// A blurred template's true place ranks 10th of 12 peaks on the sharp
+// picture, below the screen's wrong spots, but first on the shrunk one: it
+// is finished against its matched blur as a band's best there, and wins (a
+// blurred template of another benchmark set, made with its seed 6).
+TEST(SearchEngineComponents, ABlurredTemplateIsFinishedFromTheBestOnTheShrunkPicture)
+{
+    const QImage picture = benchmarkImage("pictures/coins.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/coins_blur.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const CountedRun run = robustRunOf(picture, templ, {});
+    expectFoundWithin(run.answer.placement, {434.5674, 100.6317, 1.84492, -5.6440}, 1.5);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_TRUE(run.answer.presence->present);
+}
+
 // A template brightened until its highlight blows out to white: the run
 // finds its true place and judges it present, where the whole template's
 // best fit lay elsewhere on the cup's smooth rim.
