@@ -819,23 +819,60 @@ TEST(SearchEngineComponents, AnOccludedTemplateIsSureOfItsTruePlace)
     }
 }
 
-// An occluded template's true place can rank below many wrong ones on the
-// shrunk picture, where each band's best are chosen. Here the run's last
-// population reaches it, the early end is sure of it at full resolution,
-// and the answer must be that place, not the bands' best (a deep field with
-// an occluded template of another benchmark set, made with its seed 6).
-TEST(SearchEngineComponents, ARunThatEndsSureAnswersWithThePlaceItWasSureOf)
+// Templates of other benchmark sets (made with their seed 6, and seed 7
+// for the coffee cup) that the search once answered wrong: each is placed
+// right and judged present, and where the run ends early, sure of it.
+struct HardTemplateCase {
+    const char *name;
+    const char *picture;
+    const char *templ;
+    ContinuousPlacement truth;
+    double pixels;
+    bool endsSure;
+};
+
+class SearchEngineHardTemplates : public testing::TestWithParam<HardTemplateCase> {};
+
+TEST_P(SearchEngineHardTemplates, ArePlacedRightAndJudgedPresent)
 {
-    const QImage picture = benchmarkImage("pictures/hubble.png");
-    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/hubble_occluded.png"));
+    const HardTemplateCase &c = GetParam();
+    const QImage picture = benchmarkImage(c.picture);
+    const QImage templ(QString::fromUtf8(c.templ));
     ASSERT_FALSE(picture.isNull() || templ.isNull());
-    const ContinuousPlacement truth{841.4887, 393.2498, 1.30413, 1.8515};
     const CountedRun run = robustRunOf(picture, templ, {});
-    EXPECT_TRUE(run.outcome.answerSettled);
-    expectFoundWithin(run.answer.placement, truth, 1.0);
+    expectFoundWithin(run.answer.placement, c.truth, c.pixels);
     ASSERT_TRUE(run.answer.presence);
-    EXPECT_GE(run.answer.presence->confidence, 0.99);
+    EXPECT_TRUE(run.answer.presence->present);
+    if (c.endsSure) {
+        EXPECT_TRUE(run.outcome.answerSettled);
+        EXPECT_GE(run.answer.presence->confidence, 0.99);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Benchmark, SearchEngineHardTemplates,
+    testing::Values(
+        // An occluded template's true place can rank below many wrong ones
+        // on the shrunk picture, where each band's best are chosen. The
+        // run's last population reaches it, the early end is sure of it at
+        // full resolution, and the answer must be that place, not the
+        // bands' best.
+        HardTemplateCase{"ARunThatEndsSureAnswersWithThePlaceItWasSureOf", "pictures/hubble.png",
+                         GAMATCH_TEST_DATA_DIR "/hubble_occluded.png", {841.4887, 393.2498, 1.30413, 1.8515}, 1.0,
+                         true},
+        // A blurred template's true place ranks 10th of 12 peaks on the
+        // sharp picture, below the screen's wrong spots, but second on the
+        // shrunk one: it is finished against its matched blur as one of a
+        // band's best there, and wins.
+        HardTemplateCase{"ABlurredTemplateIsFinishedFromTheBestOnTheShrunkPicture", "pictures/coins.png",
+                         GAMATCH_TEST_DATA_DIR "/coins_blur.png", {434.5674, 100.6317, 1.84492, -5.6440}, 1.5,
+                         false},
+        // Brightened until its highlight blows out to white: whole, the
+        // template's best fit lay elsewhere on the cup's smooth rim.
+        HardTemplateCase{"ABrightenedTemplateWithABlownHighlight", "pictures/coffee.png",
+                         GAMATCH_MATCHING_TEST_DATA_DIR "/coffee_brightened.png", {369.578, 52.6682, 1.35393, 8.8486},
+                         1.5, false}),
+    [](const testing::TestParamInfo<HardTemplateCase> &info) { return std::string(info.param.name); });
 
 // Some runs' populations never reach an occluded template's narrow true
 // hill. Once they have spent half the restarts unsure, the screen of ring
@@ -856,35 +893,6 @@ TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccluded
     expectFoundWithin(screened.answer.placement, truth, 1.5);
     ASSERT_TRUE(screened.answer.presence);
     EXPECT_GE(screened.answer.presence->confidence, 0.99);
-}
-
-// A blurred template's true place ranks 10th of 12 peaks on the sharp
-// picture, below the screen's wrong spots, but first on the shrunk one: it
-// is finished against its matched blur as a band's best there, and wins (a
-// blurred template of another benchmark set, made with its seed 6).
-TEST(SearchEngineComponents, ABlurredTemplateIsFinishedFromTheBestOnTheShrunkPicture)
-{
-    const QImage picture = benchmarkImage("pictures/coins.png");
-    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/coins_blur.png"));
-    ASSERT_FALSE(picture.isNull() || templ.isNull());
-    const CountedRun run = robustRunOf(picture, templ, {});
-    expectFoundWithin(run.answer.placement, {434.5674, 100.6317, 1.84492, -5.6440}, 1.5);
-    ASSERT_TRUE(run.answer.presence);
-    EXPECT_TRUE(run.answer.presence->present);
-}
-
-// A template brightened until its highlight blows out to white: the run
-// finds its true place and judges it present, where the whole template's
-// best fit lay elsewhere on the cup's smooth rim.
-TEST(SearchEngineComponents, ABrightenedTemplateWithABlownHighlightIsFound)
-{
-    const QImage picture = benchmarkImage("pictures/coffee.png");
-    const QImage templ(QStringLiteral(GAMATCH_MATCHING_TEST_DATA_DIR "/coffee_brightened.png"));
-    ASSERT_FALSE(picture.isNull() || templ.isNull());
-    const CountedRun run = robustRunOf(picture, templ, {});
-    expectFoundWithin(run.answer.placement, {369.578, 52.6682, 1.35393, 8.8486}, 1.5);
-    ASSERT_TRUE(run.answer.presence);
-    EXPECT_TRUE(run.answer.presence->present);
 }
 
 struct PopulationOnlyCase {
