@@ -646,6 +646,20 @@ CountedRun countedRun(SearchEngine &search, int populationSize = 30)
     return counted;
 }
 
+// A run of `search`, configured and given its pictures, seed 1 as on a new
+// engine, to its end.
+CountedRun robustRunOn(SearchEngine &search, const SearchSettings &settings)
+{
+    search.reseedAsNew(1);
+    search.start(50);
+    RecordingObserver observer;
+    CountedRun counted;
+    counted.outcome = search.run(settings, observer);
+    counted.evaluations = search.evaluations();
+    counted.answer = search.answer();
+    return counted;
+}
+
 // The robust preset with `request` on these pictures, with the screen of
 // ring profiles or without it, seed 1, run to its end; `restartsAllowed`,
 // when given, takes the restarts the run was allowed.
@@ -660,14 +674,7 @@ CountedRun robustRunOf(const QImage &picture, const QImage &templ, SearchRequest
     SearchEngine search;
     search.configure(configuration);
     search.setPictures(picture, templ);
-    search.seed(1);
-    search.start(50);
-    RecordingObserver observer;
-    CountedRun counted;
-    counted.outcome = search.run(configuration.run, observer);
-    counted.evaluations = search.evaluations();
-    counted.answer = search.answer();
-    return counted;
+    return robustRunOn(search, configuration.run);
 }
 
 // The robust preset over `scales` and `angles`, as robustRunOf.
@@ -691,8 +698,8 @@ QImage benchmarkImage(const std::string &path)
 // Over every turn the screen of ring profiles looks everywhere before the
 // populations do; here it finds the template, and the run ends sure of it
 // after the first population, where the populations alone need more. Over
-// the standard angles nothing is screened: the run is the same with the
-// screen and without.
+// the standard angles nothing is screened before the first population: a
+// run sure before half its restarts is the same with the screen and without.
 TEST(SearchEngineComponents, EveryTurnIsScreenedBeforeThePopulationsAndOnlyThen)
 {
     const ContinuousPlacement truth{81.6, 49.3, 2.4, 110.0};
@@ -877,7 +884,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Some runs' populations never reach an occluded template's narrow true
 // hill. Once they have spent half the restarts unsure, the screen of ring
 // profiles looks everywhere, and the run ends sure of the true place (an
-// occluded template of another benchmark set, made with its seed 6).
+// occluded template of another benchmark set, made with its seed 6). An
+// engine that screened these pictures before keeps the screen's spots and
+// counts their cost again: its next run is the same as a fresh one.
 TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccludedTemplate)
 {
     const QImage picture = benchmarkImage("pictures/chelsea.png");
@@ -893,6 +902,18 @@ TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccluded
     expectFoundWithin(screened.answer.placement, truth, 1.5);
     ASSERT_TRUE(screened.answer.presence);
     EXPECT_GE(screened.answer.presence->confidence, 0.99);
+
+    SearchRequest request;
+    request.robust = true;
+    const SearchConfiguration robust = resolveSearch(request, picture.width(), picture.height()).configuration;
+    SearchEngine used;
+    used.configure(robust);
+    used.setPictures(picture, templ);
+    robustRunOn(used, robust.run);
+    const CountedRun again = robustRunOn(used, robust.run);
+    EXPECT_EQ(again.evaluations, screened.evaluations);
+    EXPECT_EQ(again.outcome.restartsRun, screened.outcome.restartsRun);
+    EXPECT_EQ(again.answer.fitness, screened.answer.fitness);
 }
 
 struct PopulationOnlyCase {
