@@ -36,7 +36,8 @@ constexpr long PopulationsPerFollowedCandidate = 10;
 // its true place, where at full resolution the sharp picture ranks that
 // place below many wrong ones (10th of 12 peaks for a held-out blurred coin):
 // each band's best distinct candidates on its own level, this many, are
-// finished whatever their rank at full resolution.
+// finished whatever their rank at full resolution (within BlurCatchUp of
+// the best, as the others cannot overtake it).
 constexpr std::size_t LevelBestsFinished = 2;
 
 // A finished peak this close below a scale where the template's shrink
@@ -181,10 +182,14 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     for (const std::size_t position :
          PeaksToFinish(distinctCorrelations, sameTemplate, {instanceCount, finishing, BlurCatchUp}))
         finishedIndices.push_back(all[position]);
-    for (const std::size_t index : all)
-        if (std::find(levelBests.begin(), levelBests.end(), peaks[index].placement) != levelBests.end()
+    // The levels' best too, where they may still overtake the best.
+    for (std::size_t position = 0; position < all.size(); ++position) {
+        const std::size_t index = all[position];
+        if (distinctCorrelations[position] >= distinctCorrelations.front() - BlurCatchUp
+            && std::find(levelBests.begin(), levelBests.end(), peaks[index].placement) != levelBests.end()
             && std::find(finishedIndices.begin(), finishedIndices.end(), index) == finishedIndices.end())
             finishedIndices.push_back(index);
+    }
     std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));

@@ -57,8 +57,8 @@ constexpr int ScreenedPerBand = 32;
 // an occluded template's true hill is narrow, and some runs' populations
 // never reach it, where the screen finds it among its best spots. Runs that
 // end sure sooner, most of them, never pay for the screen (on the training
-// sets 1 more right answer of 396 for 9 % more CPU; on the held-out sets 2
-// more of 264).
+// sets 1 more right answer of 396, on the held-out sets 2 more of 264, for
+// 6 % more CPU over both, most of it on absent templates' runs).
 constexpr double ScreenedHalfWay = 0.5;
 
 // Below this scale the template is shrunk before it is placed
