@@ -156,15 +156,15 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
 
 TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
-    if (!screenedCandidates)
+    if (!screenedAtStart)
         screenRings();
     else if (!screenCounted) {
-        countEvaluations(screenEvaluations);
+        countEvaluations(screenedAtStart->evaluations);
         screenCounted = true;
     }
     const auto searched = std::count_if(candidates.begin(), candidates.end(),
                                         [](const Candidate &c) { return !c.screened; });
-    if (screensHalfWay() && !screenedHalfWay && static_cast<double>(searched) >= ScreenedHalfWay * restarts)
+    if (screensHalfWay() && !halfWayJoined && static_cast<double>(searched) >= ScreenedHalfWay * restarts)
         screenHalfWay();
     const double populations = static_cast<double>(searched + 1);
     double mostBehind = -1.0;
@@ -192,9 +192,9 @@ void CorrelationStrategy::resetEvaluations()
 void CorrelationStrategy::forget()
 {
     // The screen's candidates stay: every run on these pictures would find the same.
-    candidates = screenedCandidates.value_or(std::vector<Candidate>{});
+    candidates = screenedAtStart ? screenedAtStart->candidates : std::vector<Candidate>{};
     goalAtFullResolution.reset();
-    screenedHalfWay = false;
+    halfWayJoined = false;
     found.clear();
     spotsFinishedEarly.clear();
 }
@@ -254,44 +254,42 @@ bool CorrelationStrategy::screensHalfWay() const
     return components.ringScreen && !screensAtFirstPopulation() && restarts > 0;
 }
 
-std::vector<CorrelationStrategy::Candidate> CorrelationStrategy::addScreenedCandidates()
+CorrelationStrategy::Screened CorrelationStrategy::screenNow()
 {
-    std::vector<Candidate> added;
+    const std::int64_t before = evaluations();
+    Screened screened;
     for (const ScaleBand &band : bands) {
         const RingScreen screen = ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand);
         countEvaluations(screen.evaluations);
-        for (const ScreenedPlacement &screened : screen.placements)
-            added.push_back(addCandidate({screened.placement, InvariantFitness::fitnessOf(screened.correlation),
-                                          FitnessMeasure::Correlation, std::nullopt},
-                                         band.level, true));
+        for (const ScreenedPlacement &placement : screen.placements)
+            screened.candidates.push_back(addCandidate({placement.placement,
+                                                        InvariantFitness::fitnessOf(placement.correlation),
+                                                        FitnessMeasure::Correlation, std::nullopt},
+                                                       band.level, true));
     }
-    return added;
+    screened.evaluations = evaluations() - before;
+    return screened;
 }
 
 void CorrelationStrategy::screenRings()
 {
-    screenedCandidates.emplace();
+    screenedAtStart.emplace();
     screenCounted = true;
-    if (!screensAtFirstPopulation())
-        return;
-    const std::int64_t before = evaluations();
-    *screenedCandidates = addScreenedCandidates();
     // Counted again in every later run (resetEvaluations).
-    screenEvaluations = evaluations() - before;
+    if (screensAtFirstPopulation())
+        *screenedAtStart = screenNow();
 }
 
 void CorrelationStrategy::screenHalfWay()
 {
-    screenedHalfWay = true;
-    if (halfWayScreen) {
-        // Found by an earlier run on these pictures, and counted in this one too.
-        countEvaluations(halfWayScreen->evaluations);
-        candidates.insert(candidates.end(), halfWayScreen->candidates.begin(), halfWayScreen->candidates.end());
+    halfWayJoined = true;
+    if (!screenedHalfWay) {
+        screenedHalfWay = screenNow();
         return;
     }
-    const std::int64_t before = evaluations();
-    std::vector<Candidate> added = addScreenedCandidates();
-    halfWayScreen = HalfWayScreen{std::move(added), evaluations() - before};
+    // Found by an earlier run on these pictures, and counted in this one too.
+    countEvaluations(screenedHalfWay->evaluations);
+    candidates.insert(candidates.end(), screenedHalfWay->candidates.begin(), screenedHalfWay->candidates.end());
 }
 
 bool CorrelationStrategy::answerSettled()

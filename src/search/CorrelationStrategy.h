@@ -73,6 +73,12 @@ private:
         // At full resolution, once followed down there (followedOnce).
         std::optional<SearchAnswer> followed;
     };
+    // The screen's candidates, the same for every run on these pictures,
+    // and what finding them cost, counted in every run's evaluations.
+    struct Screened {
+        std::vector<Candidate> candidates;
+        std::int64_t evaluations = 0;
+    };
     // `found` on `level`, refined there when the components say so, noted
     // with its full-resolution fitness.
     const Candidate &addCandidate(SearchAnswer found, int level, bool screened);
@@ -86,8 +92,8 @@ private:
     bool screensAtFirstPopulation() const;
     bool screensHalfWay() const;
     // The screen's placements on each band's level, added to the
-    // candidates; what they cost is counted.
-    std::vector<Candidate> addScreenedCandidates();
+    // candidates, and what they cost, counted.
+    Screened screenNow();
     // The screen's placements join this run's candidates half way.
     void screenHalfWay();
     // Whether earlier populations ended near `placement` often enough that,
@@ -185,19 +191,15 @@ private:
     std::vector<Candidate> candidates;
     // With the pyramid: the elite that reached the goal, refined to full resolution.
     std::optional<SearchAnswer> goalAtFullResolution;
-    // The screen's candidates, the same for every run on these pictures,
-    // and what finding them cost, counted in every run's evaluations.
-    std::optional<std::vector<Candidate>> screenedCandidates;
-    std::int64_t screenEvaluations = 0;
+    // The screen where it joins before the first population: settled at the
+    // first run's first population (empty where nothing is screened then),
+    // and whether this run counted its cost.
+    std::optional<Screened> screenedAtStart;
     bool screenCounted = false;
-    // The same screen, where it joins half way, kept for every later run on
-    // these pictures with what it cost; and whether it joined this run.
-    struct HalfWayScreen {
-        std::vector<Candidate> candidates;
-        std::int64_t evaluations = 0;
-    };
-    std::optional<HalfWayScreen> halfWayScreen;
-    bool screenedHalfWay = false;
+    // Where it joins half way: found when a run first gets there, and
+    // whether it joined this run.
+    std::optional<Screened> screenedHalfWay;
+    bool halfWayJoined = false;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // What the last finish found, the answer first.
