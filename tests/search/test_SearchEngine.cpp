@@ -629,6 +629,17 @@ struct CountedRun {
     SearchAnswer answer;
 };
 
+// The started search run with `settings` to its end, and what it counted.
+CountedRun runToItsEnd(SearchEngine &search, const SearchSettings &settings)
+{
+    RecordingObserver observer;
+    CountedRun counted;
+    counted.outcome = search.run(settings, observer);
+    counted.evaluations = search.evaluations();
+    counted.answer = search.answer();
+    return counted;
+}
+
 // A seeded run of the engine's configuration, stalling after 15 generations,
 // without a goal to end it early.
 CountedRun countedRun(SearchEngine &search, int populationSize = 30)
@@ -638,12 +649,7 @@ CountedRun countedRun(SearchEngine &search, int populationSize = 30)
     SearchSettings settings = generations(400);
     settings.stallGenerations = 15;
     settings.stopFitness = 1.0;
-    RecordingObserver observer;
-    CountedRun counted;
-    counted.outcome = search.run(settings, observer);
-    counted.evaluations = search.evaluations();
-    counted.answer = search.answer();
-    return counted;
+    return runToItsEnd(search, settings);
 }
 
 // A run of `search`, configured and given its pictures, seed 1 as on a new
@@ -652,12 +658,7 @@ CountedRun robustRunOn(SearchEngine &search, const SearchSettings &settings)
 {
     search.reseedAsNew(1);
     search.start(50);
-    RecordingObserver observer;
-    CountedRun counted;
-    counted.outcome = search.run(settings, observer);
-    counted.evaluations = search.evaluations();
-    counted.answer = search.answer();
-    return counted;
+    return runToItsEnd(search, settings);
 }
 
 // The robust preset with `request` on these pictures, with the screen of
