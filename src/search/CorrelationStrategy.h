@@ -168,7 +168,7 @@ private:
     // distinct peaks up to the configured instances, each finished and
     // judged against the distinct peaks left out. The peaks at `levelBests`
     // (followed down from the best on their levels) are finished whatever
-    // their rank.
+    // their rank, within the catch-up of the best.
     std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks,
                                                 const std::vector<ContinuousPlacement> &levelBests);
     const ChanceBackground &chanceBackground();
