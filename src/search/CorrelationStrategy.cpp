@@ -273,7 +273,7 @@ CorrelationStrategy::Screened CorrelationStrategy::screenNow()
 
 void CorrelationStrategy::screenRings()
 {
-    screenedAtStart.emplace();
+    screenedAtStart = Screened{};
     screenCounted = true;
     // Counted again in every later run (resetEvaluations).
     if (screensAtFirstPopulation())
