@@ -84,8 +84,14 @@ void scanPng(const ByteReader &in, std::size_t start, ImageHeaderFacts &facts, c
                 facts.pngCompressedTextBytes += static_cast<long long>(length);
         } else if (in.startsWith(at + 4, "IEND", 4))
             return;
-        if (length > 0x7fffffffu || !in.has(at, 12 + length))
+        if (length > 0x7fffffffu || !in.has(at, 12 + length)) {
+            // The decoder takes a text chunk's whole declared length before it
+            // reads any of it, even where the file ends first (a gigabyte for a
+            // few bytes): one that runs past the end goes with the rest of the file.
+            if (textChunks != nullptr && isPngText(in, at))
+                textChunks->push_back({static_cast<qsizetype>(at), static_cast<qsizetype>(in.length() - at)});
             return;
+        }
         if (textChunks != nullptr && isPngText(in, at))
             textChunks->push_back({static_cast<qsizetype>(at), static_cast<qsizetype>(12 + length)});
         at += 12 + length;

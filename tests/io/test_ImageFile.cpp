@@ -89,4 +89,24 @@ TEST(ImageFileTest, TextChunksAreCutOutBeforeDecodingAndThePixelsStayTheSame)
     }
 }
 
+// A text chunk may declare more bytes than the file holds, and the decoder
+// would take all of them at once (the fuzzer's 1.1 GB for a 180-byte file):
+// it goes with the rest of the file, which then ends without its last
+// chunk and is refused as any cut file is.
+TEST(ImageFileTest, ATextChunkRunningPastTheEndIsCutWithTheRestOfTheFile)
+{
+    const QByteArray plain = pngOf(smallPicture());
+    const QByteArray withoutEnd = plain.left(plain.size() - 12);
+    const QByteArray chunkStart = QByteArray("\x45\x4e\x44\x2e", 4) + "iTXtComment";
+    const QByteArray truncated = withoutEnd + chunkStart;
+    const ImageHeaderFacts facts = scanImageHeader(truncated);
+    ASSERT_EQ(facts.pngTextChunks.size(), 1u);
+    EXPECT_EQ(facts.pngTextChunks[0].offset, withoutEnd.size());
+    EXPECT_EQ(facts.pngTextChunks[0].length, chunkStart.size());
+
+    const ImageFileResult result = readImageBytes(truncated, ImageRole::Picture);
+    EXPECT_EQ(result.error, "cannot decode the image (Unable to read image data)");
+    EXPECT_TRUE(result.image.isNull());
+}
+
 } // namespace
