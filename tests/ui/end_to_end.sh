@@ -68,8 +68,11 @@ picture_region=721x175+5+21                    # the drawing surface
 start_gamatch() {
   QT_QPA_PLATFORM=xcb "$GAMATCH" "$@" 2>>gamatch.log &
   pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "template search" | head -n 1) ||
+  # The first window found; no pipe into head, which may close it on a
+  # writer still writing, a SIGPIPE that pipefail turns into a failure.
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "template search") ||
     fail "no gamatch window appeared"
+  wid=${wid%%$'\n'*}
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   # The form at its designed width, the large view beside it.
   [[ "$WIDTH" -gt 731 ]] || fail "window is $WIDTH wide, no room for the form's 731 and the large view"
@@ -83,12 +86,13 @@ start_gamatch() {
     local rows
     rows=$(convert start.png -crop "400x120+$((X + 300))+$Y" +repage -scale 1x120! -colorspace gray -depth 8 txt:- |
       awk -F'[,:() ]+' 'NR > 1 { print $2, $5 }')
-    local background
-    background=$(echo "$rows" | head -n 1 | cut -d' ' -f2)
+    local background=${rows%%$'\n'*}
+    background=${background#* }
     local top
     # Three such rows in a row: the menu bar's bottom edge is a single line.
+    # awk reads to the end, so that the echo never writes into a closed pipe.
     top=$(echo "$rows" | awk -v bg="$background" '{ d = $2 - bg; if (d < 0) d = -d;
-      if (d > 20) { if (++run == 1) first = $1; if (run == 3) { print first; exit } } else run = 0 }')
+      if (d > 20) { if (++run == 1) first = $1; if (run == 3 && !found) { print first; found = 1 } } else run = 0 }')
     if [[ -n "$top" ]]; then FORM_Y=$((top - 21)); break; fi
     sleep 0.2
   done
