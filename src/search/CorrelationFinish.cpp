@@ -36,8 +36,7 @@ constexpr long PopulationsPerFollowedCandidate = 10;
 // its true place, where at full resolution the sharp picture ranks that
 // place below many wrong ones (10th of 12 peaks for a held-out blurred coin):
 // each band's best distinct candidates on its own level, this many, are
-// finished whatever their rank at full resolution (within BlurCatchUp of
-// the best, as the others cannot overtake it).
+// finished whatever their rank at full resolution (PeaksToFinish).
 constexpr std::size_t LevelBestsFinished = 2;
 
 // A finished peak this close below a scale where the template's shrink
@@ -178,18 +177,14 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     // whole one's true place: by the same template that may overtake too.
     const std::optional<std::vector<double>> sameTemplate =
         components.matchBlur ? sameTemplateCorrelations(unfinished) : std::nullopt;
+    std::vector<std::size_t> levelBestPositions;
+    for (std::size_t position = 0; position < all.size(); ++position)
+        if (std::find(levelBests.begin(), levelBests.end(), peaks[all[position]].placement) != levelBests.end())
+            levelBestPositions.push_back(position);
     std::vector<std::size_t> finishedIndices;
-    for (const std::size_t position :
-         PeaksToFinish(distinctCorrelations, sameTemplate, {instanceCount, finishing, BlurCatchUp}))
+    for (const std::size_t position : PeaksToFinish(distinctCorrelations, sameTemplate,
+                                                    {instanceCount, finishing, BlurCatchUp}, levelBestPositions))
         finishedIndices.push_back(all[position]);
-    // The levels' best too, where they may still overtake the best.
-    for (std::size_t position = 0; position < all.size(); ++position) {
-        const std::size_t index = all[position];
-        if (distinctCorrelations[position] >= distinctCorrelations.front() - BlurCatchUp
-            && std::find(levelBests.begin(), levelBests.end(), peaks[index].placement) != levelBests.end()
-            && std::find(finishedIndices.begin(), finishedIndices.end(), index) == finishedIndices.end())
-            finishedIndices.push_back(index);
-    }
     std::vector<FinishedPeak> finishes;
     for (const std::size_t index : finishedIndices)
         finishes.push_back(finished(peaks[index]));

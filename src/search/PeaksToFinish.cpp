@@ -25,7 +25,7 @@ void addWithinCatchUp(const std::vector<std::size_t> &ranked, const std::vector<
 
 std::vector<std::size_t> PeaksToFinish(const std::vector<double> &correlations,
                                        const std::optional<std::vector<double>> &sameTemplate,
-                                       const FinishingRule &rule)
+                                       const FinishingRule &rule, const std::vector<std::size_t> &levelBests)
 {
     std::vector<std::size_t> finished;
     if (correlations.empty())
@@ -34,11 +34,16 @@ std::vector<std::size_t> PeaksToFinish(const std::vector<double> &correlations,
     std::iota(byCorrelation.begin(), byCorrelation.end(), 0);
     addWithinCatchUp(byCorrelation, correlations, static_cast<std::size_t>(std::max(rule.instances, 1)), rule,
                      finished);
-    if (!sameTemplate)
-        return finished;
-    std::vector<std::size_t> bySameTemplate = byCorrelation;
-    std::stable_sort(bySameTemplate.begin(), bySameTemplate.end(),
-                     [&](std::size_t a, std::size_t b) { return (*sameTemplate)[a] > (*sameTemplate)[b]; });
-    addWithinCatchUp(bySameTemplate, *sameTemplate, 0, rule, finished);
+    if (sameTemplate) {
+        std::vector<std::size_t> bySameTemplate = byCorrelation;
+        std::stable_sort(bySameTemplate.begin(), bySameTemplate.end(),
+                         [&](std::size_t a, std::size_t b) { return (*sameTemplate)[a] > (*sameTemplate)[b]; });
+        addWithinCatchUp(bySameTemplate, *sameTemplate, 0, rule, finished);
+    }
+    for (const std::size_t position : byCorrelation)
+        if (correlations[position] >= correlations.front() - rule.catchUp
+            && std::find(levelBests.begin(), levelBests.end(), position) != levelBests.end()
+            && std::find(finished.begin(), finished.end(), position) == finished.end())
+            finished.push_back(position);
     return finished;
 }

@@ -19,8 +19,11 @@ struct FinishingRule {
 // `correlations`: the distinct peaks' correlations, best first. Where their
 // scales shrink the template differently, `sameTemplate` holds their
 // correlations with one template (the most shrunk), which rank them
-// differently: the best of that ranking are finished too. The positions
-// finished, the best by correlation first.
+// differently: the best of that ranking are finished too. The peaks at
+// `levelBests` (positions: the best where their populations searched, on a
+// shrunk picture that a blurred template fits best at its true place) are
+// finished whatever their rank, within the catch-up of the best. The
+// positions finished, the best by correlation first.
 std::vector<std::size_t> PeaksToFinish(const std::vector<double> &correlations,
                                        const std::optional<std::vector<double>> &sameTemplate,
-                                       const FinishingRule &rule);
+                                       const FinishingRule &rule, const std::vector<std::size_t> &levelBests = {});

@@ -40,4 +40,24 @@ TEST(PeaksToFinish, FinishesThePeaksThatMayOvertakeTheBest)
         EXPECT_EQ(PeaksToFinish(c.correlations, c.sameTemplate, c.rule), c.finished) << c.name;
 }
 
+// The best on the shrunk pictures are finished whatever their rank at full
+// resolution, after the others, but only within the catch-up of the best.
+TEST(PeaksToFinish, FinishesTheLevelsBestWithinTheCatchUp)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::size_t> levelBests;
+        std::vector<std::size_t> finished;
+    };
+    const std::vector<double> correlations{0.99, 0.98, 0.97, 0.96, 0.90};
+    const Case cases[] = {
+        {"beyond the most", {3}, {0, 1, 3}},
+        {"already finished", {1}, {0, 1}},
+        {"too far below", {4}, {0, 1}},
+        {"in rank order", {4, 3, 2}, {0, 1, 2, 3}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PeaksToFinish(correlations, std::nullopt, {1, 2, 0.05}, c.levelBests), c.finished) << c.name;
+}
+
 } // namespace
