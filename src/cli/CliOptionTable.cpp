@@ -181,10 +181,11 @@ const CliOptionRow Rows[] = {
          "the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
          "--candidates 12 --occlusion --match-blur --stall 15\n"
          "--stop-fitness 1, and a restart for about 5,000 pixels of the\n"
-         "picture (8 to 200), which end early once the best answer so far\n"
-         "is at least 0.99 sure; the template's blown highlights and crushed\n"
-         "shadows (plateaus of pure white or black, if at most a quarter of\n"
-         "it) take no part"),
+         "picture (8 to 200; for one instance half as many again, for\n"
+         "several twice as many), which end early once the best answer so\n"
+         "far is at least 0.99 sure; the template's blown highlights and\n"
+         "crushed shadows (plateaus of pure white or black, if at most a\n"
+         "quarter of it) take no part"),
     flag("--all-restarts", setFlag<&CliOptions::allRestarts>,
          "with --robust: run every restart, even once the answer is sure"),
     option("--bits", "N", readWholes<&CliOptions::bits, 1, MaxBitsPerCoordinate>,

@@ -53,13 +53,15 @@ constexpr double ScreenedAngleSpanDeg = 90.0;
 constexpr int ScreenedPerBand = 32;
 
 // Otherwise, looking for one instance, the screen's spots join once the
-// populations have spent this share of the restarts without being sure:
-// an occluded template's true hill is narrow, and some runs' populations
-// never reach it, where the screen finds it among its best spots. Runs that
-// end sure sooner, most of them, never pay for the screen (on the training
-// sets 1 more right answer of 396, on the held-out sets 2 more of 264, for
-// 6 % more CPU over both, most of it on absent templates' runs).
-constexpr double ScreenedHalfWay = 0.5;
+// populations have spent a third of the restarts without being sure (half
+// the picture's base restarts, as the preset gives one instance half as
+// many again): an occluded template's true hill is narrow, and some runs'
+// populations never reach it, where the screen finds it among its best
+// spots. Runs that end sure sooner, most of them, never pay for the screen
+// (joining at half the base restarts: on the training sets 1 more right
+// answer of 396, on the held-out sets 2 more of 264, for 6 % more CPU over
+// both, most of it on absent templates' runs; at a quarter, the same).
+constexpr long RestartsOverScreenedPartWay = 3;
 
 // Below this scale the template is shrunk before it is placed
 // (TemplateShrinkForScale), which keeps a search there on a finer level of
@@ -164,8 +166,8 @@ TGenoTypeClass CorrelationStrategy::genoTypeClass()
     }
     const auto searched = std::count_if(candidates.begin(), candidates.end(),
                                         [](const Candidate &c) { return !c.screened; });
-    if (screensHalfWay() && !halfWayJoined && static_cast<double>(searched) >= ScreenedHalfWay * restarts)
-        screenHalfWay();
+    if (screensPartWay() && !partWayJoined && searched * RestartsOverScreenedPartWay >= restarts)
+        screenPartWay();
     const double populations = static_cast<double>(searched + 1);
     double mostBehind = -1.0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
@@ -194,7 +196,7 @@ void CorrelationStrategy::forget()
     // The screen's candidates stay: every run on these pictures would find the same.
     candidates = screenedAtStart ? screenedAtStart->candidates : std::vector<Candidate>{};
     goalAtFullResolution.reset();
-    halfWayJoined = false;
+    partWayJoined = false;
     found.clear();
     spotsFinishedEarly.clear();
 }
@@ -248,9 +250,9 @@ bool CorrelationStrategy::screensAtFirstPopulation() const
         && (poses.angleMaxDeg - poses.angleMinDeg > ScreenedAngleSpanDeg || instanceCount > 1);
 }
 
-bool CorrelationStrategy::screensHalfWay() const
+bool CorrelationStrategy::screensPartWay() const
 {
-    // A run without restarts has no half way.
+    // A run without restarts has no part way.
     return components.ringScreen && !screensAtFirstPopulation() && restarts > 0;
 }
 
@@ -280,16 +282,16 @@ void CorrelationStrategy::screenRings()
         *screenedAtStart = screenNow();
 }
 
-void CorrelationStrategy::screenHalfWay()
+void CorrelationStrategy::screenPartWay()
 {
-    halfWayJoined = true;
-    if (!screenedHalfWay) {
-        screenedHalfWay = screenNow();
+    partWayJoined = true;
+    if (!screenedPartWay) {
+        screenedPartWay = screenNow();
         return;
     }
     // Found by an earlier run on these pictures, and counted in this one too.
-    countEvaluations(screenedHalfWay->evaluations);
-    candidates.insert(candidates.end(), screenedHalfWay->candidates.begin(), screenedHalfWay->candidates.end());
+    countEvaluations(screenedPartWay->evaluations);
+    candidates.insert(candidates.end(), screenedPartWay->candidates.begin(), screenedPartWay->candidates.end());
 }
 
 bool CorrelationStrategy::answerSettled()

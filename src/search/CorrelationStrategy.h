@@ -88,14 +88,14 @@ private:
     void screenRings();
     // Whether the screen's placements join before the first population
     // (over a wide range of angles, or for several instances), or once the
-    // populations have spent ScreenedHalfWay of the restarts.
+    // populations have spent a third of the restarts.
     bool screensAtFirstPopulation() const;
-    bool screensHalfWay() const;
+    bool screensPartWay() const;
     // The screen's placements on each band's level, added to the
     // candidates, and what they cost, counted.
     Screened screenNow();
-    // The screen's placements join this run's candidates half way.
-    void screenHalfWay();
+    // The screen's placements join this run's candidates part way.
+    void screenPartWay();
     // Whether earlier populations ended near `placement` often enough that,
     // looking for several instances, a new one leaves it alone.
     bool visitedOften(const ContinuousPlacement &placement) const;
@@ -179,7 +179,7 @@ private:
     int templateWidth;
     int templateHeight;
     int templateSide;
-    // The configured restarts: the screen's half way is read from them.
+    // The configured restarts: the screen's part way is read from them.
     int restarts;
     CorrelationPyramid pyramid;
     // Its poses bound every refinement, the pyramid's and the blur's too.
@@ -196,10 +196,10 @@ private:
     // and whether this run counted its cost.
     std::optional<Screened> screenedAtStart;
     bool screenCounted = false;
-    // Where it joins half way: found when a run first gets there, and
+    // Where it joins part way: found when a run first gets there, and
     // whether it joined this run.
-    std::optional<Screened> screenedHalfWay;
-    bool halfWayJoined = false;
+    std::optional<Screened> screenedPartWay;
+    bool partWayJoined = false;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // What the last finish found, the answer first.

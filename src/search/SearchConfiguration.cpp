@@ -44,6 +44,18 @@ double poseRestartFactor(const PoseRange &poses)
     return std::clamp(turns * octaves, 1.0, MostPoseRestartFactor);
 }
 
+// One instance gets at least half as many restarts again as the picture's
+// base. A run spends them only while its answer is unsure, as a sure one
+// ends early: some populations reach an occluded template's narrow hill
+// only after the base restarts. On the benchmark and presence sets (seeds
+// 1 and 2) this gave 1 right answer more of 396 on the training sets and 4
+// of 396 on the held-out ones, none fewer, for 32 % more CPU by the sums
+// (38 % on the absent templates' runs, which spend them all). Twice the
+// base gave 8 more and one absent template believed, for 65 % more.
+// Several instances are not helped: their runs with more restarts found no
+// more copies.
+constexpr double OneInstanceRestartFactor = 1.5;
+
 std::string rangeText(const std::pair<double, double> &range)
 {
     char text[64];
@@ -140,11 +152,11 @@ void askForInstances(SearchConfiguration &configuration, int instances)
         configuration.restarts = std::min(MaxRestarts, configuration.restarts * InstanceRestartFactor);
 }
 
-void restartMoreOverWiderPoses(SearchConfiguration &configuration)
+void fitPresetRestarts(SearchConfiguration &configuration)
 {
-    if (configuration.poses == SearchedPoses)
-        return;
-    const double restarts = std::ceil(configuration.restarts * poseRestartFactor(configuration.poses));
+    const double poses = poseRestartFactor(configuration.poses);
+    const double factor = configuration.instances > 1 ? poses : std::max(poses, OneInstanceRestartFactor);
+    const double restarts = std::ceil(configuration.restarts * factor);
     configuration.restarts = std::min(MaxRestarts, static_cast<int>(restarts));
 }
 
@@ -171,7 +183,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     if (request.angleRange)
         std::tie(c.poses.angleMinDeg, c.poses.angleMaxDeg) = *request.angleRange;
     if (request.robust && !request.restarts)
-        restartMoreOverWiderPoses(c);
+        fitPresetRestarts(c);
     ResolvedSearch resolved{c, refusal(request, c)};
     return resolved;
 }

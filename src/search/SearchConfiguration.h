@@ -135,11 +135,13 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
 // Asks `configuration` for up to `instances` distinct placements, with the
 // more restarts that finding other copies takes.
 void askForInstances(SearchConfiguration &configuration, int instances);
-// The robust preset's restarts for its poses: wider poses than the standard
-// ones hold more wrong hills per true one, so up to four times as many
-// populations look (the range's 30-degree turns times its scale octaves).
-void restartMoreOverWiderPoses(SearchConfiguration &configuration);
+// The robust preset's restarts for its poses and instances, after
+// askForInstances: wider poses than the standard ones hold more wrong hills
+// per true one, so up to four times as many populations look (the range's
+// 30-degree turns times its scale octaves); one instance gets at least half
+// as many again, which only a run still unsure of its answer spends.
+void fitPresetRestarts(SearchConfiguration &configuration);
 
-// The preset for photographs on a picture of this size, as resolveSearch
-// makes it from a request for nothing but --robust.
+// The preset for photographs on a picture of this size, with the picture's
+// base restarts; resolveSearch then fits them to the request (fitPresetRestarts).
 SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight);

@@ -15,6 +15,6 @@ SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize pi
         configuration.correlation.candidates = 1;
     askForInstances(configuration, restarts ? settings.instances : 1);
     if (!settings.restarts)
-        restartMoreOverWiderPoses(configuration);
+        fitPresetRestarts(configuration);
     return configuration;
 }

@@ -12,7 +12,7 @@
 
 struct RobustSettings {
     CorrelationComponents parts = RobustSearch(1, 1).correlation;
-    // None: the preset's, by the picture's size and the poses.
+    // None: the preset's, by the picture's size, the poses and the instances.
     std::optional<int> restarts;
     int stallGenerations = RobustSearch(1, 1).run.stallGenerations;
     // Distinct placements to find, the answer first.

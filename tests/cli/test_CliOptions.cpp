@@ -320,15 +320,17 @@ TEST(CliOptionsTest, RobustIsThePresetForPhotographsAndEachComponentCanBeChanged
     // A photograph often holds a wrong placement above 0.99: only restarts end the run.
     EXPECT_EQ(preset.run.stopFitness, 1.0);
     EXPECT_EQ(parseCliOptions({"--robust", "--stop-fitness", "0.9"}).options.configuration(1, 1).run.stopFitness, 0.9);
-    // Restarts grow with the picture's area, within bounds.
-    EXPECT_EQ(robust.configuration(721, 175).restarts, 25);
-    EXPECT_EQ(robust.configuration(100, 100).restarts, 8);
-    EXPECT_EQ(robust.configuration(4000, 4000).restarts, 200);
+    // Restarts grow with the picture's area, within bounds (8 to 200), and
+    // one instance gets half as many again.
+    EXPECT_EQ(robust.configuration(721, 175).restarts, 38);
+    EXPECT_EQ(robust.configuration(100, 100).restarts, 12);
+    EXPECT_EQ(robust.configuration(4000, 4000).restarts, 300);
+    EXPECT_EQ(parseCliOptions({"--robust", "--instances", "2"}).options.configuration(721, 175).restarts, 50);
     EXPECT_EQ(preset.run.stallGenerations, 15);
     EXPECT_EQ(preset.run.generations, 100000);
     // Every face reads the same preset.
     EXPECT_EQ(preset.correlation.candidates, RobustSearch(1000, 800).correlation.candidates);
-    EXPECT_EQ(preset.restarts, RobustSearch(1000, 800).restarts);
+    EXPECT_EQ(preset.restarts, 3 * RobustSearch(1000, 800).restarts / 2);
 
     const CliOptions changed = parseCliOptions({"--robust", "--bits", "10", "--restarts", "2", "--stall", "9",
                                                 "--generations", "500", "--population", "30"})

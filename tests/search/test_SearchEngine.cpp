@@ -567,23 +567,32 @@ TEST(SearchEngineComponents, ARangeAcrossScaleOneSearchesEachBandOnItsOwnLevel)
 
 // Wider poses hold more wrong hills: the preset runs more populations for
 // them, at most four times as many, and never overrides restarts given.
-TEST(SearchEngineComponents, TheRobustPresetRunsMorePopulationsOverWiderPoses)
+// Wider poses get more populations, and one instance at least half as many
+// again as the picture's base (spent only while its answer is unsure);
+// several instances twice the base, times the poses' factor alone.
+TEST(SearchEngineComponents, TheRobustPresetFitsItsRestartsToThePosesAndInstances)
 {
     struct Case {
         const char *name;
         std::optional<std::pair<double, double>> scaleRange;
         std::optional<std::pair<double, double>> angleRange;
         std::optional<int> restarts;
+        int instances;
         double expectedFactor;
         bool factorOfPreset;
     };
     const Case cases[] = {
-        {"the standard poses", std::nullopt, std::nullopt, std::nullopt, 1.0, true},
-        {"the standard poses given", std::pair{1.0, 2.0}, std::pair{-15.0, 15.0}, std::nullopt, 1.0, true},
-        {"three times the turns", std::nullopt, std::pair{-45.0, 45.0}, std::nullopt, 3.0, true},
-        {"half the turns, twice the octaves", std::pair{0.5, 2.0}, std::pair{-7.5, 7.5}, std::nullopt, 1.0, true},
-        {"every turn, capped", std::nullopt, std::pair{-180.0, 180.0}, std::nullopt, 4.0, true},
-        {"restarts given", std::pair{0.5, 3.0}, std::pair{-180.0, 180.0}, 10, 10.0, false},
+        {"the standard poses", std::nullopt, std::nullopt, std::nullopt, 1, 1.5, true},
+        {"the standard poses given", std::pair{1.0, 2.0}, std::pair{-15.0, 15.0}, std::nullopt, 1, 1.5, true},
+        {"a third more turns", std::nullopt, std::pair{-20.0, 20.0}, std::nullopt, 1, 1.5, true},
+        {"three times the turns", std::nullopt, std::pair{-45.0, 45.0}, std::nullopt, 1, 3.0, true},
+        {"half the turns, twice the octaves", std::pair{0.5, 2.0}, std::pair{-7.5, 7.5}, std::nullopt, 1, 1.5, true},
+        {"every turn, capped", std::nullopt, std::pair{-180.0, 180.0}, std::nullopt, 1, 4.0, true},
+        {"restarts given", std::pair{0.5, 3.0}, std::pair{-180.0, 180.0}, 10, 1, 10.0, false},
+        {"four instances, the standard poses", std::nullopt, std::nullopt, std::nullopt, 4, 2.0, true},
+        {"four instances, a third more turns", std::nullopt, std::pair{-20.0, 20.0}, std::nullopt, 4, 8.0 / 3.0, true},
+        {"four instances, three times the turns", std::nullopt, std::pair{-45.0, 45.0}, std::nullopt, 4, 6.0, true},
+        {"four instances, restarts given", std::nullopt, std::nullopt, 10, 4, 20.0, false},
     };
     const int width = 721;
     const int height = 175;
@@ -595,6 +604,7 @@ TEST(SearchEngineComponents, TheRobustPresetRunsMorePopulationsOverWiderPoses)
         request.scaleRange = c.scaleRange;
         request.angleRange = c.angleRange;
         request.restarts = c.restarts;
+        request.instances = c.instances;
         if (c.restarts)
             request.stallGenerations = 15;
         const ResolvedSearch resolved = resolveSearch(request, width, height);
@@ -883,12 +893,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HardTemplateCase> &info) { return std::string(info.param.name); });
 
 // Some runs' populations never reach an occluded template's narrow true
-// hill. Once they have spent half the restarts unsure, the screen of ring
+// hill. Once they have spent a third of the restarts unsure, the screen of ring
 // profiles looks everywhere, and the run ends sure of the true place (an
 // occluded template of another benchmark set, made with its seed 6). An
 // engine that screened these pictures before keeps the screen's spots and
 // counts their cost again: its next run is the same as a fresh one.
-TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccludedTemplate)
+TEST(SearchEngineComponents, TheScreenJoinsPartWayWherePopulationsMissAnOccludedTemplate)
 {
     const QImage picture = benchmarkImage("pictures/chelsea.png");
     const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/chelsea_occluded.png"));
@@ -898,7 +908,7 @@ TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccluded
     EXPECT_GT(std::hypot(unscreened.answer.placement.x - truth.x, unscreened.answer.placement.y - truth.y), 10.0);
     int restartsAllowed = 0;
     const CountedRun screened = robustRunOf(picture, templ, {}, true, &restartsAllowed);
-    EXPECT_GE(screened.outcome.restartsRun, restartsAllowed / 2);
+    EXPECT_GE(screened.outcome.restartsRun, restartsAllowed / 3);
     EXPECT_TRUE(screened.outcome.answerSettled);
     expectFoundWithin(screened.answer.placement, truth, 1.5);
     ASSERT_TRUE(screened.answer.presence);
@@ -915,6 +925,26 @@ TEST(SearchEngineComponents, TheScreenJoinsHalfWayWherePopulationsMissAnOccluded
     EXPECT_EQ(again.evaluations, screened.evaluations);
     EXPECT_EQ(again.outcome.restartsRun, screened.outcome.restartsRun);
     EXPECT_EQ(again.answer.fitness, screened.answer.fitness);
+}
+
+// One instance gets half as many restarts again as the picture's base, and
+// only a run still unsure spends them: here the populations reach an
+// occluded, masked template (of another benchmark set, made with its seed
+// 5) only after the base restarts, and the run ends sure of it.
+TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
+{
+    const QImage picture = benchmarkImage("pictures/astronaut.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/astronaut_occluded_masked.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const int base = RobustSearch(picture.width(), picture.height()).restarts;
+    int restartsAllowed = 0;
+    const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed);
+    EXPECT_GT(restartsAllowed, base);
+    EXPECT_GT(run.outcome.restartsRun, base);
+    EXPECT_TRUE(run.outcome.answerSettled);
+    expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_GE(run.answer.presence->confidence, 0.99);
 }
 
 struct PopulationOnlyCase {

@@ -629,7 +629,10 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     window->resetSettingsAction->trigger();
     window->setRobustMode(true);
     EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
-    EXPECT_EQ(form().searchEngine().configuration().restarts, preset.restarts);
+    SearchRequest commandLine;
+    commandLine.robust = true;
+    EXPECT_EQ(form().searchEngine().configuration().restarts,
+              resolveSearch(commandLine, 721, 175).configuration.restarts);
     EXPECT_EQ(form().searchEngine().configuration().poses, SearchedPoses);
 }
 

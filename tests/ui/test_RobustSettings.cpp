@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -25,9 +26,11 @@ TEST(RobustSettingsTest, CandidatesAndInstancesCountOnlyWhereTheyCan)
                 EXPECT_EQ(restarting, restarts != 0);
                 EXPECT_EQ(configuration.correlation.candidates, pyramid && restarting ? 12 : 1);
                 EXPECT_EQ(configuration.instances, restarting ? instances : 1);
-                // More instances look with twice the restarts, as on the command line.
+                // More instances look with twice the restarts, as on the command
+                // line, and the preset gives one instance half as many again.
                 const int base = restarts.value_or(RobustSearch(721, 175).restarts);
-                EXPECT_EQ(configuration.restarts, instances > 1 ? 2 * base : base);
+                const int one = restarts ? base : static_cast<int>(std::ceil(1.5 * base));
+                EXPECT_EQ(configuration.restarts, instances > 1 ? 2 * base : one);
             }
 }
 
