@@ -96,6 +96,23 @@ QString presenceLabel(const Presence &presence)
         .arg(presence.confidence, 0, 'f', 2);
 }
 
+// "Restarts 6 of at most 38, LoopSize reached": how the last run of a
+// search that restarts spent them, in the command line's words. A run
+// that the LoopSize field cut short says so: its answer was judged on
+// fewer populations than the search allows, and a larger LoopSize searches on.
+QString restartsLabel(const SearchOutcome &outcome, const SearchConfiguration &configuration)
+{
+    QString label = QStringLiteral("Restarts %1 of at most %2").arg(outcome.restartsRun).arg(configuration.restarts);
+    if (outcome.answerSettled)
+        label += configuration.instances > 1 ? QStringLiteral(", then every instance asked for was present")
+                                             : QStringLiteral(", then the answer was sure");
+    else if (outcome.stopped)
+        label += QStringLiteral(", stopped");
+    else if (!outcome.stalled && !outcome.goalReached)
+        label += QStringLiteral(", LoopSize reached");
+    return label;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
@@ -245,10 +262,12 @@ void MainWindow::buildStatusBar()
 {
     seedStatus = new QLabel(this);
     generationStatus = new QLabel(this);
+    restartStatus = new QLabel(this);
     rateStatus = new QLabel(this);
     placementStatus = new QLabel(this);
     statusBar()->addWidget(seedStatus);
     statusBar()->addWidget(generationStatus);
+    statusBar()->addWidget(restartStatus);
     statusBar()->addWidget(rateStatus);
     statusBar()->addWidget(placementStatus, 1);
 }
@@ -313,6 +332,12 @@ void MainWindow::showStatus()
 {
     seedStatus->setText(QStringLiteral("Seed %1").arg(seedText(currentSeed)));
     generationStatus->setText(QStringLiteral("Generation %1").arg(form->generationCount()));
+    // Only once a run since the population began has ended: while one runs, the last is stale.
+    const bool restartsToShow = runs.generations > 0 && !form->isRunning()
+        && form->searchEngine().configuration().restartsAfterStalls();
+    restartStatus->setText(restartsToShow ? restartsLabel(runs.lastOutcome, form->searchEngine().configuration())
+                                          : QString());
+    restartStatus->setVisible(restartsToShow);
     rateStatus->setText(evaluationsPerSecond < 0.0
                             ? QStringLiteral("\u2013 evaluations/s")
                             : QStringLiteral("%1 evaluations/s").arg(qRound64(evaluationsPerSecond)));

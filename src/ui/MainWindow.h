@@ -85,6 +85,8 @@ public:
     LegendOverlay *legend;
     QLabel *seedStatus;
     QLabel *generationStatus;
+    // After a run that restarts: how many of its restarts it spent, and why it ended.
+    QLabel *restartStatus;
     QLabel *rateStatus;
     QLabel *placementStatus;
 

@@ -302,6 +302,35 @@ TEST_F(Shell, SavedImageAndTraceHoldTheSearchAsItStands)
     EXPECT_TRUE(message.contains("t.csv")) << message.toStdString();
 }
 
+// After a run that restarts the status bar says how many restarts it spent
+// and why it ended, as the command line does; a run that the LoopSize
+// field cut short says so, and the exact search shows nothing of restarts.
+TEST_F(Shell, TheStatusBarSaysHowARobustRunSpentItsRestarts)
+{
+    form().Execute();
+    EXPECT_FALSE(window->restartStatus->isVisibleTo(window.get()));
+    window->setRobustMode(true);
+    const int restarts = form().searchEngine().configuration().restarts;
+    EXPECT_FALSE(window->restartStatus->isVisibleTo(window.get())) << "nothing ran since the population began";
+    setLoopSize(30);
+    form().Execute();
+    EXPECT_TRUE(window->restartStatus->isVisibleTo(window.get()));
+    EXPECT_EQ(window->restartStatus->text(),
+              QStringLiteral("Restarts %1 of at most %2, LoopSize reached")
+                  .arg(form().lastRunOutcome().restartsRun)
+                  .arg(restarts));
+
+    setLoopSize(100000);
+    form().Execute();
+    const SearchOutcome &outcome = form().lastRunOutcome();
+    ASSERT_TRUE(outcome.stalled);
+    EXPECT_EQ(window->restartStatus->text(),
+              QStringLiteral("Restarts %1 of at most %2%3")
+                  .arg(outcome.restartsRun)
+                  .arg(restarts)
+                  .arg(outcome.answerSettled ? QStringLiteral(", then the answer was sure") : QString()));
+}
+
 // In Robust Mode the answer is finished from every restart: the blue
 // outline, "Max Fitness", the status bar and the saved trace's last line all
 // show that answer, not the last restart's elite.
