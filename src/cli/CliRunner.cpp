@@ -262,9 +262,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     // A run that restarts ends on its restarts; its generation limit is only a bound.
     if (search.configuration().restartsAfterStalls())
         std::fprintf(out, "restarts:     %d of at most %d%s\n", restartsMade, search.configuration().restarts,
-                     !record.answerSettled                   ? ""
-                     : search.configuration().instances > 1 ? ", then every instance asked for was present"
-                                                            : ", then the answer was sure");
+                     record.answerSettled ? endedSureWords(search.configuration().instances) : "");
     const std::vector<SearchAnswer> instances = search.instances();
     const std::optional<Presence> &presence = instances.front().presence;
     // A goal of 1 is no goal but a limit only a perfect match reaches (the

@@ -48,6 +48,11 @@ void addRestartsJson(QJsonObject &summary, const RestartsMade &restarts)
     summary["ended_sure"] = restarts.endedSure;
 }
 
+const char *endedSureWords(int instances)
+{
+    return instances > 1 ? ", then every instance asked for was present" : ", then the answer was sure";
+}
+
 void addPosesJson(QJsonObject &summary, const PoseRange &poses)
 {
     if (poses.scaleMin != SearchedPoses.scaleMin || poses.scaleMax != SearchedPoses.scaleMax)

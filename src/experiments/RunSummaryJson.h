@@ -31,6 +31,9 @@ struct RestartsMade {
     bool endedSure = false;
 };
 void addRestartsJson(QJsonObject &summary, const RestartsMade &restarts);
+// What follows the restarts made in a summary's text when the run ended
+// sure: the same words on the command line and in the window.
+const char *endedSureWords(int instances);
 
 // Adds the poses searched when they are not the default ones: scale_range
 // and angle_range, each [MIN, MAX], only the one that differs.

@@ -11,6 +11,7 @@
 #include "PlacementText.h"
 #include "PlacementGenome.h"
 #include "ResultDisplay.h"
+#include "RunSummaryJson.h"
 #include "SearchEngine.h"
 #include "SearchSettingsDialog.h"
 #include "SeedDialog.h"
@@ -104,8 +105,7 @@ QString restartsLabel(const SearchOutcome &outcome, const SearchConfiguration &c
 {
     QString label = QStringLiteral("Restarts %1 of at most %2").arg(outcome.restartsRun).arg(configuration.restarts);
     if (outcome.answerSettled)
-        label += configuration.instances > 1 ? QStringLiteral(", then every instance asked for was present")
-                                             : QStringLiteral(", then the answer was sure");
+        label += QString::fromUtf8(endedSureWords(configuration.instances));
     else if (outcome.stopped)
         label += QStringLiteral(", stopped");
     else if (!outcome.stalled && !outcome.goalReached)
