@@ -154,8 +154,8 @@ void askForInstances(SearchConfiguration &configuration, int instances)
 
 void fitPresetRestarts(SearchConfiguration &configuration)
 {
-    const double poses = poseRestartFactor(configuration.poses);
-    const double factor = configuration.instances > 1 ? poses : std::max(poses, OneInstanceRestartFactor);
+    const double forPoses = poseRestartFactor(configuration.poses);
+    const double factor = configuration.instances > 1 ? forPoses : std::max(forPoses, OneInstanceRestartFactor);
     const double restarts = std::ceil(configuration.restarts * factor);
     configuration.restarts = std::min(MaxRestarts, static_cast<int>(restarts));
 }
