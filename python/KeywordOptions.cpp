@@ -63,7 +63,8 @@ std::string argumentFor(const std::string &keyword, const py::handle &value, boo
         throw py::type_error(keyword + ": takes a value, not True or False");
     if (py::isinstance<py::str>(value))
         return option + "=" + value.cast<std::string>();
-    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+    // A pair as a tuple, a list or a NumPy array.
+    if (PySequence_Check(value.ptr()) != 0 && !py::isinstance<py::bytes>(value)) {
         std::string joined;
         for (const py::handle &item : value)
             joined += (joined.empty() ? "" : ",") + numberText(item, keyword);

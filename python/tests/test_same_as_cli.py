@@ -81,3 +81,13 @@ def test_a_view_searches_as_its_copy():
     assert gamatch.search(view, template, seed=9).json()["evaluations"] == \
         gamatch.search(np.ascontiguousarray(view), template, seed=9).json()["evaluations"]
     assert gamatch.find(view, template, seed=9) == gamatch.find(np.ascontiguousarray(view), template, seed=9)
+
+
+def test_numpy_numbers_are_the_numbers_they_hold():
+    picture = texture(90, 120, seed=8)
+    template = picture[20:52, 10:42]
+    plain = gamatch.search(picture, template, seed=9, robust=True, scale_range=(0.75, 1.5), population=40)
+    numpy = gamatch.search(picture, template, seed=np.uint32(9), robust=True, scale_range=np.array([0.75, 1.5]),
+                           population=np.int64(40))
+    assert numpy.instances == plain.instances
+    assert numpy.json()["scale_range"] == [0.75, 1.5]
