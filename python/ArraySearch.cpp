@@ -75,6 +75,9 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
     search.configure(options.configuration(picture.width(), picture.height()));
     RunConditions conditions;
     conditions.request = options.baseRequest();
+    conditions.truth = options.truth;
+    conditions.truthAbsent = options.truthAbsent;
+    conditions.tolerance = options.tolerance;
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
     ArrayRun observer(onMainThread());
     ArraySearchResult result;

@@ -11,12 +11,13 @@ namespace py = pybind11;
 namespace {
 
 // Files, outputs and batches have no meaning for arrays in memory and an
-// answer returned as a value.
+// answer returned as a value; a known placement to judge the answer against
+// has.
 constexpr std::string_view Keywords[] = {
     "population", "generations", "cross_rate", "mutation_rate", "stop_fitness", "stall",
     "seed",       "robust",      "all_restarts", "bits",        "fitness",      "mask",
     "refine",     "restarts",    "pyramid",    "instances",     "candidates",   "occlusion",
-    "scale_range", "angle_range", "match_blur",
+    "scale_range", "angle_range", "match_blur", "truth",     "tolerance",
 };
 
 std::string optionName(std::string_view keyword)

@@ -69,6 +69,9 @@ def test_a_keyword_not_taken_or_of_the_wrong_kind_is_a_type_error(keywords, mess
     ({"angle_range": (10, -10), "robust": True}, "angle_range: '10,-10' is not MIN,MAX"),
     ({"scale_range": (1, 3)}, "scale_range: the absolute difference searches"),
     ({"fitness": "sad", "robust": True}, "fitness sad: contradicts robust"),
+    ({"truth": "absent"}, "truth absent: needs the correlation"),
+    ({"tolerance": (2, 0.1, 3), "robust": True}, "tolerance: needs truth X,Y,SCALE,ANGLE"),
+    ({"truth": (1, 2, 3), "robust": True}, "truth: '1,2,3' is not X,Y,SCALE,ANGLE"),
     ({"population": [20, 50]}, "one value for each option"),
     ({"angle_range": "-15,15:-180,180", "robust": True}, "one value for each option"),
 ])

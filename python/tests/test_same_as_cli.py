@@ -6,7 +6,7 @@ import gamatch
 from conftest import texture
 
 # Timings differ between any two runs.
-TIMES = {"cpu_s", "wall_s"}
+TIMES = {"cpu_s", "wall_s", "found_cpu_s"}
 
 
 def colour(gray, channels, dtype, seed):
@@ -37,6 +37,9 @@ CASES = [
                        "scale_range": (0.8, 1.5), "angle_range": (-30, 30.5)}),
     (np.uint16, 4, 4, {"seed": 4, "fitness": "ncc", "mask": True, "refine": True, "cross_rate": 0.7,
                        "mutation_rate": 0.02, "stop_fitness": 0.995}),
+    # A known placement, judged within a tolerance, and a known absence.
+    (np.uint8, 1, 1, {"seed": 6, "robust": True, "truth": (50, 30, 1, 0), "tolerance": (2, 0.1, 3)}),
+    (np.uint8, 3, 1, {"seed": 8, "fitness": "ncc", "truth": "absent"}),
 ]
 
 
@@ -67,9 +70,13 @@ def test_same_seed_gives_the_command_lines_answer(run_cli, dtype, picture_channe
         k: v for k, v in expected.items() if k not in TIMES}
     assert result.seed == expected["seed"]
     assert result.evaluations == expected["evaluations"]
-    first = result.instances[0]
-    assert (first.x, first.y, first.scale, first.angle, first.fitness) == (
-        expected["x"], expected["y"], expected["scale"], expected["angle"], expected["fitness"])
+    listed = expected.get("instances", [expected])
+    assert len(result.instances) == len(listed)
+    for instance, wanted in zip(result.instances, listed):
+        assert (instance.x, instance.y, instance.centre_x, instance.centre_y, instance.scale, instance.angle,
+                instance.fitness, instance.present, instance.confidence) == (
+            wanted["x"], wanted["y"], wanted["centre_x"], wanted["centre_y"], wanted["scale"], wanted["angle"],
+            wanted["fitness"], wanted.get("present"), wanted.get("confidence"))
 
 
 def test_a_view_searches_as_its_copy():
