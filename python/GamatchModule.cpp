@@ -82,7 +82,7 @@ PYBIND11_MODULE(gamatch, module)
         .def_readonly("instances", &SearchResult::instances, "gamatch.Instance tuples, best first")
         .def_readonly("seed", &SearchResult::seed, "the seed; seed=this repeats the search")
         .def_readonly("evaluations", &SearchResult::evaluations, "fitness evaluations the search made")
-        .def_readonly("generations", &SearchResult::generations, "generations of the last population")
+        .def_readonly("generations", &SearchResult::generations, "generations run, by all its populations")
         .def_readonly("restarts", &SearchResult::restarts, "restarts made after stalls")
         .def(
             "json", [](const SearchResult &result) { return py::module_::import("json").attr("loads")(result.json); },
@@ -94,8 +94,7 @@ PYBIND11_MODULE(gamatch, module)
 
     const std::string options = "Options, as keywords named like gamatch-cli's options: " + keywordList() + ".";
     module.def("search", &search, py::arg("picture"), py::arg("template"),
-               ("search(picture, template, **options) -> SearchResult\n\n"
-                "Searches `picture` for `template`, NumPy arrays of uint8 or uint16, H x W gray or H x W x 3 (RGB) "
+               ("Searches `picture` for `template`, NumPy arrays of uint8 or uint16, H x W gray or H x W x 3 (RGB) "
                 "or x 4 (RGBA) colour. "
                 + options + " Raises TypeError for a bad array or keyword and ValueError for a refused value or "
                             "combination.")
@@ -106,8 +105,7 @@ PYBIND11_MODULE(gamatch, module)
             return search(picture, templ, options).instances;
         },
         py::arg("picture"), py::arg("template"),
-        ("find(picture, template, **options) -> list of Instance\n\n"
-         "The instances search() finds, best first. "
+        ("The gamatch.Instance tuples search() finds, best first. "
          + options)
             .c_str());
     module.def(
