@@ -96,3 +96,15 @@ def test_other_threads_run_during_a_search(picture):
         time.sleep(0.001)
     searcher.join()
     assert steps_during == 5
+
+
+def test_searches_on_several_threads_at_once_answer_as_one_by_one(picture):
+    from concurrent.futures import ThreadPoolExecutor
+
+    template = picture[30:62, 100:132]
+    seeds = range(1, 7)
+    alone = [gamatch.search(picture, template, robust=True, seed=seed) for seed in seeds]
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        together = list(pool.map(lambda seed: gamatch.search(picture, template, robust=True, seed=seed), seeds))
+    assert [r.instances for r in together] == [r.instances for r in alone]
+    assert [r.evaluations for r in together] == [r.evaluations for r in alone]
