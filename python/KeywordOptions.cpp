@@ -110,6 +110,9 @@ CliOptions searchOptions(const py::kwargs &keywords)
         const CliOptionRow *row = findCliOption(optionName(keyword));
         if (row == nullptr || std::find(std::begin(Keywords), std::end(Keywords), keyword) == std::end(Keywords))
             throw py::type_error("unexpected keyword argument '" + keyword + "'");
+        // None leaves an option at its default, as Python's own defaults do.
+        if (value.is_none())
+            continue;
         if (std::string argument = argumentFor(keyword, value, !row->takesValue()); !argument.empty())
             arguments.push_back(std::move(argument));
     }

@@ -15,7 +15,8 @@
 // --angle-range).
 std::span<const std::string_view> searchKeywords();
 
-// The options `keywords` ask for. Raises TypeError for a keyword not taken
+// The options `keywords` ask for; a keyword given None is left at its
+// default. Raises TypeError for a keyword not taken
 // or a value of the wrong kind (True or False for a flag; a number, a string
 // or a (MIN, MAX) pair otherwise) and ValueError, with the parser's reason
 // in the keywords' terms, for a value or a combination the command line

@@ -64,6 +64,14 @@ def test_the_seed_reported_repeats_the_search(picture):
     assert again.generations == first.generations
 
 
+def test_none_leaves_an_option_at_its_default(picture):
+    template = picture[40:72, 20:52]
+    given = gamatch.search(picture, template, seed=5, generations=None, instances=None, robust=None)
+    assert given.json() | {"cpu_s": 0, "wall_s": 0} == gamatch.search(picture, template, seed=5).json() | {
+        "cpu_s": 0, "wall_s": 0}
+    assert gamatch.search(picture, template, seed=None, generations=1).seed > 0
+
+
 def test_instances_are_plain_values(picture):
     found = gamatch.find(picture, picture[0:32, 0:32], seed=2, generations=10)[0]
     assert pickle.loads(pickle.dumps(found)) == found
