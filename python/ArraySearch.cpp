@@ -71,8 +71,6 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
 {
     warnAboutInputs(options, picture, templ);
     SearchEngine search;
-    search.setPictures(picture, templ);
-    search.configure(options.configuration(picture.width(), picture.height()));
     RunConditions conditions;
     conditions.request = options.baseRequest();
     conditions.truth = options.truth;
@@ -83,6 +81,8 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
     ArraySearchResult result;
     {
         const py::gil_scoped_release released;
+        search.setPictures(picture, templ);
+        search.configure(options.configuration(picture.width(), picture.height()));
         result.record = runSeed(search, {options.firstSetting(), seed}, conditions, &observer);
     }
     if (observer.interrupted())
