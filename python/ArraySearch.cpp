@@ -71,11 +71,7 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
 {
     warnAboutInputs(options, picture, templ);
     SearchEngine search;
-    RunConditions conditions;
-    conditions.request = options.baseRequest();
-    conditions.truth = options.truth;
-    conditions.truthAbsent = options.truthAbsent;
-    conditions.tolerance = options.tolerance;
+    const RunConditions conditions = options.runConditions();
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
     ArrayRun observer(onMainThread());
     ArraySearchResult result;

@@ -112,11 +112,7 @@ int CliRunner::exec()
     const SearchSettings &settings = search.configuration().run;
     ProgressLine progress(!options.quiet && onTerminal, settings.generations,
                           search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
-    RunConditions conditions;
-    conditions.request = options.baseRequest();
-    conditions.truth = options.truth;
-    conditions.truthAbsent = options.truthAbsent;
-    conditions.tolerance = options.tolerance;
+    const RunConditions conditions = options.runConditions();
     TracedRun traced(progress, trace.get());
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
