@@ -1,7 +1,7 @@
 """The worked example finds the benchmark's template where the benchmark put it."""
 import csv
-import importlib.util
 import os
+import runpy
 from pathlib import Path
 
 import pytest
@@ -11,11 +11,9 @@ BENCHMARK = SOURCE / "data" / "benchmark"
 
 
 def example():
+    """The example's main function, loaded as a file is run, without its command line."""
     pytest.importorskip("PIL")
-    spec = importlib.util.spec_from_file_location("find_in_photo", SOURCE / "examples" / "find_in_photo.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return runpy.run_path(str(SOURCE / "examples" / "find_in_photo.py"))["main"]
 
 
 def truth(case):
@@ -26,7 +24,7 @@ def truth(case):
 @pytest.mark.parametrize("case", ["coffee_bright", "chelsea_clean"])
 def test_example_prints_the_template_present_at_its_true_centre(capsys, case):
     known = truth(case)
-    example().main([BENCHMARK / known["picture"], BENCHMARK / known["template"]], seed=1)
+    example()([BENCHMARK / known["picture"], BENCHMARK / known["template"]], seed=1)
     lines = capsys.readouterr().out.splitlines()
     assert lines[0].startswith("seed 1 (repeat with seed=1)")
     verdict, _, place = lines[1].partition("; centre at ")
@@ -42,7 +40,7 @@ def test_example_reads_colour_and_alpha_photographs(tmp_path, capsys):
     picture.save(tmp_path / "picture.jpg", quality=95)
     piece = picture.crop((300, 100, 340, 140)).convert("LA")
     piece.save(tmp_path / "template.png")
-    example().main([tmp_path / "picture.jpg", tmp_path / "template.png", "2"], seed=2)
+    example()([tmp_path / "picture.jpg", tmp_path / "template.png", "2"], seed=2)
     lines = capsys.readouterr().out.splitlines()
     assert lines[1].startswith("1: present") and "centre at 320.0, 120.0" in lines[1]
     assert lines[2].startswith("2: ")
