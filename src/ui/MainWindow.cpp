@@ -121,7 +121,7 @@ MainWindow::MainWindow(QWidget *parent, std::optional<ClockSeed> seed)
     , templ(StoredTemplate())
 {
     form = new TForm1(this, seed);
-    form->robustConfiguration = [this](QSize picture) { return robustConfiguration(robustSettings, picture); };
+    form->robustRequest = [this] { return robustRequest(robustSettings); };
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     // The key the form's first population was drawn with.

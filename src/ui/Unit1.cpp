@@ -257,11 +257,15 @@ void TForm1::ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber)
 void TForm1::configureSearch()
 {
     const QSize picture = search->evaluator().FGrayPicture.size();
-    if (!robust)
+    if (!robust) {
         search->configure(ExactSearch);
-    else
-        search->configure(robustConfiguration ? robustConfiguration(picture)
-                                              : RobustSearch(picture.width(), picture.height()));
+        return;
+    }
+    SearchRequest request;
+    request.robust = true;
+    if (robustRequest)
+        request = robustRequest();
+    search->configure(resolveSearch(request, picture.width(), picture.height()).configuration);
 }
 
 void TForm1::SetRobust(bool on)

@@ -93,9 +93,8 @@ public:
     std::function<void()> onRestart;
     std::function<void()> onRunEnded;
     std::function<void()> onPopulationStarted;
-    // What Robust Mode searches with on a picture of the given size; unset,
-    // the preset (RobustSearch).
-    std::function<SearchConfiguration(QSize picture)> robustConfiguration;
+    // What Robust Mode asks resolveSearch for; unset, the preset alone (--robust).
+    std::function<SearchRequest()> robustRequest;
 
     // In the order of creation, which is also the stacking order of the
     // pictures, labels and the drawing surface.
