@@ -85,3 +85,18 @@ TEST(Legend, DrawsTheSamePixelsWhereverItIsPlaced)
     AddLegend(onPicture);
     EXPECT_EQ(onPicture.copy(LegendRect(onPicture.size())), alone);
 }
+
+TEST(Legend, GrowsWithALargeSavedPictureEachPixelASquare)
+{
+    QImage alone(LegendSize(), QImage::Format_RGB32);
+    {
+        QPainter canvas(&alone);
+        DrawLegend(canvas, QPoint(0, 0));
+    }
+    QImage large = grayPicture({3000, 2000});
+    AddLegend(large);
+    const QRect place = LegendRect(large.size(), 3);
+    EXPECT_EQ(place.size(), LegendSize() * 3);
+    EXPECT_EQ(large.width() - 1 - place.right(), 12);
+    EXPECT_EQ(large.copy(place), alone.scaled(alone.size() * 3));
+}
