@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "DrawingPace.h"
 #include "ImgHolder.h"
 #include "ParameterFields.h"
 #include "PlacementGenome.h"
@@ -66,10 +67,14 @@ public:
 
     void beforeGeneration(SearchSettings &settings) override
     {
-        // The fields set these; the configuration keeps its goal and stall.
-        settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
-        settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
-        settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
+        // The fields set these; the configuration keeps its goal and stall,
+        // and in Robust Mode its generations: its restarts end its runs.
+        if (fixedLimit > 0)
+            settings.generations = fixedLimit;
+        else if (!form.robust)
+            settings.generations = form.EditLoopSize->Tag;
+        settings.crossRate = form.crossRate();
+        settings.mutationRate = form.mutationRate();
     }
 
     bool afterGeneration(int, bool goalReached, const TPopulation &population) override
@@ -78,14 +83,20 @@ public:
             form.onGeneration(population);
         if (goalReached)
             return true;
-        // Counted, then shown at once: the labels and the drawing.
         ++form.LblGeneration->Tag;
+        // The exact search shows every generation at once; Robust Mode's
+        // thousands are shown as often as a person can follow.
+        if (form.robust && !pace.due())
+            return true;
         form.LblGeneration->setCaption(generationText(form.LblGeneration->Tag));
         form.LblGeneration->repaint();
         form.LblFitness->setCaption(fitnessText(population.Elite().Fitness(), 4));
         form.LblFitness->repaint();
         form.PaintBox1->repaint();
+        if (form.onShown)
+            form.onShown();
         QCoreApplication::processEvents();
+        pace.drawn();
         return true;
     }
 
@@ -98,6 +109,7 @@ public:
 private:
     TForm1 &form;
     int fixedLimit;
+    DrawingPace pace;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
@@ -218,8 +230,27 @@ void TForm1::StepOneGeneration()
     runGenerations(1);
 }
 
+double TForm1::crossRate() const
+{
+    return EditCrossRate->Tag / RateFieldScale;
+}
+
+double TForm1::mutationRate() const
+{
+    return EditMutationRate->Tag / RateFieldScale;
+}
+
+void TForm1::startAsNew()
+{
+    const std::array<std::uint32_t, 4> &key = search->clockKey();
+    search->reseedAsNew(key[0], key[1]);
+    Button2Click();
+}
+
 void TForm1::runGenerations(int fixedLimit)
 {
+    if (robust && fixedLimit == 0)
+        startAsNew();
     beginRun();
     WindowRun run(*this, fixedLimit);
     lastOutcome = search->run(search->configuration().run, run);
@@ -242,6 +273,14 @@ void TForm1::RequestStop()
 {
     if (running)
         search->requestStop();
+}
+
+void TForm1::closeAfterRun()
+{
+    if (running)
+        closeRequested = true;
+    else
+        window()->close();
 }
 
 void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
@@ -347,10 +386,11 @@ void TForm1::endRun()
     if (onRunEnded)
         onRunEnded();
 
-    // A close asked for during the run is carried out now.
+    // A close asked for during the run is carried out now, of the window
+    // the form is in (itself when alone).
     if (closeRequested) {
         closeRequested = false;
-        close();
+        window()->close();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "TraceWriter.h"
 #include "Unit1.h"
 #include "WindowSettings.h"
+#include "WindowStatus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +127,7 @@ public:
     }
 
 protected:
-    TForm1 &form() { return *window->form; }
+    TForm1 &form() { return *window->form(); }
     void setLoopSize(int generations) { form().EditLoopSize->Tag = generations; }
 
     // Sends a whole drag and drop of `path` at `position` in the window.
@@ -160,10 +161,10 @@ TEST_F(Shell, HoldsTheFormUnchangedWithTheLegendAndChartOutsideIt)
 {
     EXPECT_EQ(window->centralWidget(), &form());
     EXPECT_EQ(form().size(), QSize(731, 258));
-    EXPECT_EQ(window->legend->parentWidget(), window.get());
-    EXPECT_FALSE(form().isAncestorOf(window->legend));
-    EXPECT_EQ(window->dockWidgetArea(window->chartDock), Qt::BottomDockWidgetArea);
-    EXPECT_TRUE(window->chartDock->isVisible());
+    EXPECT_EQ(window->legend()->parentWidget(), window.get());
+    EXPECT_FALSE(form().isAncestorOf(window->legend()));
+    EXPECT_EQ(window->dockWidgetArea(window->chartDock()), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(window->chartDock()->isVisible());
     EXPECT_EQ(window->windowTitle(), form().windowTitle());
 }
 
@@ -180,12 +181,15 @@ TEST_F(Shell, FilesFromTheCommandLineAreOpenedTogether)
     EXPECT_EQ(evaluator.FGrayPicture.size(), picture.size());
     EXPECT_EQ(evaluator.Templates(0).size(), templ.size());
 
-    // Nothing given keeps what is searched; a file that cannot be read changes nothing.
+    // Nothing given keeps what is searched; a file that cannot be read keeps
+    // what it would have replaced, and the other is still opened.
     EXPECT_TRUE(window->openFiles({}, {}));
+    const QImage secondTemplate = patterned({60, 50}, 4);
     const QString message = messageBoxDuring(
-        [&] { EXPECT_FALSE(window->openFiles(files.filePath("missing.png"), writeImage("t2.png", picture))); });
+        [&] { EXPECT_FALSE(window->openFiles(files.filePath("missing.png"), writeImage("t2.png", secondTemplate))); });
     EXPECT_TRUE(message.contains("missing.png")) << message.toStdString();
-    EXPECT_EQ(form().searchEngine().evaluator().Templates(0).size(), templ.size());
+    EXPECT_EQ(form().searchEngine().evaluator().FGrayPicture.size(), picture.size());
+    EXPECT_EQ(form().searchEngine().evaluator().Templates(0).size(), secondTemplate.size());
 }
 
 TEST_F(Shell, OpeningAPictureAndATemplateSearchesThemWithANewPopulation)
@@ -303,28 +307,25 @@ TEST_F(Shell, SavedImageAndTraceHoldTheSearchAsItStands)
 }
 
 // After a run that restarts the status bar says how many restarts it spent
-// and why it ended, as the command line does; a run that the LoopSize
-// field cut short says so, and the exact search shows nothing of restarts.
+// and why it ended, as the command line does; a step cut short says so, and
+// the exact search shows nothing of restarts. LoopSize does not cut Robust
+// Mode short.
 TEST_F(Shell, TheStatusBarSaysHowARobustRunSpentItsRestarts)
 {
     form().Execute();
-    EXPECT_FALSE(window->restartStatus->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->status().restarts->isVisibleTo(window.get()));
     window->setRobustMode(true);
     const int restarts = form().searchEngine().configuration().restarts;
-    EXPECT_FALSE(window->restartStatus->isVisibleTo(window.get())) << "nothing ran since the population began";
-    setLoopSize(30);
-    form().Execute();
-    EXPECT_TRUE(window->restartStatus->isVisibleTo(window.get()));
-    EXPECT_EQ(window->restartStatus->text(),
-              QStringLiteral("Restarts %1 of at most %2, LoopSize reached")
-                  .arg(form().lastRunOutcome().restartsRun)
-                  .arg(restarts));
+    EXPECT_FALSE(window->status().restarts->isVisibleTo(window.get())) << "nothing ran since the population began";
+    form().StepOneGeneration();
+    EXPECT_TRUE(window->status().restarts->isVisibleTo(window.get()));
+    EXPECT_EQ(window->status().restarts->text(), QStringLiteral("Restarts 0 of at most %1, generations reached").arg(restarts));
 
-    setLoopSize(100000);
+    setLoopSize(30);
     form().Execute();
     const SearchOutcome &outcome = form().lastRunOutcome();
     ASSERT_TRUE(outcome.stalled);
-    EXPECT_EQ(window->restartStatus->text(),
+    EXPECT_EQ(window->status().restarts->text(),
               QStringLiteral("Restarts %1 of at most %2%3")
                   .arg(outcome.restartsRun)
                   .arg(restarts)
@@ -337,7 +338,7 @@ TEST_F(Shell, TheStatusBarSaysHowARobustRunSpentItsRestarts)
 TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
 {
     window->useSeed(ClockSeed{3, 0});
-    window->robustAction->trigger();
+    window->actions().robust->trigger();
     form().Execute();
     const SearchEngine &search = form().searchEngine();
     ASSERT_TRUE(search.finishedAnswer());
@@ -352,9 +353,9 @@ TEST_F(Shell, RobustModeShowsTheAnswerEverywhere)
 
     const double centreX = answer.placement.x + 16.0;
     const double centreY = answer.placement.y + 16.0;
-    EXPECT_TRUE(window->placementStatus->text().startsWith(
+    EXPECT_TRUE(window->status().placement->text().startsWith(
         QStringLiteral("Best: centre (%1, %2)").arg(centreX, 0, 'f', 1).arg(centreY, 0, 'f', 1)))
-        << window->placementStatus->text().toStdString();
+        << window->status().placement->text().toStdString();
 
     const QString tracePath = files.filePath("robust.csv");
     ASSERT_TRUE(window->saveTrace(tracePath));
@@ -399,9 +400,9 @@ TEST_F(Shell, LargeViewShowsThePictureWholeAndReportsAClickedOutline)
 {
     window->resize(1500, 900);
     ASSERT_TRUE(window->openPicture(writeImage("photo.png", patterned({1100, 800}, 4))));
-    PictureView *view = window->pictureView;
-    EXPECT_TRUE(window->pictureDock->isVisible());
-    EXPECT_EQ(window->dockWidgetArea(window->pictureDock), Qt::RightDockWidgetArea);
+    PictureView *view = window->pictureView();
+    EXPECT_TRUE(window->pictureDock()->isVisible());
+    EXPECT_EQ(window->dockWidgetArea(window->pictureDock()), Qt::RightDockWidgetArea);
     const QRectF shown(view->viewTransform().toView({0, 0}), view->viewTransform().toView({1100, 800}));
     EXPECT_TRUE(QRectF(view->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown)) << "the whole picture";
     EXPECT_GT(shown.width(), 500.0) << "far larger than in the form";
@@ -435,7 +436,7 @@ struct ExportCase {
 class ExportedResult : public Shell, public ::testing::WithParamInterface<ExportCase> {};
 
 // The window's run of a seed exports what the command line prints for it;
-// only the times differ. Robust Mode's loop is the LoopSize field's 300.
+// only the times differ. Robust Mode runs the command line's search to its end.
 TEST_P(ExportedResult, EqualsTheCommandLinesJsonForTheSameSeed)
 {
     const ExportCase &c = GetParam();
@@ -444,7 +445,7 @@ TEST_P(ExportedResult, EqualsTheCommandLinesJsonForTheSameSeed)
     startWindow(Seed);
     window->setRobustMode(c.robust);
     window->startFromSeed(ClockSeed{Seed, 0});
-    window->executeAction->trigger();
+    window->actions().execute->trigger();
     const QString path = files.filePath("result.json");
     ASSERT_TRUE(window->exportResult(path));
     QFile exported(path);
@@ -471,7 +472,7 @@ TEST_P(ExportedResult, EqualsTheCommandLinesJsonForTheSameSeed)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ExportedResult,
-    ::testing::Values(ExportCase{"Exact", false, {}}, ExportCase{"Robust", true, {"--robust", "--generations", "300"}}),
+    ::testing::Values(ExportCase{"Exact", false, {}}, ExportCase{"Robust", true, {"--robust"}}),
     [](const ::testing::TestParamInfo<ExportCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- settings
@@ -490,8 +491,8 @@ TEST_F(Shell, SettingsComeBackAtTheNextStartButTheFormsFieldsDoNot)
 {
     QSettings().clear();
     window->setRobustMode(true);
-    window->chartAction->trigger();
-    window->legendAction->trigger();
+    window->actions().chart->trigger();
+    window->actions().legend->trigger();
     window->resize(1234, 777);
     typeInto(form().EditPopSize, QStringLiteral("20"));
     typeInto(form().EditCrossRate, QStringLiteral("0.5"));
@@ -502,24 +503,24 @@ TEST_F(Shell, SettingsComeBackAtTheNextStartButTheFormsFieldsDoNot)
         dialog->selectFile(picturePath);
         static_cast<QDialog *>(dialog)->accept();
     });
-    window->openPictureAction->trigger();
+    window->actions().openPicture->trigger();
     ASSERT_TRUE(window->close());
 
     startWindow(SeedSlowSearch);
     window->restoreSettings();
     const WindowSettings restored = window->currentSettings();
-    EXPECT_TRUE(window->robustAction->isChecked());
+    EXPECT_TRUE(window->actions().robust->isChecked());
     EXPECT_TRUE(form().isRobust());
-    EXPECT_FALSE(window->chartDock->isVisible());
-    EXPECT_FALSE(window->legend->isVisible());
-    EXPECT_TRUE(window->pictureDock->isVisible());
+    EXPECT_FALSE(window->chartDock()->isVisible());
+    EXPECT_FALSE(window->legend()->isVisible());
+    EXPECT_TRUE(window->pictureDock()->isVisible());
     EXPECT_EQ(window->size(), QSize(1234, 777));
     EXPECT_EQ(QDir(restored.pictureFolder), QDir(files.path()));
     whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->directory(), QDir(files.path())) << "the open dialog starts where the last one ended";
         dialog->reject();
     });
-    window->openPictureAction->trigger();
+    window->actions().openPicture->trigger();
     // The form's fields start as designed.
     const std::pair<EditField *, const char *> fields[] = {
         {form().EditPopSize, "50"}, {form().EditLoopSize, "300"}, {form().EditCrossRate, "0.8"}, {form().EditMutationRate, "0.01"}};
@@ -528,12 +529,12 @@ TEST_F(Shell, SettingsComeBackAtTheNextStartButTheFormsFieldsDoNot)
     EXPECT_EQ(form().EditPopSize->Tag, 50);
     EXPECT_EQ(form().EditCrossRate->Tag, 80);
 
-    window->resetSettingsAction->trigger();
+    window->actions().resetSettings->trigger();
     const WindowSettings reset = window->currentSettings();
     EXPECT_FALSE(reset.robust);
     EXPECT_FALSE(form().isRobust());
     EXPECT_TRUE(reset.chartVisible && reset.legendVisible && reset.pictureViewVisible);
-    EXPECT_TRUE(window->chartDock->isVisible());
+    EXPECT_TRUE(window->chartDock()->isVisible());
     EXPECT_TRUE(reset.pictureFolder.isEmpty());
 }
 
@@ -621,7 +622,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         EXPECT_TRUE(ok->isEnabled());
         dialog->accept();
     });
-    window->searchSettingsAction->trigger();
+    window->actions().searchSettings->trigger();
     const SearchConfiguration &chosen = form().searchEngine().configuration();
     EXPECT_FALSE(chosen.correlation.cornerOcclusion);
     EXPECT_FALSE(chosen.correlation.pyramid);
@@ -634,14 +635,14 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     // A run with them works and finishes an answer, labelled with its
     // presence in the large view; other instances are drawn only where present.
     setLoopSize(30);
-    window->executeAction->trigger();
+    window->actions().execute->trigger();
     EXPECT_TRUE(form().searchEngine().finishedAnswer());
-    const std::vector<PlacementMark> &marks = window->pictureView->marks();
+    const std::vector<PlacementMark> &marks = window->pictureView()->marks();
     ASSERT_FALSE(marks.empty());
     EXPECT_TRUE(marks.front().label.contains(QStringLiteral("confidence"))) << marks.front().label.toStdString();
     for (const PlacementMark &mark : marks) {
         if (mark.name.startsWith(QStringLiteral("Instance"))) {
-            EXPECT_TRUE(mark.label.contains(QStringLiteral("present,"))) << mark.label.toStdString();
+            EXPECT_TRUE(mark.label.contains(QStringLiteral(" present "))) << mark.label.toStdString();
         }
     }
 
@@ -650,12 +651,12 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
         dialog->maskBox->setChecked(false);
         dialog->reject();
     });
-    window->searchSettingsAction->trigger();
+    window->actions().searchSettings->trigger();
     EXPECT_TRUE(form().searchEngine().configuration().correlation.mask);
     window->setRobustMode(false);
     EXPECT_TRUE(form().searchEngine().configuration().isExact());
 
-    window->resetSettingsAction->trigger();
+    window->actions().resetSettings->trigger();
     window->setRobustMode(true);
     EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
     SearchRequest commandLine;
@@ -689,8 +690,8 @@ TEST_F(Shell, TheKeyboardComesBackToTheWindowAfterEveryDialog)
         {"export", [] { whenDialogOpens<QFileDialog>([](QFileDialog *d) { d->reject(); }); }},
         {"shortcuts", [] { whenDialogOpens<QMessageBox>([](QMessageBox *d) { d->accept(); }); }},
     };
-    QAction *const actions[] = {window->seedAction, window->searchSettingsAction, window->openPictureAction,
-                                window->exportResultAction, window->shortcutsAction};
+    QAction *const actions[] = {window->actions().seed, window->actions().searchSettings, window->actions().openPicture,
+                                window->actions().exportResult, window->actions().shortcuts};
     for (std::size_t i = 0; i < std::size(dialogs); ++i) {
         dialogs[i].second();
         actions[i]->trigger();
@@ -707,15 +708,15 @@ TEST_F(Shell, StepMakesOneGenerationAndShowsItAsARunWould)
 {
     auto replay = replayedSearch(SeedSlowSearch);
     for (int generation = 1; generation <= 3; ++generation) {
-        window->stepAction->trigger();
+        window->actions().step->trigger();
         runGenerations(*replay, 1);
         EXPECT_EQ(stateOf(form().searchEngine()), stateOf(*replay));
         EXPECT_EQ(form().LblGeneration->text(), QString::asprintf("generation%03d", generation));
-        EXPECT_EQ(window->generationStatus->text(), QStringLiteral("Generation %1").arg(generation));
+        EXPECT_EQ(window->status().generation->text(), QStringLiteral("Generation %1").arg(generation));
     }
     EXPECT_EQ(window->history().records().size(), 4u);
-    EXPECT_TRUE(window->executeAction->isEnabled());
-    EXPECT_FALSE(window->stopAction->isEnabled());
+    EXPECT_TRUE(window->actions().execute->isEnabled());
+    EXPECT_FALSE(window->actions().stop->isEnabled());
 }
 
 TEST_F(Shell, RobustModeSearchesWithTheFineGenomeUntilItIsTurnedOff)
@@ -723,17 +724,17 @@ TEST_F(Shell, RobustModeSearchesWithTheFineGenomeUntilItIsTurnedOff)
     const auto isFine = [this] {
         return dynamic_cast<const FinePlacementGenome *>(&form().searchEngine().population().Elite()) != nullptr;
     };
-    window->robustAction->trigger();
-    ASSERT_TRUE(window->robustAction->isChecked());
+    window->actions().robust->trigger();
+    ASSERT_TRUE(window->actions().robust->isChecked());
     EXPECT_TRUE(isFine());
     EXPECT_EQ(form().LblGeneration->Tag, 0);
     setLoopSize(40);
     form().Button1->click();
     EXPECT_TRUE(isFine());
     EXPECT_GT(form().LblGeneration->Tag, 0);
-    EXPECT_TRUE(window->placementStatus->text().startsWith(QStringLiteral("Best: centre (")));
+    EXPECT_TRUE(window->status().placement->text().startsWith(QStringLiteral("Best: centre (")));
 
-    window->robustAction->trigger();
+    window->actions().robust->trigger();
     EXPECT_FALSE(isFine());
     EXPECT_EQ(form().searchEngine().population().Count(), 50);
 }
@@ -746,7 +747,7 @@ TEST_F(Shell, StopEndsTheRunAfterTheCurrentGeneration)
     form().onGeneration = [&, chain = form().onGeneration](const TPopulation &population) {
         chain(population);
         if (++shown == 7) {
-            stopEnabledDuringRun = window->stopAction->isEnabled();
+            stopEnabledDuringRun = window->actions().stop->isEnabled();
             QTest::keyClick(window.get(), Qt::Key_Escape);
         }
     };
@@ -788,9 +789,9 @@ TEST_P(CloseDuringARun, EndsTheWindowWhenTheRunEnds)
             window->close();
         visibleAfterRequest = window->isVisible();
         if (c.stopAfterClose)
-            window->stopAction->trigger();
+            window->actions().stop->trigger();
     };
-    window->executeAction->trigger();
+    window->actions().execute->trigger();
     EXPECT_TRUE(visibleAfterRequest);
     EXPECT_EQ(form().LblGeneration->Tag, c.expectedGenerations);
     EXPECT_FALSE(window->isVisible());
@@ -819,7 +820,7 @@ TEST(ShellStart, AWindowWithoutASeedIsSeededFromTheClock)
 {
     const std::uint32_t ticksBefore = TickCount();
     MainWindow window;
-    const std::array<std::uint32_t, 4> key = window.form->searchEngine().clockKey();
+    const std::array<std::uint32_t, 4> key = window.form()->searchEngine().clockKey();
     EXPECT_EQ(key[1], LocalDayNumber());
     EXPECT_LT(key[0] - ticksBefore, 600000u) << "ticks of the window's start";
     EXPECT_EQ(key[2], key[0]);
@@ -831,12 +832,12 @@ TEST(ShellStart, AWindowWithoutASeedIsSeededFromTheClock)
     replay.setPictures(StoredPicture(), StoredTemplate());
     replay.reseedWithClockKey(key[0], key[1]);
     replay.start(50);
-    EXPECT_EQ(stateOf(window.form->searchEngine()), stateOf(replay));
+    EXPECT_EQ(stateOf(window.form()->searchEngine()), stateOf(replay));
 }
 
 TEST_F(Shell, SeedDialogSetsTheSeedShownAndTheClockButtonOffersANumber)
 {
-    EXPECT_EQ(window->seedStatus->text(), QStringLiteral("Seed %1").arg(SeedSlowSearch));
+    EXPECT_EQ(window->status().seed->text(), QStringLiteral("Seed %1").arg(SeedSlowSearch));
     whenDialogOpens<SeedDialog>([](SeedDialog *dialog) {
         dialog->clockButton->click();
         EXPECT_TRUE(parseSeedText(dialog->seedField->text()).has_value());
@@ -845,13 +846,13 @@ TEST_F(Shell, SeedDialogSetsTheSeedShownAndTheClockButtonOffersANumber)
         dialog->seedField->setText(QStringLiteral("4000000000/45000"));
         dialog->okButton->click();
     });
-    window->seedAction->trigger();
+    window->actions().seed->trigger();
     EXPECT_EQ(window->seed(), (ClockSeed{4000000000u, 45000u}));
-    EXPECT_EQ(window->seedStatus->text(), QStringLiteral("Seed 4000000000/45000"));
+    EXPECT_EQ(window->status().seed->text(), QStringLiteral("Seed 4000000000/45000"));
     EXPECT_EQ(form().searchEngine().clockKey(), (std::array<std::uint32_t, 4>{4000000000u, 45000u, 4000000000u, 45000u}));
 
     whenDialogOpens<SeedDialog>([](SeedDialog *dialog) { dialog->reject(); });
-    window->seedAction->trigger();
+    window->actions().seed->trigger();
     EXPECT_EQ(window->seed(), (ClockSeed{4000000000u, 45000u}));
 }
 
@@ -864,11 +865,11 @@ TEST_F(Shell, TheSameSeedChosenTwiceGivesTheSameRun)
             dialog->seedField->setText(QStringLiteral("777"));
             dialog->okButton->click();
         });
-        window->seedAction->trigger();
-        window->executeAction->trigger();
+        window->actions().seed->trigger();
+        window->actions().execute->trigger();
         runs.push_back(window->history().records());
         // Something else in between, so the second seed has work to do.
-        window->stepAction->trigger();
+        window->actions().step->trigger();
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i)
@@ -892,7 +893,7 @@ TEST_F(Shell, ChartHoldsBestAndMeanOfEveryGenerationOfASeededRunAndClearsOnReset
 {
     setLoopSize(20);
     auto replay = replayedSearch(SeedSlowSearch);
-    window->executeAction->trigger();
+    window->actions().execute->trigger();
     const std::vector<GenerationRecord> &records = window->history().records();
     ASSERT_EQ(records.size(), 21u);
     for (int generation = 0; generation <= 20; ++generation) {
@@ -905,11 +906,11 @@ TEST_F(Shell, ChartHoldsBestAndMeanOfEveryGenerationOfASeededRunAndClearsOnReset
         EXPECT_EQ(records[generation].mean, sum / population.Count()) << generation;
         runGenerations(*replay, 1);
     }
-    EXPECT_TRUE(window->rateStatus->text().contains(QRegularExpression("^[0-9]+ evaluations/s$")))
-        << window->rateStatus->text().toStdString();
+    EXPECT_TRUE(window->status().rate->text().contains(QRegularExpression("^[0-9]+ evaluations/s$")))
+        << window->status().rate->text().toStdString();
 
     // The chart draws both lines in their colours.
-    const QImage chart = window->chart->grab().toImage();
+    const QImage chart = window->chart()->grab().toImage();
     int best = 0;
     int mean = 0;
     for (int y = 0; y < chart.height(); ++y) {
@@ -921,7 +922,7 @@ TEST_F(Shell, ChartHoldsBestAndMeanOfEveryGenerationOfASeededRunAndClearsOnReset
     EXPECT_GT(best, 100);
     EXPECT_GT(mean, 100);
 
-    window->resetAction->trigger();
+    window->actions().reset->trigger();
     EXPECT_EQ(window->history().records().size(), 1u);
 }
 
@@ -934,8 +935,8 @@ TEST_F(Shell, StatusShowsTheBestPlacementByItsCentreScaleAndSignedAngle)
         elite.FPosY = 20;
         elite.FScale = 1.5;
         elite.FAngle = angle;
-        window->form->onPopulationStarted(); // shows the status anew
-        EXPECT_EQ(window->placementStatus->text().toStdString(),
+        window->form()->onPopulationStarted(); // shows the status anew
+        EXPECT_EQ(window->status().placement->text().toStdString(),
                   QStringLiteral("Best: centre (116.0, 36.0), scale 1.500, angle %1\u00b0").arg(QLatin1String(shown)).toStdString());
     }
 }
@@ -946,7 +947,7 @@ TEST_F(Shell, LegendLiesOverThePictureCornerWithoutTouchingTheFormsPixels)
 {
     const QRect surface(form().PaintBox1->mapTo(window.get(), QPoint(0, 0)), form().PaintBox1->size());
     const QRect expected = LegendRect(surface.size()).translated(surface.topLeft());
-    EXPECT_EQ(window->legend->geometry(), expected);
+    EXPECT_EQ(window->legend()->geometry(), expected);
     EXPECT_EQ(QApplication::widgetAt(window->mapToGlobal(expected.center())), form().PaintBox1)
         << "the legend lets the mouse through";
 
@@ -956,7 +957,7 @@ TEST_F(Shell, LegendLiesOverThePictureCornerWithoutTouchingTheFormsPixels)
         DrawLegend(canvas, QPoint(0, 0));
     }
     // Over the picture after a generation repainted the surface at once.
-    window->stepAction->trigger();
+    window->actions().step->trigger();
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.copy(expected), legendAlone);
     // The surface itself still draws only the search.
@@ -964,8 +965,8 @@ TEST_F(Shell, LegendLiesOverThePictureCornerWithoutTouchingTheFormsPixels)
     const TEvalFitness &evaluator = form().searchEngine().evaluator();
     EXPECT_EQ(drawn, RenderSearchResult(evaluator.FGrayPicture, form().searchEngine().population(), TRect{0, 0, 32, 32}));
 
-    window->legendAction->trigger();
-    EXPECT_FALSE(window->legend->isVisible());
+    window->actions().legend->trigger();
+    EXPECT_FALSE(window->legend()->isVisible());
 }
 
 } // namespace
