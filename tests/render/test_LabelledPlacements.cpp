@@ -8,14 +8,19 @@
 
 namespace {
 
-// White is the labels' ink only: the picture is gray and the outlines blue.
-int whitePixels(const QImage &image)
+int pixelsOf(const QImage &image, QRgb colour)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == qRgb(255, 255, 255);
+            count += image.pixel(x, y) == colour;
     return count;
+}
+
+// White is the labels' ink only: the picture is gray and the outlines blue.
+int whitePixels(const QImage &image)
+{
+    return pixelsOf(image, qRgb(255, 255, 255));
 }
 
 int labelInkAt(double x, double y, int scale = 1)
@@ -29,14 +34,6 @@ int labelInkAt(double x, double y, int scale = 1)
     return whitePixels(image);
 }
 
-int bluePixels(const QImage &image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == qRgb(0, 0, 255);
-    return count;
-}
 
 TEST(LabelledPlacements, ALabelNearTheRightEdgeIsWrittenWhole)
 {
@@ -70,7 +67,7 @@ TEST(LabelledPlacements, GrowWithTheSavedPicture)
         DrawLabelledPlacements(canvas, TRect{0, 0, 32, 32}, {{{100.0 * scale, 100.0 * scale, 2.0 * scale, 0.0}, ""}},
                                SavedDrawingScale(size));
         canvas.end();
-        return bluePixels(image);
+        return pixelsOf(image, qRgb(0, 0, 255));
     };
     const int one = outlinePixels({1000, 1000}, 1.0);
     ASSERT_GT(one, 4 * 64);

@@ -67,22 +67,6 @@ void whenDialogOpens(std::function<void(D *)> act)
     });
 }
 
-// The text of the message box that `action` opens, which is closed at once;
-// empty when none opens.
-QString messageBoxDuring(const std::function<void()> &action)
-{
-    auto text = std::make_shared<QString>();
-    QTimer::singleShot(0, [text] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
-    action();
-    QApplication::processEvents();
-    return *text;
-}
-
 QImage patterned(QSize size, int seed)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -26,22 +26,6 @@
 
 namespace {
 
-// The text of the message box that `action` opens, which is closed at once;
-// empty when none opens.
-QString messageBoxDuring(const std::function<void()> &action)
-{
-    auto text = std::make_shared<QString>();
-    QTimer::singleShot(0, [text] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->accept();
-        }
-    });
-    action();
-    QApplication::processEvents();
-    return *text;
-}
-
 // When the file dialog opens, calls act with it.
 void whenFileDialogOpens(std::function<void(QFileDialog *)> act)
 {
