@@ -10,13 +10,14 @@ constexpr qint64 SearchPerDrawing = 9;
 
 } // namespace
 
+void DrawingPace::start()
+{
+    clock.start();
+    nextNs = NanosecondsPerSecond / MostPerSecond;
+}
+
 bool DrawingPace::due()
 {
-    if (!clock.isValid()) {
-        clock.start();
-        drawingStartNs = 0;
-        return true;
-    }
     const qint64 now = clock.nsecsElapsed();
     if (now < nextNs)
         return false;

@@ -10,7 +10,10 @@ class DrawingPace {
 public:
     static constexpr int MostPerSecond = 30;
 
-    // Whether to draw now; the first call always is.
+    // The run begins, shown as it starts: the first drawing is due a
+    // thirtieth of a second later.
+    void start();
+    // Whether to draw now.
     bool due();
     // The drawing begun when due() said so has ended.
     void drawn();

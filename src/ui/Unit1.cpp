@@ -63,6 +63,7 @@ public:
         : form(form)
         , fixedLimit(fixedLimit)
     {
+        pace.start();
     }
 
     void beforeGeneration(SearchSettings &settings) override
@@ -96,7 +97,8 @@ public:
         if (form.onShown)
             form.onShown();
         QCoreApplication::processEvents();
-        pace.drawn();
+        if (form.robust)
+            pace.drawn();
         return true;
     }
 
@@ -244,7 +246,11 @@ void TForm1::startAsNew()
 {
     const std::array<std::uint32_t, 4> &key = search->clockKey();
     search->reseedAsNew(key[0], key[1]);
-    Button2Click();
+    // As a reset, but not drawn: the run draws it soon.
+    search->start(EditPopSize->Tag);
+    LblGeneration->Tag = 0;
+    if (onPopulationStarted)
+        onPopulationStarted();
 }
 
 void TForm1::runGenerations(int fixedLimit)
