@@ -105,6 +105,7 @@ void MainWindow::connectForm()
 {
     searchForm->onRunStarted = [this] {
         setRunning(true);
+        restartsThisRun = 0;
         runClock.start(searchForm->searchEngine().evaluations());
     };
     // Every generation is recorded; the chart, the status and the view follow the form's drawing.
@@ -115,7 +116,10 @@ void MainWindow::connectForm()
         showStatus();
         showSearchInView();
     };
-    searchForm->onRestart = [this] { fitness.addRestart(); };
+    searchForm->onRestart = [this] {
+        fitness.addRestart();
+        ++restartsThisRun;
+    };
     searchForm->onRunEnded = [this] {
         const SearchEngine &search = searchForm->searchEngine();
         runClock.sample(search.evaluations());
@@ -152,7 +156,7 @@ void MainWindow::setRunning(bool running)
 
 void MainWindow::showStatus()
 {
-    statusLabels->show(*searchForm, runs, currentSeed, runClock.evaluationsPerSecond());
+    statusLabels->show(*searchForm, runs, currentSeed, runClock.evaluationsPerSecond(), restartsThisRun);
 }
 
 void MainWindow::showSearchInView()

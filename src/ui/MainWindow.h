@@ -144,6 +144,7 @@ private:
     QString outputFolder;
     RobustSettings robustSettings;
     RunClock runClock;
+    int restartsThisRun = 0;
     WindowRuns runs;
     std::unique_ptr<NativeWindowWatch> nativeWatch;
 };

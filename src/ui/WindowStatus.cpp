@@ -48,14 +48,20 @@ WindowStatus::WindowStatus(QStatusBar *bar)
     bar->addWidget(placement, 1);
 }
 
-void WindowStatus::show(const TForm1 &form, const WindowRuns &runs, ClockSeed seedShown, double rateShown)
+void WindowStatus::show(const TForm1 &form, const WindowRuns &runs, ClockSeed seedShown, double rateShown,
+                        int restartsSoFar)
 {
     const SearchEngine &search = form.searchEngine();
     seed->setText(QStringLiteral("Seed %1").arg(seedText(seedShown)));
     generation->setText(QStringLiteral("Generation %1").arg(form.generationCount()));
-    // Only once a run since the population began has ended: while one runs, the last is stale.
-    const bool restartsToShow = runs.generations > 0 && !form.isRunning() && search.configuration().restartsAfterStalls();
-    restarts->setText(restartsToShow ? restartsLabel(runs.lastOutcome, search.configuration()) : QString());
+    // How the last run ended only once one since the population began has.
+    const SearchConfiguration &configuration = search.configuration();
+    const bool ended = runs.generations > 0 && !form.isRunning();
+    const bool restartsToShow = configuration.restartsAfterStalls() && (ended || form.isRunning());
+    if (form.isRunning())
+        restarts->setText(QStringLiteral("Restart %1 of at most %2").arg(restartsSoFar).arg(configuration.restarts));
+    else
+        restarts->setText(restartsToShow ? restartsLabel(runs.lastOutcome, configuration) : QString());
     restarts->setVisible(restartsToShow);
     rate->setText(rateShown < 0.0 ? QStringLiteral("\u2013 evaluations/s")
                                   : QStringLiteral("%1 evaluations/s").arg(qRound64(rateShown)));

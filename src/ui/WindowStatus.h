@@ -21,11 +21,13 @@ public:
     explicit WindowStatus(QStatusBar *bar);
 
     // Shows the form's search as it stands; `rate` below 0 is none yet.
-    void show(const TForm1 &form, const WindowRuns &runs, ClockSeed seed, double rate);
+    // `restartsSoFar` are the restarts the run going on has made.
+    void show(const TForm1 &form, const WindowRuns &runs, ClockSeed seed, double rate, int restartsSoFar);
 
     QLabel *seed;
     QLabel *generation;
-    // After a run that restarts: how many of its restarts it spent, and why it ended.
+    // In a search that restarts: during a run how many it has made of the
+    // most it makes, after it how many it spent and why it ended.
     QLabel *restarts;
     QLabel *rate;
     QLabel *placement;
