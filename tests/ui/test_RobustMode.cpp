@@ -8,11 +8,13 @@
 #include "SearchSettingsDialog.h"
 #include "SeededWindowTest.h"
 #include "Unit1.h"
+#include "WindowStatus.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -159,6 +161,24 @@ TEST_F(RobustMode, ExportEqualsTheCommandLinesJsonWithInstancesAndGrayNotes)
     ASSERT_TRUE(fromCli.contains(QStringLiteral("picture_gray")));
     ASSERT_TRUE(fromCli.contains(QStringLiteral("template_gray")));
     EXPECT_EQ(fromWindow, fromCli) << QJsonDocument(fromWindow).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// Esc ends a Robust Mode run after its current generation, and every face
+// of the window says the run was stopped.
+TEST_F(RobustMode, StopEndsTheRunAndTheExportSaysSo)
+{
+    int generations = 0;
+    form().onGeneration = [&, chain = form().onGeneration](const TPopulation &population) {
+        chain(population);
+        if (++generations == 40)
+            window->actions().stop->trigger();
+    };
+    window->actions().execute->trigger();
+    EXPECT_TRUE(form().lastRunOutcome().stopped);
+    EXPECT_EQ(form().lastRunOutcome().generationsRun, 40);
+    EXPECT_TRUE(window->result()[QStringLiteral("interrupted")].toBool());
+    EXPECT_TRUE(window->status().restarts->text().endsWith(QStringLiteral(", stopped")))
+        << window->status().restarts->text().toStdString();
 }
 
 } // namespace
