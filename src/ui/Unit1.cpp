@@ -123,6 +123,18 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
     font.setPixelSize(FontPixelSize);
     setFont(font);
 
+    createControls();
+    bindHandlers();
+
+    setFixedSize(ClientSize);
+    move(DesignedPosition);
+
+    Form1 = this;
+    FormCreate();
+}
+
+void TForm1::createControls()
+{
     Image2 = new PictureControl(this);
     place(Image2, 0, 216);
     Image2->setPicture(StoredTemplate());
@@ -170,7 +182,10 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
     EditCrossRate = editField("0.8", 80, 576, 216);
     Label6 = label("MutationRate", 648, 200);
     EditMutationRate = editField("0.01", 1, 648, 216);
+}
 
+void TForm1::bindHandlers()
+{
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     EditPopSize->onExit = [this](EditField *sender) { EditPopSizeExit(sender); };
@@ -186,12 +201,6 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
         control->raise();
     for (std::size_t i = 1; i < std::size(topControls); ++i)
         setTabOrder(topControls[i - 1], topControls[i]);
-
-    setFixedSize(ClientSize);
-    move(DesignedPosition);
-
-    Form1 = this;
-    FormCreate();
 }
 
 TForm1::~TForm1()

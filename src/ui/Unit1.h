@@ -142,6 +142,10 @@ private:
     // A run; with a fixedLimit above 0 that many generations at most instead
     // of EditLoopSize's working value.
     void runGenerations(int fixedLimit);
+    // Every control in the order of creation, with its designed place, size and text.
+    void createControls();
+    // The buttons' and fields' handlers, the stacking order and the tab order.
+    void bindHandlers();
     // Robust Mode's start of a run: the population a new engine of the last
     // seed makes, as a reset shows it.
     void startAsNew();
