@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -150,6 +151,16 @@ TEST_F(RobustMode, ExportEqualsTheCommandLinesJsonWithInstancesAndGrayNotes)
     window->actions().execute->trigger();
 
     EXPECT_EQ(window->suggestedResultName(), QStringLiteral("colours.json"));
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->selectedFiles();
+        dialog->reject();
+    });
+    window->actions().exportResult->trigger();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered.front().endsWith(QStringLiteral("/colours.json"))) << offered.front().toStdString();
     const QString exported = files.filePath("colours.json");
     ASSERT_TRUE(window->exportResult(exported));
     QFile file(exported);
