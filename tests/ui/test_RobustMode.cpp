@@ -1,25 +1,9 @@
 // Robust Mode as a person exploring photographs uses it and then repeats
 // the search from a script: every run of a seed is the command line's run of
 // it, whatever came before, and Export Result writes what --json prints.
-#include "MainWindow.h"
+#include "ShellTest.h"
 
-#include "QtTestSupport.h"
-#include "SearchEngine.h"
-#include "SearchSettingsDialog.h"
-#include "SeededWindowTest.h"
-#include "Unit1.h"
-#include "WindowStatus.h"
-
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
 #include <QProcess>
-#include <QSpinBox>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -68,26 +52,13 @@ QImage colourPattern(QSize size)
     return image;
 }
 
-class RobustMode : public ::testing::Test {
+class RobustMode : public Shell {
 protected:
     void SetUp() override
     {
-        StartSeededWindow(window, 7);
+        startWindow(7);
         window->setRobustMode(true);
     }
-
-    void TearDown() override
-    {
-        window.reset();
-        qtWarnings().removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
-        qtWarnings().removeAll(QStringLiteral("This plugin does not support raise()"));
-        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
-    }
-
-    TForm1 &form() { return *window->form(); }
-
-    std::unique_ptr<MainWindow> window;
-    QTemporaryDir files;
 };
 
 struct Step {

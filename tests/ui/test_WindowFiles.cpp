@@ -1,63 +1,20 @@
 // The window and the files it is given: nothing blocks its thread, a path
 // typed into the dialog teaches it that path's folder, and a settings file
 // it cannot write is said.
-#include "MainWindow.h"
-
-#include "QtTestSupport.h"
-#include "SeededWindowTest.h"
-#include "Unit1.h"
-#include "WindowSettings.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <gtest/gtest.h>
+#include "ShellTest.h"
 
 #include <sys/stat.h>
 
-#include <functional>
-#include <memory>
-
 namespace {
 
-// When the file dialog opens, calls act with it.
-void whenFileDialogOpens(std::function<void(QFileDialog *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no file dialog is open";
-        act(dialog);
-    });
-}
-
-class WindowFiles : public ::testing::Test {
+class WindowFiles : public Shell {
 protected:
-    void SetUp() override { StartSeededWindow(window, SeedSlowSearch); }
-
-    void TearDown() override
-    {
-        window.reset();
-        for (const char *known : {"This plugin does not support propagateSizeHints()",
-                                  "This plugin does not support raise()"})
-            qtWarnings().removeAll(QString::fromLatin1(known));
-        EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join(QLatin1Char('\n')).toStdString();
-    }
-
     QString fifo(const QString &name)
     {
         const QString path = files.filePath(name);
         EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         return path;
     }
-
-    std::unique_ptr<MainWindow> window;
-    QTemporaryDir files;
 };
 
 // Opening a FIFO would wait for a writer on the window's own thread.
@@ -84,7 +41,7 @@ TEST_F(WindowFiles, TheOpenDialogDoesNotFillInARememberedFifo)
     settings.pictureFolder = fifo(QStringLiteral("was-a-folder"));
     window->applySettings(settings);
     QStringList offered;
-    whenFileDialogOpens([&](QFileDialog *dialog) {
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
         offered = dialog->selectedFiles();
         dialog->reject();
     });
@@ -104,7 +61,7 @@ TEST_F(WindowFiles, ATypedPathTeachesItsOwnFolder)
     WindowSettings settings = window->currentSettings();
     settings.pictureFolder = files.path();
     window->applySettings(settings);
-    whenFileDialogOpens([&](QFileDialog *dialog) {
+    whenDialogOpens<QFileDialog>([&](QFileDialog *dialog) {
         EXPECT_EQ(QDir(dialog->directory()), QDir(files.path()));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
