@@ -32,15 +32,19 @@ QJsonObject withoutTimes(QJsonObject summary)
     return summary;
 }
 
-// The search settings dialog, when it opens, gets `instances` and is accepted.
-void chooseInstancesInTheDialog(int instances)
+// Search Settings, chosen in the dialog as a person would.
+void chooseInTheDialog(MainWindow &window, std::function<void(SearchSettingsDialog *)> choose)
 {
-    QTimer::singleShot(0, [instances] {
-        auto *dialog = dynamic_cast<SearchSettingsDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->instancesField->setValue(instances);
+    whenDialogOpens<SearchSettingsDialog>([choose](SearchSettingsDialog *dialog) {
+        choose(dialog);
         dialog->accept();
     });
+    window.actions().searchSettings->trigger();
+}
+
+void chooseInstancesInTheDialog(MainWindow &window, int instances)
+{
+    chooseInTheDialog(window, [instances](SearchSettingsDialog *dialog) { dialog->instancesField->setValue(instances); });
 }
 
 QImage colourPattern(QSize size)
@@ -82,19 +86,23 @@ TEST_F(RobustMode, EveryRunEqualsTheCommandLinesRunOfItsSeed)
         // LoopSize is the exact search's: it cuts nothing short here.
         {"AfterASmallLoopSize", [](MainWindow &w) { w.form()->EditLoopSize->Tag = 3; }, seven},
         {"AfterASeedChange", [](MainWindow &w) { w.useSeed(ClockSeed{3, 0}); }, three},
-        {"AfterAnInstancesChange",
-         [](MainWindow &w) {
-             chooseInstancesInTheDialog(3);
-             w.actions().searchSettings->trigger();
-         },
+        {"AfterAnInstancesChange", [](MainWindow &w) { chooseInstancesInTheDialog(w, 3); },
          three + QStringList{"--instances", "3"}},
+        {"AfterAPoseChange",
+         [](MainWindow &w) {
+             chooseInTheDialog(w, [](SearchSettingsDialog *dialog) {
+                 dialog->angleMinField->setValue(-90.0);
+                 dialog->angleMaxField->setValue(90.0);
+             });
+         },
+         three + QStringList{"--instances", "3", "--angle-range", "-90,90"}},
         {"AfterLeavingRobustModeAndComingBack",
          [](MainWindow &w) {
              w.setRobustMode(false);
              w.form()->Execute();
              w.setRobustMode(true);
          },
-         three + QStringList{"--instances", "3"}},
+         three + QStringList{"--instances", "3", "--angle-range", "-90,90"}},
     };
     for (const Step &step : steps) {
         step.act(*window);
@@ -116,8 +124,7 @@ TEST_F(RobustMode, ExportEqualsTheCommandLinesJsonWithInstancesAndGrayNotes)
     ASSERT_TRUE(picture.save(picturePath));
     ASSERT_TRUE(picture.copy(60, 40, 28, 24).save(templatePath));
     ASSERT_TRUE(window->openFiles(picturePath, templatePath));
-    chooseInstancesInTheDialog(2);
-    window->actions().searchSettings->trigger();
+    chooseInstancesInTheDialog(*window, 2);
     window->startFromSeed(ClockSeed{5, 0});
     window->actions().execute->trigger();
 
