@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include "AnswerLabels.h"
 #include "BatchRunner.h"
 #include "ImageFile.h"
 #include "ImgHolder.h"
@@ -210,24 +211,9 @@ bool CliRunner::writeAnnotation()
 
 std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
 {
-    const std::vector<SearchAnswer> instances = search.instances();
-    auto label = [](const SearchAnswer &answer, const std::string &number) {
-        if (!answer.presence)
-            return number;
-        char confidence[16];
-        std::snprintf(confidence, sizeof confidence, "%.2f", answer.presence->confidence);
-        return number + (answer.presence->present ? "present " : "absent ") + confidence;
-    };
-    // Without --instances the answer alone, as it always was drawn; with it
-    // every present instance, numbered as the summary lists them.
     std::vector<LabelledPlacement> placed;
-    if (options.instances.empty())
-        return {{instances.front().placement, label(instances.front(), "")}};
-    for (std::size_t i = 0; i < instances.size(); ++i)
-        if (instances[i].presence && instances[i].presence->present)
-            placed.push_back({instances[i].placement, label(instances[i], std::to_string(i + 1) + " ")});
-    if (placed.empty())
-        placed.push_back({instances.front().placement, label(instances.front(), "1 ")});
+    for (const LabelledAnswer &labelled : LabelledAnswers(search.instances(), !options.instances.empty()))
+        placed.push_back({labelled.answer.placement, labelled.label});
     return placed;
 }
 

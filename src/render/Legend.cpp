@@ -44,10 +44,10 @@ QSize LegendSize()
     return {width, height};
 }
 
-QRect LegendRect(const QSize &surface)
+QRect LegendRect(const QSize &surface, int scale)
 {
-    const QSize size = LegendSize();
-    return {QPoint(surface.width() - Margin - size.width(), Margin), size};
+    const QSize size = LegendSize() * scale;
+    return {QPoint(surface.width() - Margin * scale - size.width(), Margin * scale), size};
 }
 
 void DrawLegend(QPainter &canvas, QPoint topLeft)
@@ -73,6 +73,17 @@ void DrawLegend(QPainter &canvas, QPoint topLeft)
 
 void AddLegend(QImage &image)
 {
+    const int scale = SavedDrawingScale(image.size());
     QPainter canvas(&image);
-    DrawLegend(canvas, LegendRect(image.size()).topLeft());
+    if (scale == 1) {
+        DrawLegend(canvas, LegendRect(image.size()).topLeft());
+        return;
+    }
+    QImage alone(LegendSize(), QImage::Format_RGB32);
+    {
+        QPainter legend(&alone);
+        DrawLegend(legend, QPoint(0, 0));
+    }
+    // Without smoothing: every legend pixel becomes a square of its own colour.
+    canvas.drawImage(LegendRect(image.size(), scale), alone);
 }

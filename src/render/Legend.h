@@ -14,10 +14,11 @@ class QPainter;
 
 QSize LegendSize();
 // Where the legend goes on a surface of the given size: its top-right
-// corner, a few pixels in from both edges.
-QRect LegendRect(const QSize &surface);
+// corner, a few pixels in from both edges; every length `scale` times.
+QRect LegendRect(const QSize &surface, int scale = 1);
 // Draws the whole legend, background included, with its top-left at `topLeft`.
 // Leaves the painter's pen and brush as it found them.
 void DrawLegend(QPainter &canvas, QPoint topLeft);
-// Draws the legend at LegendRect(image.size()).
+// Draws the legend at LegendRect(image.size(), SavedDrawingScale(image.size())),
+// each of its pixels that many pixels square.
 void AddLegend(QImage &image);

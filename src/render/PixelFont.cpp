@@ -48,24 +48,24 @@ const Glyph *glyphFor(char name)
 
 } // namespace
 
-void DrawPixelText(QPainter &canvas, QPoint topLeft, std::string_view text, const QColor &ink)
+void DrawPixelText(QPainter &canvas, QPoint topLeft, std::string_view text, const QColor &ink, int pixel)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const Glyph *glyph = glyphFor(text[i]);
         if (glyph == nullptr)
             continue;
-        const int left = topLeft.x() + static_cast<int>(i) * (GlyphWidth + 1);
+        const int left = topLeft.x() + static_cast<int>(i) * (GlyphWidth + 1) * pixel;
         for (int y = 0; y < GlyphHeight; ++y) {
             for (int x = 0; x < GlyphWidth; ++x) {
                 if (glyph->rows[y][x] == '#')
-                    canvas.fillRect(left + x, topLeft.y() + y, 1, 1, ink);
+                    canvas.fillRect(left + x * pixel, topLeft.y() + y * pixel, pixel, pixel, ink);
             }
         }
     }
 }
 
-QSize PixelTextSize(std::string_view text)
+QSize PixelTextSize(std::string_view text, int pixel)
 {
     const int characters = static_cast<int>(text.size());
-    return {characters > 0 ? characters * (GlyphWidth + 1) - 1 : 0, GlyphHeight};
+    return QSize(characters > 0 ? characters * (GlyphWidth + 1) - 1 : 0, GlyphHeight) * pixel;
 }

@@ -16,7 +16,7 @@ inline constexpr int GlyphHeight = 7;
 
 // Draws `text` with its top-left at `topLeft`, one glyph cell and a column
 // of space per character; characters without a glyph leave their cell blank.
-// 'g' draws "greater than or equal".
-void DrawPixelText(QPainter &canvas, QPoint topLeft, std::string_view text, const QColor &ink);
+// 'g' draws "greater than or equal". Each glyph pixel is `pixel` pixels square.
+void DrawPixelText(QPainter &canvas, QPoint topLeft, std::string_view text, const QColor &ink, int pixel = 1);
 // The pixels `text` covers.
-QSize PixelTextSize(std::string_view text);
+QSize PixelTextSize(std::string_view text, int pixel = 1);

@@ -59,8 +59,14 @@ bool ShowsIndividuals(double eliteFitness)
     return !reaches(eliteFitness, 9999, 10000);
 }
 
+int SavedDrawingScale(const QSize &picture)
+{
+    constexpr int PixelsPerStep = 1000;
+    return std::max(1, std::max(picture.width(), picture.height()) / PixelsPerStep);
+}
+
 void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation &population,
-                      const TRect &templateRect, const std::optional<ContinuousPlacement> &answer)
+                      const TRect &templateRect, const std::optional<ContinuousPlacement> &answer, int penScale)
 {
     const QRect surface(0, 0, canvas.device()->width(), canvas.device()->height());
     canvas.drawImage(surface.topLeft(), picture, surface);
@@ -72,7 +78,7 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
     outline.UpdateCenter();
     QPen pen(Qt::black, 1);
     for (const PlacementMark &mark : SearchMarks(population, answer)) {
-        pen.setWidth(mark.emphasised ? 2 : 1);
+        pen.setWidth((mark.emphasised ? 2 : 1) * penScale);
         pen.setColor(mark.colour);
         canvas.setPen(pen);
         placeOutline(outline, mark.placement);
@@ -82,11 +88,11 @@ void DrawSearchResult(QPainter &canvas, const QImage &picture, const TPopulation
 }
 
 QImage RenderSearchResult(const QImage &picture, const TPopulation &population, const TRect &templateRect,
-                          const std::optional<ContinuousPlacement> &answer)
+                          const std::optional<ContinuousPlacement> &answer, int penScale)
 {
     QImage result(picture.size(), QImage::Format_RGB32);
     QPainter canvas(&result);
-    DrawSearchResult(canvas, picture, population, templateRect, answer);
+    DrawSearchResult(canvas, picture, population, templateRect, answer, penScale);
     return result;
 }
 
@@ -94,24 +100,26 @@ QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const TPopulation &p
                              const std::optional<ContinuousPlacement> &answer)
 {
     const TRect templateRect{0, 0, evaluator.FTemplateWidth, evaluator.FTemplateHeight};
-    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, answer);
+    QImage annotated = RenderSearchResult(evaluator.FGrayPicture, population, templateRect, answer,
+                                          SavedDrawingScale(evaluator.FGrayPicture.size()));
     AddLegend(annotated);
     return annotated;
 }
 
-void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const std::vector<LabelledPlacement> &placed)
+void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const std::vector<LabelledPlacement> &placed,
+                            int scale)
 {
     TRotatePoints outline;
     outline.SetRect(templateRect);
     outline.UpdateCenter();
-    canvas.setPen(QPen(EliteColour(), 2));
+    canvas.setPen(QPen(EliteColour(), 2 * scale));
     for (const LabelledPlacement &item : placed) {
         placeOutline(outline, item.placement);
         outline.Draw(canvas, false);
     }
-    constexpr int Padding = 2;
+    const int padding = 2 * scale;
     // Clear of the 2-pixel pen.
-    constexpr int Gap = 3;
+    const int gap = 3 * scale;
     const int surfaceWidth = canvas.device()->width();
     const int surfaceHeight = canvas.device()->height();
     for (const LabelledPlacement &item : placed) {
@@ -124,16 +132,16 @@ void DrawLabelledPlacements(QPainter &canvas, const TRect &templateRect, const s
             bottom = std::max(bottom, corner.y);
             left = std::min(left, corner.x);
         }
-        const QSize text = PixelTextSize(item.label);
-        const QSize box(text.width() + 2 * Padding, text.height() + 2 * Padding);
-        const int above = static_cast<int>(std::floor(top)) - Gap - box.height();
-        const int y = above >= 0 || bottom + Gap + box.height() > surfaceHeight ? above
-                                                                                : static_cast<int>(std::ceil(bottom)) + Gap;
+        const QSize text = PixelTextSize(item.label, scale);
+        const QSize box(text.width() + 2 * padding, text.height() + 2 * padding);
+        const int above = static_cast<int>(std::floor(top)) - gap - box.height();
+        const int y = above >= 0 || bottom + gap + box.height() > surfaceHeight ? above
+                                                                                : static_cast<int>(std::ceil(bottom)) + gap;
         // Moved left as far as the right edge asks, but never past the left edge.
         const int x = std::max(0, std::min(static_cast<int>(std::floor(left)), surfaceWidth - box.width()));
         const QPoint corner(x, y);
         canvas.fillRect(QRect(corner, box), Qt::black);
-        DrawPixelText(canvas, corner + QPoint(Padding, Padding), item.label, Qt::white);
+        DrawPixelText(canvas, corner + QPoint(padding, padding), item.label, Qt::white, scale);
     }
     canvas.setPen(QPen(Qt::black, 1));
 }
@@ -145,7 +153,7 @@ QImage AnnotatedSearchResult(const TEvalFitness &evaluator, const std::vector<La
     {
         QPainter canvas(&annotated);
         canvas.drawImage(QPoint(0, 0), evaluator.FGrayPicture);
-        DrawLabelledPlacements(canvas, templateRect, placed);
+        DrawLabelledPlacements(canvas, templateRect, placed, SavedDrawingScale(annotated.size()));
     }
     AddLegend(annotated);
     return annotated;

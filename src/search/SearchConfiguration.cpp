@@ -63,61 +63,78 @@ std::string rangeText(const std::pair<double, double> &range)
     return text;
 }
 
-// A range out of its bounds, or empty; empty when it is sound.
-std::string rangeRefusal(const std::optional<std::pair<double, double>> &range, const char *option, double lowest,
-                         double highest)
+// A range out of its bounds, or empty; none when it is sound.
+std::optional<SearchRefusal> rangeRefusal(const std::optional<std::pair<double, double>> &range, RequestPart part,
+                                          double lowest, double highest)
 {
     if (!range)
-        return {};
+        return std::nullopt;
     const auto [min, max] = *range;
     if (min >= lowest && max <= highest && min < max)
-        return {};
-    char bounds[96];
-    std::snprintf(bounds, sizeof bounds, "MIN,MAX with %g <= MIN < MAX <= %g", lowest, highest);
-    return std::string(option) + ": " + rangeText(*range) + " is not " + bounds;
+        return std::nullopt;
+    return SearchRefusal{part, RefusalReason::OutOfBounds, *range, lowest, highest};
 }
 
-std::string refusal(const SearchRequest &request, const SearchConfiguration &resolved)
+std::optional<SearchRefusal> refusal(const SearchRequest &request, const SearchConfiguration &resolved)
 {
-    for (const std::string &bad : {rangeRefusal(request.scaleRange, "--scale-range", LowestScale, HighestScale),
-                                   rangeRefusal(request.angleRange, "--angle-range", LowestAngleDeg, HighestAngleDeg)})
-        if (!bad.empty())
+    const auto refuse = [](RequestPart part, RefusalReason reason) { return SearchRefusal{part, reason}; };
+    for (const auto &bad : {rangeRefusal(request.scaleRange, RequestPart::ScaleRange, LowestScale, HighestScale),
+                            rangeRefusal(request.angleRange, RequestPart::AngleRange, LowestAngleDeg, HighestAngleDeg)})
+        if (bad)
             return bad;
     const bool correlation = resolved.measure == FitnessMeasure::Correlation;
     if (request.robust && !correlation)
-        return "--fitness sad: contradicts --robust, which searches by the correlation";
+        return refuse(RequestPart::Measure, RefusalReason::ContradictsPreset);
     if (resolved.poses != SearchedPoses && !correlation) {
-        const char *option = resolved.poses.scaleMin != SearchedPoses.scaleMin
-                || resolved.poses.scaleMax != SearchedPoses.scaleMax
-            ? "--scale-range"
-            : "--angle-range";
-        return std::string(option) + ": the absolute difference searches scale 1 to 2 and -15 to 15 degrees "
-                                     "only; other poses need the correlation (--fitness ncc or --robust)";
+        const bool scales = resolved.poses.scaleMin != SearchedPoses.scaleMin
+            || resolved.poses.scaleMax != SearchedPoses.scaleMax;
+        return refuse(scales ? RequestPart::ScaleRange : RequestPart::AngleRange, RefusalReason::PosesNeedCorrelation);
     }
-    const std::pair<bool, const char *> needCorrelation[] = {{request.mask, "--mask"},
-                                                             {request.refine, "--refine"},
-                                                             {request.pyramid, "--pyramid"},
-                                                             {request.cornerOcclusion, "--occlusion"},
-                                                             {request.matchBlur, "--match-blur"}};
-    for (const auto &[given, option] : needCorrelation)
+    const SearchRequest::LeftOut &out = request.leftOut;
+    const std::tuple<bool, bool, RequestPart> parts[] = {{request.mask, out.mask, RequestPart::Mask},
+                                                         {request.refine, out.refine, RequestPart::Refine},
+                                                         {request.pyramid, out.pyramid, RequestPart::Pyramid},
+                                                         {request.cornerOcclusion, out.cornerOcclusion,
+                                                          RequestPart::CornerOcclusion},
+                                                         {request.matchBlur, out.matchBlur, RequestPart::MatchBlur}};
+    for (const auto &[given, leftOut, part] : parts) {
         if (given && !correlation)
-            return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
+            return refuse(part, RefusalReason::NeedsCorrelation);
+        if (leftOut && !request.robust)
+            return refuse(part, RefusalReason::LeftOutWithoutPreset);
+    }
     if (request.allRestarts && !request.robust)
-        return "--all-restarts: needs --robust, whose restarts end once the answer is sure";
+        return refuse(RequestPart::AllRestarts, RefusalReason::NeedsPreset);
     if (request.instances && !correlation)
-        return "--instances: needs the correlation (--fitness ncc or --robust)";
+        return refuse(RequestPart::Instances, RefusalReason::NeedsCorrelation);
     if (request.candidates && !resolved.correlation.pyramid)
-        return "--candidates: needs --pyramid or --robust";
+        return refuse(RequestPart::Candidates, RefusalReason::NeedsPyramid);
     if (request.restarts && *request.restarts > 0 && resolved.run.stallGenerations == 0)
-        return "--restarts: needs --stall, the generations without progress after which a run restarts";
-    // Each population gives one candidate: without restarts there is only one to choose from.
-    const std::string needRestarts = ": more than 1 needs restarts after stalls (--robust, or --restarts N with "
-                                     "--stall N): each population gives one candidate";
+        return refuse(RequestPart::Restarts, RefusalReason::NeedsStall);
     if (request.instances && *request.instances > 1 && !resolved.restartsAfterStalls())
-        return "--instances" + needRestarts;
+        return refuse(RequestPart::Instances, RefusalReason::MoreThanOneNeedsRestarts);
     if (request.candidates && *request.candidates > 1 && !resolved.restartsAfterStalls())
-        return "--candidates" + needRestarts;
-    return {};
+        return refuse(RequestPart::Candidates, RefusalReason::MoreThanOneNeedsRestarts);
+    return std::nullopt;
+}
+
+const char *optionName(RequestPart part)
+{
+    switch (part) {
+    case RequestPart::ScaleRange: return "--scale-range";
+    case RequestPart::AngleRange: return "--angle-range";
+    case RequestPart::Measure: return "--fitness sad";
+    case RequestPart::Mask: return "--mask";
+    case RequestPart::Refine: return "--refine";
+    case RequestPart::Pyramid: return "--pyramid";
+    case RequestPart::CornerOcclusion: return "--occlusion";
+    case RequestPart::MatchBlur: return "--match-blur";
+    case RequestPart::AllRestarts: return "--all-restarts";
+    case RequestPart::Instances: return "--instances";
+    case RequestPart::Candidates: return "--candidates";
+    case RequestPart::Restarts: return "--restarts";
+    }
+    return "";
 }
 
 } // namespace
@@ -182,8 +199,49 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
         std::tie(c.poses.angleMinDeg, c.poses.angleMaxDeg) = *request.angleRange;
+    parts.mask = parts.mask && !request.leftOut.mask;
+    parts.refine = parts.refine && !request.leftOut.refine;
+    parts.pyramid = parts.pyramid && !request.leftOut.pyramid;
+    parts.cornerOcclusion = parts.cornerOcclusion && !request.leftOut.cornerOcclusion;
+    parts.matchBlur = parts.matchBlur && !request.leftOut.matchBlur;
+    // Candidates are followed down the pyramid: without it there is one.
+    if (!parts.pyramid && !request.candidates)
+        parts.candidates = 1;
     if (request.robust && !request.restarts)
         fitPresetRestarts(c);
-    ResolvedSearch resolved{c, refusal(request, c)};
+    ResolvedSearch resolved{c, refusal(request, c), {}};
+    if (resolved.refusal)
+        resolved.error = commandLineWords(*resolved.refusal);
     return resolved;
+}
+
+std::string commandLineWords(const SearchRefusal &refusal)
+{
+    const std::string option = optionName(refusal.part);
+    switch (refusal.reason) {
+    case RefusalReason::OutOfBounds: {
+        char bounds[96];
+        std::snprintf(bounds, sizeof bounds, "MIN,MAX with %g <= MIN < MAX <= %g", refusal.lowest, refusal.highest);
+        return option + ": " + rangeText(refusal.range) + " is not " + bounds;
+    }
+    case RefusalReason::ContradictsPreset:
+        return option + ": contradicts --robust, which searches by the correlation";
+    case RefusalReason::PosesNeedCorrelation:
+        return option + ": the absolute difference searches scale 1 to 2 and -15 to 15 degrees "
+                        "only; other poses need the correlation (--fitness ncc or --robust)";
+    case RefusalReason::NeedsCorrelation:
+        return option + ": needs the correlation (--fitness ncc or --robust)";
+    case RefusalReason::NeedsPreset:
+        return option + ": needs --robust, whose restarts end once the answer is sure";
+    case RefusalReason::LeftOutWithoutPreset:
+        return option + ": only a part of --robust can be left out";
+    case RefusalReason::NeedsPyramid:
+        return option + ": needs --pyramid or --robust";
+    case RefusalReason::NeedsStall:
+        return option + ": needs --stall, the generations without progress after which a run restarts";
+    case RefusalReason::MoreThanOneNeedsRestarts:
+        return option + ": more than 1 needs restarts after stalls (--robust, or --restarts N with "
+                        "--stall N): each population gives one candidate";
+    }
+    return option;
 }

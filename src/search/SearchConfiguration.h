@@ -112,14 +112,76 @@ struct SearchRequest {
     // -180 .. 180 degrees, MIN below MAX.
     std::optional<std::pair<double, double>> scaleRange;
     std::optional<std::pair<double, double>> angleRange;
+    // Parts of the preset left out, as the window's settings may; only the
+    // preset has them to leave out.
+    struct LeftOut {
+        bool mask = false;
+        bool refine = false;
+        bool pyramid = false;
+        bool cornerOcclusion = false;
+        bool matchBlur = false;
+        bool any() const { return mask || refine || pyramid || cornerOcclusion || matchBlur; }
+    } leftOut;
+};
+
+// The part of a request a refusal is about.
+enum class RequestPart {
+    ScaleRange,
+    AngleRange,
+    Measure,
+    Mask,
+    Refine,
+    Pyramid,
+    CornerOcclusion,
+    MatchBlur,
+    AllRestarts,
+    Instances,
+    Candidates,
+    Restarts,
+};
+
+// Why that part is refused.
+enum class RefusalReason {
+    // A range outside its bounds, or empty.
+    OutOfBounds,
+    // The absolute difference asked for with the preset, which correlates.
+    ContradictsPreset,
+    // Other poses than the exact genome's: only the correlation searches them.
+    PosesNeedCorrelation,
+    NeedsCorrelation,
+    // Ending the restarts early, or leaving a part out, is the preset's alone.
+    NeedsPreset,
+    LeftOutWithoutPreset,
+    NeedsPyramid,
+    // Restarts happen after a stall: without a stall limit there are none.
+    NeedsStall,
+    // Each population gives one candidate: more than one needs restarts.
+    MoreThanOneNeedsRestarts,
+};
+
+// A request refused, as a value each face words in its own terms.
+struct SearchRefusal {
+    RequestPart part = RequestPart::Measure;
+    RefusalReason reason = RefusalReason::NeedsCorrelation;
+    // With OutOfBounds: the range asked for and the bounds it must keep within.
+    std::pair<double, double> range{};
+    double lowest = 0.0;
+    double highest = 0.0;
+
+    friend bool operator==(const SearchRefusal &, const SearchRefusal &) = default;
 };
 
 struct ResolvedSearch {
     SearchConfiguration configuration;
-    // One line naming the clash, in the command line's terms; empty when the
-    // request is sound.
+    // None when the request is sound.
+    std::optional<SearchRefusal> refusal;
+    // The refusal in the command line's words (commandLineWords); empty when
+    // the request is sound.
     std::string error;
 };
+
+// One line naming the refused option and why, as gamatch-cli says it.
+std::string commandLineWords(const SearchRefusal &refusal);
 
 // Settles a request for a picture of this size. A component that would do
 // nothing, or contradict another, is refused, never silently dropped: the

@@ -2,7 +2,15 @@
 
 #include "RunSummaryJson.h"
 
-QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed)
+QString grayConversionText(const QImage &image)
+{
+    if (image.allGray())
+        return {};
+    return QStringLiteral("colour, made gray as ") + QLatin1String(GrayLevelFormula);
+}
+
+QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed,
+                           const ExportNotes &notes)
 {
     RunRecord record;
     record.setting = runs.setting;
@@ -22,7 +30,12 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     settings.generations = runs.maxGenerations;
     // A stop asked for with Esc, as a signal stops the command line.
     QJsonObject summary = runSummaryJson(record, settings, runs.lastOutcome.stopped);
-    addAnswersJson(summary, search.instances(), false, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
+    addAnswersJson(summary, search.instances(), notes.listInstances, evaluator.FTemplateWidth,
+                   evaluator.FTemplateHeight);
+    if (!notes.pictureGray.isEmpty())
+        summary["picture_gray"] = notes.pictureGray;
+    if (!notes.templateGray.isEmpty())
+        summary["template_gray"] = notes.templateGray;
     // As the command line's summary: the restarts of the run the answer was finished from.
     if (search.configuration().restartsAfterStalls())
         addRestartsJson(summary, {runs.lastOutcome.restartsRun, search.configuration().restarts,

@@ -6,10 +6,12 @@
 
 #include "ExportedResult.h"
 #include "FitnessHistory.h"
+#include "PictureFiles.h"
 #include "RobustSettings.h"
+#include "RunClock.h"
 #include "SeedText.h"
+#include "WindowActions.h"
 
-#include <QImage>
 #include <QMainWindow>
 
 #include <memory>
@@ -20,10 +22,9 @@ class LegendOverlay;
 class NativeWindowWatch;
 class PictureView;
 struct PlacementMark;
-class QAction;
 class QDockWidget;
-class QLabel;
 class TForm1;
+class WindowStatus;
 struct WindowSettings;
 
 class MainWindow : public QMainWindow {
@@ -38,16 +39,20 @@ public:
     // Each of these either does all it says or, after a message box that
     // names the file and the reason, changes nothing.
     bool openPicture(const QString &path);
-    // Either path may be empty, keeping what is searched now; both are read
-    // before either is used.
-    bool openFiles(const QString &picturePath, const QString &templatePath);
     bool openTemplate(const QString &path);
+    // Either path may be empty, keeping what is searched now; both are read
+    // before either is used. A file that cannot be read is named and keeps
+    // what it would have replaced; the other is still used.
+    bool openFiles(const QString &picturePath, const QString &templatePath);
     bool saveAnnotatedImage(const QString &path);
     bool saveTrace(const QString &path);
     // The answer and how the runs since the last reset went, as the JSON
-    // object gamatch-cli --json prints (exportedResult), on one line.
+    // object gamatch-cli --json prints for the same run (exportedResult),
+    // on one line.
     bool exportResult(const QString &path);
     QJsonObject result() const;
+    // The name Export Result offers: the picture's, with .json.
+    QString suggestedResultName() const;
     // Reseeds and makes a new population from the seed: the same seed gives
     // the same population and, with the same fields, the same run.
     void useSeed(ClockSeed seed);
@@ -69,69 +74,37 @@ public:
     WindowSettings currentSettings() const;
     void applySettings(const WindowSettings &values);
     void restoreSettings();
-    void saveSettings() const;
+    // False, after a message box naming the file, when they could not be written.
+    bool saveSettings();
 
     // The native window was destroyed from outside: the process ends, after
     // the current generation when a run is on.
     void nativeWindowLost();
 
     const FitnessHistory &history() const { return fitness; }
-
-    TForm1 *form;
-    FitnessChart *chart;
-    QDockWidget *chartDock;
-    PictureView *pictureView;
-    QDockWidget *pictureDock;
-    LegendOverlay *legend;
-    QLabel *seedStatus;
-    QLabel *generationStatus;
-    // After a run that restarts: how many of its restarts it spent, and why it ended.
-    QLabel *restartStatus;
-    QLabel *rateStatus;
-    QLabel *placementStatus;
-
-    QAction *openPictureAction;
-    QAction *openTemplateAction;
-    QAction *saveAnnotatedAction;
-    QAction *saveTraceAction;
-    QAction *exportResultAction;
-    QAction *quitAction;
-    QAction *executeAction;
-    QAction *stepAction;
-    QAction *stopAction;
-    QAction *resetAction;
-    QAction *seedAction;
-    QAction *robustAction = nullptr;
-    QAction *zoomInAction;
-    QAction *zoomOutAction;
-    QAction *fitAction;
-    QAction *actualSizeAction;
-    QAction *zoomToBestAction;
-    QAction *pictureViewAction;
-    QAction *chartAction;
-    QAction *legendAction;
-    QAction *searchSettingsAction;
-    QAction *resetSettingsAction;
-    QAction *shortcutsAction;
-    QAction *aboutAction;
+    const WindowActions &actions() const { return commands; }
+    const WindowStatus &status() const { return *statusLabels; }
+    TForm1 *form() const { return searchForm; }
+    FitnessChart *chart() const { return fitnessChart; }
+    QDockWidget *chartDock() const { return fitnessDock; }
+    PictureView *pictureView() const { return largeView; }
+    QDockWidget *pictureDock() const { return largeViewDock; }
+    LegendOverlay *legend() const { return legendOverlay; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class DropTarget { None, Picture, Template };
-
-    void buildMenus();
-    void buildStatusBar();
+    void buildDocks();
+    void buildFileMenu();
+    void buildSearchMenu();
+    void buildViewMenu();
+    void buildSettingsAndHelpMenus();
     void connectForm();
-    bool usePictures(const QImage &picture, const QImage &templ, const QString &path);
     void showProblem(const QString &text);
-    // Starts in `folder` and, when a file is chosen, sets it to that file's folder.
-    QString askForFile(bool save, const QString &title, const QString &filter, const QString &suffix, QString &folder);
+    // True for no problem; otherwise false, after showing it.
+    bool saidIfFailed(const QString &problem);
     // A size with room for the large view, within the screen.
     void placeByDefault();
     // The chart below the form, the large view beside both.
@@ -143,7 +116,6 @@ private:
     void useRobustSettings(const RobustSettings &settings);
     void showShortcuts();
     void showAbout();
-    DropTarget dropTargetAt(QPoint position) const;
     void placeLegend();
     void setRunning(bool running);
     void showStatus();
@@ -152,21 +124,27 @@ private:
     void showSearchInView();
     // A clicked outline's placement and fitness, in the status bar and a tooltip.
     void reportMark(const PlacementMark &mark);
-    QSize templateSize() const;
+    // What the command line's summary adds for these inputs and settings.
+    ExportNotes exportNotes() const;
+
+    TForm1 *searchForm;
+    FitnessChart *fitnessChart = nullptr;
+    QDockWidget *fitnessDock = nullptr;
+    PictureView *largeView = nullptr;
+    QDockWidget *largeViewDock = nullptr;
+    LegendOverlay *legendOverlay = nullptr;
+    WindowActions commands;
+    std::unique_ptr<WindowStatus> statusLabels;
 
     FitnessHistory fitness;
-    QImage picture;
-    QImage templ;
+    SearchedPictures searched;
     ClockSeed currentSeed;
     QString pictureFolder;
     QString templateFolder;
     QString outputFolder;
     RobustSettings robustSettings;
-    bool closeWhenRunEnds = false;
-    qint64 runStartMs = 0;
-    double runStartCpu = 0.0;
+    RunClock runClock;
+    int restartsThisRun = 0;
     WindowRuns runs;
-    long long runEvaluations = 0;
-    double evaluationsPerSecond = -1.0;
     std::unique_ptr<NativeWindowWatch> nativeWatch;
 };

@@ -6,7 +6,7 @@
 
 #include "SearchConfiguration.h"
 
-#include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -23,7 +23,15 @@ struct RobustSettings {
     friend bool operator==(const RobustSettings &, const RobustSettings &) = default;
 };
 
-// The robust preset for a picture of `picture`'s size with these
-// components. Candidates count only with the pyramid and restarts, instances
-// only with restarts, as on the command line.
-SearchConfiguration robustConfiguration(const RobustSettings &settings, QSize picture);
+// What these settings ask of resolveSearch, as the command line's options
+// would ask it: the preset, with the parts turned off left out. A number
+// whose field cannot count (candidates without the pyramid or restarts,
+// instances without restarts) is not asked for, as the dialog disables it.
+SearchRequest robustRequest(const RobustSettings &settings);
+
+// Whether more than one instance is asked for: the answers are then listed
+// as instances, as with the command line's --instances.
+bool asksForInstances(const RobustSettings &settings);
+
+// A refusal in the Search Settings dialog's words, naming its field.
+QString settingsWords(const SearchRefusal &refusal);

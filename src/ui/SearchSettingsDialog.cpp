@@ -128,6 +128,8 @@ void SearchSettingsDialog::checkRanges()
         problem = QStringLiteral("The smallest scale must be below the largest.");
     else if (angleMinField->value() >= angleMaxField->value())
         problem = QStringLiteral("The first angle must be below the last.");
+    else if (const std::optional<SearchRefusal> refused = resolveSearch(robustRequest(settings()), 1, 1).refusal)
+        problem = settingsWords(*refused);
     rangeProblem->setText(problem);
     rangeProblem->setVisible(!problem.isEmpty());
     okButton->setEnabled(problem.isEmpty());
@@ -143,6 +145,7 @@ void SearchSettingsDialog::enableWhatCounts()
     candidatesField->setEnabled(pyramidBox->isChecked() && restarts);
     instancesField->setEnabled(restarts);
     endWhenSureBox->setEnabled(restarts);
+    checkRanges();
 }
 
 RobustSettings SearchSettingsDialog::settings() const

@@ -40,7 +40,7 @@ public:
 
 private:
     // A range whose MIN is not below its MAX is no range: it is named and
-    // OK waits until it is one.
+    // OK waits until it is one; so does anything else resolveSearch refuses.
     void checkRanges();
     QLabel *rangeProblem;
     QPushButton *okButton;

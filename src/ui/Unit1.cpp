@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "DrawingPace.h"
 #include "ImgHolder.h"
 #include "ParameterFields.h"
 #include "PlacementGenome.h"
@@ -62,14 +63,19 @@ public:
         : form(form)
         , fixedLimit(fixedLimit)
     {
+        pace.start();
     }
 
     void beforeGeneration(SearchSettings &settings) override
     {
-        // The fields set these; the configuration keeps its goal and stall.
-        settings.generations = fixedLimit > 0 ? fixedLimit : form.EditLoopSize->Tag;
-        settings.crossRate = form.EditCrossRate->Tag / RateFieldScale;
-        settings.mutationRate = form.EditMutationRate->Tag / RateFieldScale;
+        // The fields set these; the configuration keeps its goal and stall,
+        // and in Robust Mode its generations: its restarts end its runs.
+        if (fixedLimit > 0)
+            settings.generations = fixedLimit;
+        else if (!form.robust)
+            settings.generations = form.EditLoopSize->Tag;
+        settings.crossRate = form.crossRate();
+        settings.mutationRate = form.mutationRate();
     }
 
     bool afterGeneration(int, bool goalReached, const TPopulation &population) override
@@ -78,14 +84,21 @@ public:
             form.onGeneration(population);
         if (goalReached)
             return true;
-        // Counted, then shown at once: the labels and the drawing.
         ++form.LblGeneration->Tag;
+        // The exact search shows every generation at once; Robust Mode's
+        // thousands are shown as often as a person can follow.
+        if (form.robust && !pace.due())
+            return true;
         form.LblGeneration->setCaption(generationText(form.LblGeneration->Tag));
         form.LblGeneration->repaint();
         form.LblFitness->setCaption(fitnessText(population.Elite().Fitness(), 4));
         form.LblFitness->repaint();
         form.PaintBox1->repaint();
+        if (form.onShown)
+            form.onShown();
         QCoreApplication::processEvents();
+        if (form.robust)
+            pace.drawn();
         return true;
     }
 
@@ -98,6 +111,7 @@ public:
 private:
     TForm1 &form;
     int fixedLimit;
+    DrawingPace pace;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
@@ -109,6 +123,18 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
     font.setPixelSize(FontPixelSize);
     setFont(font);
 
+    createControls();
+    bindHandlers();
+
+    setFixedSize(ClientSize);
+    move(DesignedPosition);
+
+    Form1 = this;
+    FormCreate();
+}
+
+void TForm1::createControls()
+{
     Image2 = new PictureControl(this);
     place(Image2, 0, 216);
     Image2->setPicture(StoredTemplate());
@@ -156,7 +182,10 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
     EditCrossRate = editField("0.8", 80, 576, 216);
     Label6 = label("MutationRate", 648, 200);
     EditMutationRate = editField("0.01", 1, 648, 216);
+}
 
+void TForm1::bindHandlers()
+{
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     EditPopSize->onExit = [this](EditField *sender) { EditPopSizeExit(sender); };
@@ -172,12 +201,6 @@ TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
         control->raise();
     for (std::size_t i = 1; i < std::size(topControls); ++i)
         setTabOrder(topControls[i - 1], topControls[i]);
-
-    setFixedSize(ClientSize);
-    move(DesignedPosition);
-
-    Form1 = this;
-    FormCreate();
 }
 
 TForm1::~TForm1()
@@ -218,8 +241,31 @@ void TForm1::StepOneGeneration()
     runGenerations(1);
 }
 
+double TForm1::crossRate() const
+{
+    return EditCrossRate->Tag / RateFieldScale;
+}
+
+double TForm1::mutationRate() const
+{
+    return EditMutationRate->Tag / RateFieldScale;
+}
+
+void TForm1::startAsNew()
+{
+    const std::array<std::uint32_t, 4> &key = search->clockKey();
+    search->reseedAsNew(key[0], key[1]);
+    // As a reset, but not drawn: the run draws it soon.
+    search->start(EditPopSize->Tag);
+    LblGeneration->Tag = 0;
+    if (onPopulationStarted)
+        onPopulationStarted();
+}
+
 void TForm1::runGenerations(int fixedLimit)
 {
+    if (robust && fixedLimit == 0)
+        startAsNew();
     beginRun();
     WindowRun run(*this, fixedLimit);
     lastOutcome = search->run(search->configuration().run, run);
@@ -244,6 +290,14 @@ void TForm1::RequestStop()
         search->requestStop();
 }
 
+void TForm1::closeAfterRun()
+{
+    if (running)
+        closeRequested = true;
+    else
+        window()->close();
+}
+
 void TForm1::Reseed(std::uint32_t tickCount, std::uint32_t dayNumber)
 {
     search->reseedWithClockKey(tickCount, dayNumber);
@@ -257,11 +311,15 @@ void TForm1::ReseedAsNew(std::uint32_t tickCount, std::uint32_t dayNumber)
 void TForm1::configureSearch()
 {
     const QSize picture = search->evaluator().FGrayPicture.size();
-    if (!robust)
+    if (!robust) {
         search->configure(ExactSearch);
-    else
-        search->configure(robustConfiguration ? robustConfiguration(picture)
-                                              : RobustSearch(picture.width(), picture.height()));
+        return;
+    }
+    SearchRequest request;
+    request.robust = true;
+    if (robustRequest)
+        request = robustRequest();
+    search->configure(resolveSearch(request, picture.width(), picture.height()).configuration);
 }
 
 void TForm1::SetRobust(bool on)
@@ -343,10 +401,11 @@ void TForm1::endRun()
     if (onRunEnded)
         onRunEnded();
 
-    // A close asked for during the run is carried out now.
+    // A close asked for during the run is carried out now, of the window
+    // the form is in (itself when alone).
     if (closeRequested) {
         closeRequested = false;
-        close();
+        window()->close();
     }
 }
 

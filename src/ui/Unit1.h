@@ -61,11 +61,20 @@ public:
     void StepOneGeneration();
     // Ends the current run after its current generation; nothing when idle.
     void RequestStop();
+    // The window that holds the form closes when the current run ends, as
+    // a close asked of the form during a run does; at once when idle.
+    void closeAfterRun();
     // What the two buttons do; nothing during a run, as the buttons are disabled then.
     void Execute();
     void ResetPopulation();
     // The generations counted since the last reset.
     int generationCount() const { return LblGeneration->Tag; }
+    // The working values of the four fields: what the next reset or
+    // generation reads.
+    int populationSize() const { return EditPopSize->Tag; }
+    int loopSize() const { return EditLoopSize->Tag; }
+    double crossRate() const;
+    double mutationRate() const;
     // Reseeds the generator the search draws from with the clock key
     // {tickCount, dayNumber, tickCount, dayNumber}; the next reset starts from it.
     void Reseed(std::uint32_t tickCount, std::uint32_t dayNumber);
@@ -76,7 +85,10 @@ public:
     // Searches `templ` in `picture` from now on: both shown in gray in their
     // designed boxes (shrunk when larger), then a reset.
     // The robust search for photographs, or back to the exact one; either
-    // way a new population, as a reset makes it.
+    // way a new population, as a reset makes it. In Robust Mode a run is
+    // the command line's: it starts as a new engine of the last seed would
+    // and runs to the end its restarts give, LoopSize aside, shown at most
+    // DrawingPace allows.
     void SetRobust(bool on);
     bool isRobust() const { return robust; }
     void SetPictures(const QImage &picture, const QImage &templ);
@@ -85,17 +97,18 @@ public:
     const SearchOutcome &lastRunOutcome() const { return lastOutcome; }
     SearchEngine &searchEngine() { return *search; }
 
-    // Told at the start of each run, after every generation cycle of a run
-    // (before the window serves its events), after each restart of a stalled
-    // population, at the end of each run, and after each reset.
+    // Told at the start of each run, after every generation cycle of a run,
+    // after each generation the form has shown (before the window serves its
+    // events), after each restart of a stalled population, at the end of
+    // each run, and after each reset.
     std::function<void()> onRunStarted;
     std::function<void(const TPopulation &)> onGeneration;
+    std::function<void()> onShown;
     std::function<void()> onRestart;
     std::function<void()> onRunEnded;
     std::function<void()> onPopulationStarted;
-    // What Robust Mode searches with on a picture of the given size; unset,
-    // the preset (RobustSearch).
-    std::function<SearchConfiguration(QSize picture)> robustConfiguration;
+    // What Robust Mode asks resolveSearch for; unset, the preset alone (--robust).
+    std::function<SearchRequest()> robustRequest;
 
     // In the order of creation, which is also the stacking order of the
     // pictures, labels and the drawing surface.
@@ -129,6 +142,13 @@ private:
     // A run; with a fixedLimit above 0 that many generations at most instead
     // of EditLoopSize's working value.
     void runGenerations(int fixedLimit);
+    // Every control in the order of creation, with its designed place, size and text.
+    void createControls();
+    // The buttons' and fields' handlers, the stacking order and the tab order.
+    void bindHandlers();
+    // Robust Mode's start of a run: the population a new engine of the last
+    // seed makes, as a reset shows it.
+    void startAsNew();
     // Buttons off, "Please Wait...", the focus held by the window.
     void beginRun();
     // Buttons on, the focus back, and a close held back during the run.

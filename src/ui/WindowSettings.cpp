@@ -107,7 +107,7 @@ WindowSettings readWindowSettings(QSettings &settings)
     return values;
 }
 
-void writeWindowSettings(QSettings &settings, const WindowSettings &values)
+QString writeWindowSettings(QSettings &settings, const WindowSettings &values)
 {
     settings.setValue(PictureFolderKey, values.pictureFolder);
     settings.setValue(TemplateFolderKey, values.templateFolder);
@@ -137,4 +137,8 @@ void writeWindowSettings(QSettings &settings, const WindowSettings &values)
     settings.setValue(PictureViewKey, values.pictureViewVisible);
     settings.setValue(GeometryKey, values.geometry);
     settings.setValue(DockStateKey, values.dockState);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return {};
+    return QStringLiteral("Cannot save the window's settings to %1:\nthe file cannot be written").arg(settings.fileName());
 }

@@ -28,4 +28,6 @@ struct WindowSettings {
 
 // Values missing from `settings`, or of the wrong type, are the defaults.
 WindowSettings readWindowSettings(QSettings &settings);
-void writeWindowSettings(QSettings &settings, const WindowSettings &values);
+// Empty, or one message naming the settings file when it cannot be written
+// (a read-only file or folder): the user is told, not left to find out.
+QString writeWindowSettings(QSettings &settings, const WindowSettings &values);

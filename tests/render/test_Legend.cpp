@@ -18,6 +18,14 @@ QImage grayPicture(QSize size)
     return image;
 }
 
+QImage legendAlone()
+{
+    QImage alone(LegendSize(), QImage::Format_RGB32);
+    QPainter canvas(&alone);
+    DrawLegend(canvas, QPoint(0, 0));
+    return alone;
+}
+
 // The colour inside the swatch of each row, from top to bottom.
 QRgb swatchCentre(const QImage &image, QPoint legendTopLeft, int row)
 {
@@ -76,12 +84,19 @@ TEST(Legend, ChangesNoPixelOutsideItsRectangleAndNeedsNoFontDatabase)
 
 TEST(Legend, DrawsTheSamePixelsWhereverItIsPlaced)
 {
-    QImage alone(LegendSize(), QImage::Format_RGB32);
-    {
-        QPainter canvas(&alone);
-        DrawLegend(canvas, QPoint(0, 0));
-    }
+    const QImage alone = legendAlone();
     QImage onPicture = grayPicture({721, 175});
     AddLegend(onPicture);
     EXPECT_EQ(onPicture.copy(LegendRect(onPicture.size())), alone);
+}
+
+TEST(Legend, GrowsWithALargeSavedPictureEachPixelASquare)
+{
+    const QImage alone = legendAlone();
+    QImage large = grayPicture({3000, 2000});
+    AddLegend(large);
+    const QRect place = LegendRect(large.size(), 3);
+    EXPECT_EQ(place.size(), LegendSize() * 3);
+    EXPECT_EQ(large.width() - 1 - place.right(), 12);
+    EXPECT_EQ(large.copy(place), alone.scaled(alone.size() * 3));
 }

@@ -3,21 +3,41 @@
 
 #include "FormControls.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
 // Every Qt warning, critical or fatal message since the program started;
 // tests clear it and expect it empty afterwards.
 QStringList &qtWarnings();
+
+// The text of the message box that `action` opens, which is closed at once;
+// empty when none opens.
+inline QString messageBoxDuring(const std::function<void()> &action)
+{
+    auto text = std::make_shared<QString>();
+    QTimer::singleShot(0, [text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+        }
+    });
+    action();
+    QApplication::processEvents();
+    return *text;
+}
 
 // Types as a user does: a click into the field, select all, the new text (an
 // empty text deletes the selection). The focus stays in the field.

@@ -237,7 +237,21 @@ wait "$pid" || status=$?
 [[ $status == 0 ]] || fail "gamatch exited with status $status after losing its window"
 
 # A photograph from the command line in Robust Mode: run, zoom the large view
-# onto the best placement, stop, export.
+# onto the best placement, stop, export. Robust Mode runs to the end its
+# restarts give: the remembered search settings ask for many long ones, so
+# that Esc comes before the end.
+python3 - "$XDG_CONFIG_HOME/gamatch/gamatch.conf" <<'SETTINGS'
+import configparser, os, sys
+settings = configparser.RawConfigParser()
+settings.optionxform = str
+settings.read(sys.argv[1])
+if not settings.has_section('search'):
+    settings.add_section('search')
+settings['search'].update({'restarts': '1000', 'stall': '100', 'endWhenSure': 'false'})
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+with open(sys.argv[1], 'w') as file:
+    settings.write(file, space_around_delimiters=False)
+SETTINGS
 start_gamatch "$PHOTO" "$PHOTO_TEMPLATE" --robust --seed 5
 # The large view: right of the form, below the dock's title and the legend.
 view_region="$((WIDTH - 760))x$((HEIGHT - 200))+$((X + 750))+$((Y + 120))"
@@ -247,8 +261,6 @@ view_blue() {
   [[ $(count_colour view.png 'rgb(0,0,255)') -gt 10 ]]
 }
 until_true 20 view_blue || fail "the large view shows no blue outline of the photograph's search"
-# Long enough to be stopped: the restarts, not the loop size, end it.
-set_loop_size 9999
 shoot idle.png
 crop idle.png "$label_region" label_idle.png
 focus_window

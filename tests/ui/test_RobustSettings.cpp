@@ -1,64 +1,150 @@
-// Robust Mode's settings as the window turns them into a search: whatever
-// the dialog allows, the configuration asks for nothing the command line
-// would refuse as changing nothing.
+// Robust Mode's settings go through the command line's resolver: the window
+// asks for what the matching options ask for, and a refusal is one value
+// that each face words in its own terms.
 #include "RobustSettings.h"
+
+#include "CliOptions.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <optional>
-#include <utility>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
-TEST(RobustSettingsTest, CandidatesAndInstancesCountOnlyWhereTheyCan)
+constexpr int Width = 721;
+constexpr int Height = 175;
+
+struct SameSearch {
+    const char *name;
+    std::vector<std::string> cliArguments;
+    std::function<void(RobustSettings &)> choose;
+};
+
+class BothFacesAsk : public ::testing::TestWithParam<SameSearch> {};
+
+TEST_P(BothFacesAsk, TheSameConfigurationOfTheOneResolver)
 {
-    for (const std::optional<int> restarts : {std::optional<int>(), std::optional<int>(0), std::optional<int>(3)})
-        for (const bool pyramid : {false, true})
-            for (const int instances : {1, 5}) {
-                RobustSettings settings;
-                settings.restarts = restarts;
-                settings.parts.pyramid = pyramid;
-                settings.parts.candidates = 12;
-                settings.instances = instances;
-                const SearchConfiguration configuration = robustConfiguration(settings, QSize(721, 175));
-                const bool restarting = configuration.restartsAfterStalls();
-                EXPECT_EQ(restarting, restarts != 0);
-                EXPECT_EQ(configuration.correlation.candidates, pyramid && restarting ? 12 : 1);
-                EXPECT_EQ(configuration.instances, restarting ? instances : 1);
-                // More instances look with twice the restarts, as on the command
-                // line, and the preset gives one instance half as many again.
-                const int base = restarts.value_or(RobustSearch(721, 175).restarts);
-                const int one = restarts ? base : static_cast<int>(std::ceil(1.5 * base));
-                EXPECT_EQ(configuration.restarts, instances > 1 ? 2 * base : one);
-            }
+    const SameSearch &c = GetParam();
+    const CliParseResult parsed = parseCliOptions(c.cliArguments);
+    ASSERT_EQ(parsed.error, "");
+    RobustSettings settings;
+    c.choose(settings);
+    const ResolvedSearch window = resolveSearch(robustRequest(settings), Width, Height);
+    ASSERT_FALSE(window.refusal) << window.error;
+    EXPECT_EQ(window.configuration, parsed.options.configuration(Width, Height));
 }
 
-// Over wider poses the window runs as many populations as the command line.
-TEST(RobustSettingsTest, WiderPosesRestartAsOnTheCommandLine)
+INSTANTIATE_TEST_SUITE_P(
+    Requests, BothFacesAsk,
+    ::testing::Values(
+        SameSearch{"Preset", {"--robust"}, [](RobustSettings &) {}},
+        SameSearch{"ThreeInstances", {"--robust", "--instances", "3"}, [](RobustSettings &s) { s.instances = 3; }},
+        SameSearch{"RestartsAndInstances", {"--robust", "--restarts", "10", "--instances", "2"},
+                   [](RobustSettings &s) {
+                       s.restarts = 10;
+                       s.instances = 2;
+                   }},
+        SameSearch{"AllRestarts", {"--robust", "--all-restarts"}, [](RobustSettings &s) { s.parts.endWhenSure = false; }},
+        SameSearch{"WidePoses", {"--robust", "--scale-range", "0.5,3", "--angle-range", "-180,180"},
+                   [](RobustSettings &s) { s.poses = {0.5, 3.0, -180.0, 180.0}; }},
+        SameSearch{"OneRestartAtAShortStall", {"--robust", "--restarts", "1", "--stall", "9", "--candidates", "4"},
+                   [](RobustSettings &s) {
+                       s.restarts = 1;
+                       s.stallGenerations = 9;
+                       s.parts.candidates = 4;
+                   }},
+        // The dialog disables the fields that would change nothing: they are not asked for.
+        SameSearch{"NoRestartsLeaveInstancesAndCandidatesOut", {"--robust", "--restarts", "0"},
+                   [](RobustSettings &s) {
+                       s.restarts = 0;
+                       s.instances = 4;
+                       s.parts.candidates = 5;
+                   }}),
+    [](const ::testing::TestParamInfo<SameSearch> &info) { return std::string(info.param.name); });
+
+struct Refused {
+    const char *name;
+    SearchRequest request;
+    // The same request as options; empty where only the window can ask it.
+    std::vector<std::string> cliArguments;
+    SearchRefusal refusal;
+    const char *cliWords;
+    const char *windowWords;
+};
+
+SearchRequest robustWith(const std::function<void(SearchRequest &)> &change)
 {
-    const PoseRange circle{1.0, 2.0, -180.0, 180.0};
-    const PoseRange wide{0.5, 3.0, -180.0, 180.0};
-    const PoseRange threeTurns{1.0, 2.0, -45.0, 45.0};
-    for (const PoseRange &poses : {SearchedPoses, threeTurns, circle, wide})
-        for (const std::optional<int> restarts : {std::optional<int>(), std::optional<int>(10)})
-            for (const int instances : {1, 3}) {
-                RobustSettings settings;
-                settings.poses = poses;
-                settings.restarts = restarts;
-                settings.instances = instances;
-                SearchRequest request;
-                request.robust = true;
-                request.scaleRange = std::pair{poses.scaleMin, poses.scaleMax};
-                request.angleRange = std::pair{poses.angleMinDeg, poses.angleMaxDeg};
-                request.restarts = restarts;
-                request.instances = instances;
-                const ResolvedSearch commandLine = resolveSearch(request, 721, 175);
-                ASSERT_EQ(commandLine.error, "");
-                EXPECT_EQ(robustConfiguration(settings, QSize(721, 175)).restarts, commandLine.configuration.restarts)
-                    << poses.angleMinDeg << ".." << poses.angleMaxDeg << ", restarts " << restarts.value_or(-1)
-                    << ", instances " << instances;
-            }
+    SearchRequest request;
+    request.robust = true;
+    change(request);
+    return request;
 }
+
+class RefusedRequest : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedRequest, IsOneValueWordedByEachFace)
+{
+    const Refused &c = GetParam();
+    const ResolvedSearch resolved = resolveSearch(c.request, Width, Height);
+    ASSERT_TRUE(resolved.refusal);
+    EXPECT_EQ(*resolved.refusal, c.refusal);
+    EXPECT_EQ(resolved.error, c.cliWords);
+    EXPECT_EQ(settingsWords(*resolved.refusal).toStdString(), c.windowWords);
+    if (!c.cliArguments.empty()) {
+        EXPECT_EQ(parseCliOptions(c.cliArguments).error, c.cliWords);
+    }
+}
+
+const std::string NeedRestarts = ": more than 1 needs restarts after stalls (--robust, or --restarts N with "
+                                 "--stall N): each population gives one candidate";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusedRequest,
+    ::testing::Values(
+        Refused{"InstancesWithoutRestarts",
+                robustWith([](SearchRequest &r) {
+                    r.restarts = 0;
+                    r.instances = 2;
+                }),
+                {"--robust", "--restarts", "0", "--instances", "2"},
+                {RequestPart::Instances, RefusalReason::MoreThanOneNeedsRestarts},
+                "--instances: more than 1 needs restarts after stalls (--robust, or --restarts N with --stall N): "
+                "each population gives one candidate",
+                "Instances: more than 1 needs restarts, as each population gives one."},
+        Refused{"ScalesOutOfBounds", robustWith([](SearchRequest &r) { r.scaleRange = std::pair{0.1, 2.0}; }),
+                {"--robust", "--scale-range", "0.1,2"},
+                {RequestPart::ScaleRange, RefusalReason::OutOfBounds, {0.1, 2.0}, LowestScale, HighestScale},
+                "--scale-range: '0.1,2' is not MIN,MAX with 0.25 <= MIN < MAX <= 4",
+                "The scales searched must run from 0.25 to 4, the first below the last."},
+        Refused{"CandidatesWithThePyramidLeftOut",
+                robustWith([](SearchRequest &r) {
+                    r.leftOut.pyramid = true;
+                    r.candidates = 3;
+                }),
+                {},
+                {RequestPart::Candidates, RefusalReason::NeedsPyramid},
+                "--candidates: needs --pyramid or --robust",
+                "Candidates count only with the pyramid."},
+        Refused{"RestartsWithoutAStall",
+                robustWith([](SearchRequest &r) {
+                    r.restarts = 3;
+                    r.stallGenerations = 0;
+                }),
+                {"--robust", "--restarts", "3", "--stall", "0"},
+                {RequestPart::Restarts, RefusalReason::NeedsStall},
+                "--restarts: needs --stall, the generations without progress after which a run restarts",
+                "Restarts need a stall of at least 1 generation to restart after."},
+        Refused{"APartLeftOutOfNoPreset", [] {
+                    SearchRequest r;
+                    r.leftOut.matchBlur = true;
+                    return r;
+                }(),
+                {},
+                {RequestPart::MatchBlur, RefusalReason::LeftOutWithoutPreset},
+                "--match-blur: only a part of --robust can be left out",
+                "Match the template's blur cannot be used in Robust Mode."}),
+    [](const ::testing::TestParamInfo<Refused> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,7 @@
+// The texts of the Help menu.
+#pragma once
+
+#include <QString>
+
+QString shortcutsText();
+QString aboutText();
