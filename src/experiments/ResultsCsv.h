@@ -57,7 +57,10 @@ struct ResultsReadResult {
 };
 
 // Reads a results file a line at a time, so that the file's text need never
-// be held whole: the header, then one line per run.
+// be held whole: the header, then one line per run. A UTF-8 byte order mark
+// before the header, carriage returns before the newlines and blank lines
+// at the end are taken as a spreadsheet leaves them; a blank line between
+// runs is refused.
 class ResultsParser {
 public:
     // One line without its newline. False, with error() set to "line N: ...",
@@ -73,8 +76,13 @@ private:
     std::vector<RunRecord> records;
     std::string problem;
     int lineCount = 0;
+    int blankLine = 0; // the first blank line after the header; 0 before one
     ResultsLayout layout;
 };
+
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// What a header line may hold besides the header: the byte order mark and a carriage return.
+inline constexpr std::size_t HeaderLineExtra = Utf8ByteOrderMark.size() + 1;
 
 inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";
 
