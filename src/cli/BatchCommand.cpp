@@ -111,7 +111,7 @@ public:
         if (!results.replaced() || !results.error().empty())
             return;
         label = optionFileLabel("--results", results.name());
-        path = followLinks(results.name()) + ".partial";
+        path = journalOf(results.name());
         const std::string error = journal.create(path, resultsHeader(layout));
         struct stat existing {};
         if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
