@@ -1,6 +1,7 @@
 #include "ResultsCsv.h"
 
 #include "ResultsFields.h"
+#include "RunInputs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -86,6 +87,20 @@ std::string withoutSettingColumns(std::string_view header, ResultsLayout &layout
     return common;
 }
 
+// The columns every file with the costs ends with.
+constexpr std::string_view TimingHeader = ",found_cpu_s,cpu_s,wall_s";
+
+// The header without the inputs' columns, noted in `layout` when they stand right before the timing columns.
+std::string withoutInputsColumns(std::string header, ResultsLayout &layout)
+{
+    const std::string columns = "," + std::string(RunInputsColumns) + std::string(TimingHeader);
+    if (header.size() >= columns.size() && header.compare(header.size() - columns.size(), columns.size(), columns) == 0) {
+        header.erase(header.size() - columns.size(), columns.size() - TimingHeader.size());
+        layout.withInputs = true;
+    }
+    return header;
+}
+
 // Reads the swept options' fields into `setting` and takes them out of `fields`.
 std::string readSettingColumns(std::vector<std::string> &fields, const ResultsLayout &layout, RunSetting &setting)
 {
@@ -169,12 +184,14 @@ std::string readCosts(const std::vector<std::string> &fields, const std::string 
     return {};
 }
 
-std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout, RunRecord &record)
+std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout,
+                     const std::shared_ptr<const RunInputs> &previousInputs, RunRecord &record)
 {
     const std::size_t stepsColumn = layout.costs ? EvaluationsColumn + 1 : FoundEvaluationsColumn;
     const std::size_t timingColumns = layout.costs ? ResultsTimingColumns : 2;
     const std::size_t columns =
-        givenColumns(layout) + stepsColumn + 1 + (layout.withPresence ? PresenceColumns : 0) + timingColumns;
+        givenColumns(layout) + stepsColumn + 1 + (layout.withPresence ? PresenceColumns : 0)
+        + (layout.withInputs ? RunInputsColumnCount : 0) + timingColumns;
     if (fields.size() != columns)
         return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
     if (std::string error = readSettingColumns(fields, layout, record.setting); !error.empty())
@@ -212,6 +229,11 @@ std::string readLine(std::vector<std::string> fields, const ResultsLayout &layou
         }
         timing += PresenceColumns;
     }
+    if (layout.withInputs) {
+        if (!readRunInputs(fields, timing, previousInputs, record.inputs))
+            return "bad measure, preset, components, picture or template";
+        timing += RunInputsColumnCount;
+    }
     if (layout.costs) {
         if (std::string error = readCosts(fields, fields[timing], record); !error.empty())
             return error;
@@ -224,7 +246,7 @@ std::string readLine(std::vector<std::string> fields, const ResultsLayout &layou
 }
 
 // The line of every file's columns, without the swept options'.
-std::string commonLine(const RunRecord &record, bool withPresence)
+std::string commonLine(const RunRecord &record, const ResultsLayout &layout)
 {
     const Placement &p = record.placement;
     std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
@@ -254,13 +276,15 @@ std::string commonLine(const RunRecord &record, bool withPresence)
             line += ';';
         line += std::to_string(record.bestFitnessSteps[i].first) + ':' + real(record.bestFitnessSteps[i].second);
     }
-    if (withPresence) {
+    if (layout.withPresence) {
         line += ',';
         if (record.presence)
             line += std::string(record.presence->present ? "1" : "0") + ',' + real(record.presence->confidence);
         else
             line += ',';
     }
+    if (layout.withInputs)
+        line += ',' + runInputsFields(record.inputs.get());
     line += ',';
     if (record.foundCost)
         line += real(record.foundCost->cpuSeconds);
@@ -274,6 +298,7 @@ void widen(ResultsLayout &layout, const RunRecord &record)
     for (std::size_t i = 0; i < SweptOptionCount; ++i)
         layout.given[i] = layout.given[i] || record.setting.given[i].has_value();
     layout.withPresence = layout.withPresence || record.presence.has_value();
+    layout.withInputs = layout.withInputs || record.inputs != nullptr;
 }
 
 } // namespace
@@ -292,7 +317,10 @@ std::string resultsHeader(const ResultsLayout &layout)
     for (const SweptOptionInfo &option : sweptOptions())
         if (layout.given[static_cast<std::size_t>(option.id)])
             names.emplace_back(option.column);
-    return withSettingColumns(resultsHeader(layout.withPresence), names);
+    std::string header = withSettingColumns(resultsHeader(layout.withPresence), names);
+    if (layout.withInputs)
+        header.insert(header.rfind(TimingHeader), "," + std::string(RunInputsColumns));
+    return header;
 }
 
 std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
@@ -306,7 +334,7 @@ std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
                                                 : option.range ? sweptValueText(option, *value)
                                                                : real(value->low));
     }
-    return withSettingColumns(commonLine(record, layout.withPresence), values);
+    return withSettingColumns(commonLine(record, layout), values);
 }
 
 std::string resultsLine(const RunRecord &record, bool withPresence)
@@ -328,6 +356,7 @@ std::size_t longestResultsHeader()
         ResultsLayout everything;
         everything.given.fill(true);
         everything.withPresence = true;
+        everything.withInputs = true;
         return resultsHeader(everything).size();
     }();
     return longest;
@@ -353,7 +382,7 @@ bool ResultsParser::addLine(std::string_view line)
         return false;
     }
     if (lineCount == 1) {
-        const std::string common = withoutSettingColumns(line, layout);
+        const std::string common = withoutInputsColumns(withoutSettingColumns(line, layout), layout);
         layout.withPresence = common == ResultsHeaderWithPresence || common == ResultsHeaderWithPresenceWithoutCosts;
         layout.costs = common == ResultsHeader || common == ResultsHeaderWithPresence;
         if (!layout.costs && !layout.withPresence && common != ResultsHeaderWithoutCosts)
@@ -361,12 +390,14 @@ bool ResultsParser::addLine(std::string_view line)
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(splitFields(line, ','), layout, record);
+    const std::string error = readLine(splitFields(line, ','), layout, lastInputs, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();
         return false;
     }
+    if (record.inputs)
+        lastInputs = record.inputs;
     records.push_back(std::move(record));
     return true;
 }

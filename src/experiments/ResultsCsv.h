@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,13 @@ struct ResultsLayout {
     // Read from files written before the search counted its evaluations:
     // without found_evaluations, evaluations and found_cpu_s.
     bool costs = true;
+    // What each run measured (RunInputs), before the timing columns; none in
+    // files written before they were kept.
+    bool withInputs = false;
 };
 
-// What `records` need: each option any of them was given, and presence when any judged it.
+// What `records` need: each option any of them was given, presence when any
+// judged it, and the inputs when any has them.
 ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records);
 std::string resultsHeader(const ResultsLayout &layout);
 // A record not given an option of the layout leaves its column empty.
@@ -78,6 +83,7 @@ private:
     int lineCount = 0;
     int blankLine = 0; // the first blank line after the header; 0 before one
     ResultsLayout layout;
+    std::shared_ptr<const RunInputs> lastInputs; // shared by the runs that follow while equal
 };
 
 inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
