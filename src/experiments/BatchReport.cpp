@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -179,6 +180,25 @@ void drawFitnessCurves(QPainter &painter, const RunGroup &group, const QColor &c
     painter.drawPolyline(median);
 }
 
+// Below the legend, a line for each part of the results the report leaves out.
+void drawLeftOutNotes(QPainter &painter, const ReportContent &content, double x, double y)
+{
+    QStringList notes;
+    if (content.settings > content.groups.size())
+        notes << QString("%1 more settings left out: a report draws the first %2")
+                     .arg(content.settings - content.groups.size())
+                     .arg(content.groups.size());
+    if (content.uncounted > 0)
+        notes << QString("%1 run%2 from results files without evaluations counted: left out of the top panels")
+                     .arg(content.uncounted)
+                     .arg(content.uncounted == 1 ? "" : "s");
+    painter.setPen(Qt::black);
+    for (const QString &note : notes) {
+        y += 20;
+        painter.drawText(QRectF(x, y, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter, note);
+    }
+}
+
 // The legend: one line per setting, then what the line styles mean, then
 // what was left out.
 void drawReportLegend(QPainter &painter, const ReportContent &content)
@@ -238,22 +258,7 @@ void drawReportLegend(QPainter &painter, const ReportContent &content)
             painter.setBrush(QColor(0, 0, 0, 50));
             painter.drawRect(sample);
         });
-    if (content.settings > content.groups.size()) {
-        y += 20;
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(x, y, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString("%1 more settings left out: a report draws the first %2")
-                             .arg(content.settings - content.groups.size())
-                             .arg(content.groups.size()));
-    }
-    if (content.uncounted > 0) {
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(x, y + 20, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString("%1 run%2 from results files without evaluations counted: left out of the top "
-                                 "panels")
-                             .arg(content.uncounted)
-                             .arg(content.uncounted == 1 ? "" : "s"));
-    }
+    drawLeftOutNotes(painter, content, x, y);
 }
 
 QString sharesTitle(const ReportContent &content, const QString &by)

@@ -15,14 +15,15 @@
 
 // The columns a results file has besides those of every file: one for each
 // swept option its runs were given, right after mutation_rate, in
-// SweptOption's order; and presence.
+// SweptOption's order; presence; and what the runs measured.
 struct ResultsLayout {
     std::array<bool, SweptOptionCount> given{};
     bool withPresence = false;
     // Read from files written before the search counted its evaluations:
     // without found_evaluations, evaluations and found_cpu_s.
     bool costs = true;
-    // What each run measured (RunInputs), before the timing columns; none in
+    // What each run measured (RunInputs, RunInputsColumns), after presence
+    // and before the timing columns; empty for a record without; none in
     // files written before they were kept.
     bool withInputs = false;
 };
