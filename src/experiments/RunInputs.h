@@ -17,7 +17,7 @@ struct ImageIdentity {
     std::string name; // as given on the command line; empty for the stored picture or template
     int width = 0;
     int height = 0;
-    std::string hash; // 16 hexadecimal digits of the SHA-256 of its format and pixels
+    std::string hash; // 16 hexadecimal digits of the BLAKE2b-256 hash of its format and pixels
 
     friend bool operator==(const ImageIdentity &, const ImageIdentity &) = default;
 };

@@ -201,7 +201,7 @@ TEST_F(GamatchCliResultsFileTest, ABatchThatEndsLeavesNoJournalAndTheResultsItAl
                       "template_hash");
     for (std::size_t i = 1; i < written.size(); ++i) {
         EXPECT_EQ(withoutTiming(withoutInputs(written[i], inputs)), withoutTiming(expected[i])) << "line " << i + 1;
-        EXPECT_EQ(inputs, "sad,none,none,,721x175,1b4035562f7486cf,,32x32,1f565eb6a9336f1f") << "line " << i + 1;
+        EXPECT_EQ(inputs, "sad,none,none,,721x175,d74361777acd39a7,,32x32,ce1d4deae0f9cfc4") << "line " << i + 1;
     }
 }
 
