@@ -104,8 +104,8 @@ bool isInputOfMerge(const std::string &path, const CliOptions &options)
 std::string journalClash(const Output &output, const CliOptions &options)
 {
     struct stat status {};
-    if (endsWith(followLinks(output.path), JournalSuffix) && lstat(followLinks(output.path).c_str(), &status) == 0
-        && S_ISREG(status.st_mode))
+    const std::string target = followLinks(output.path);
+    if (endsWith(target, JournalSuffix) && lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         return "is the journal of a batch that did not end or still runs; merge it into another file, or remove it "
                "first";
     const std::string journal = journalOf(output.path);
