@@ -116,8 +116,7 @@ public:
         const std::string error = journal.create(path, resultsHeader(layout));
         struct stat existing {};
         if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
-            problem = label + ": the journal " + quotedText(path)
-                + " exists, left by a batch that did not end or still runs; merge or remove it first";
+            problem = label + ": " + journalLeftText(path);
         else if (!error.empty())
             problem = label + ": the journal " + quotedText(path) + ": " + error;
     }

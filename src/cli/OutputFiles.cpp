@@ -110,8 +110,7 @@ std::string journalClash(const Output &output, const CliOptions &options)
                "first";
     const std::string journal = journalOf(output.path);
     if (lstat(journal.c_str(), &status) == 0 && !isInputOfMerge(journal, options))
-        return "the journal " + quotedText(journal)
-            + " exists, left by a batch that did not end or still runs; merge or remove it first";
+        return journalLeftText(journal);
     return {};
 }
 
@@ -128,6 +127,12 @@ std::string derivedNameProblem(const Output &output, const CliOptions &options)
 }
 
 } // namespace
+
+std::string journalLeftText(const std::string &journal)
+{
+    return "the journal " + quotedText(journal)
+        + " exists, left by a batch that did not end or still runs; merge or remove it first";
+}
 
 OutputCheck checkOutputs(const CliOptions &options)
 {

@@ -25,3 +25,6 @@ struct OutputCheck {
 // file, or a batch's results with its journal, whose derived names would be
 // too long.
 OutputCheck checkOutputs(const CliOptions &options);
+
+// What is said of a journal found beside a results file: "the journal 'J' exists, ...; merge or remove it first".
+std::string journalLeftText(const std::string &journal);
