@@ -13,19 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string written(const std::vector<RunRecord> &records)
-{
-    const ResultsLayout layout = resultsLayoutOf(records);
-    std::string text = resultsHeader(layout) + '\n';
-    for (const RunRecord &record : records)
-        text += resultsLine(record, layout) + '\n';
-    return text;
-}
-
-} // namespace
-
 // The report's fonts need an application; off screen, as merge draws it.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -46,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         return 0;
     }
+    const auto written = [](const std::vector<RunRecord> &records) {
+        return resultsText(records, resultsLayoutOf(records));
+    };
     const std::string once = written(read.records);
     const ResultsReadResult again = parseResults(once);
     if (!again.error.empty() || again.records.size() != read.records.size() || written(again.records) != once)

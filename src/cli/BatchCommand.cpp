@@ -183,10 +183,7 @@ int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &recor
                   const ResultsLayout &layout, FinalOutput &results, FinalOutput &report)
 {
     if (results.wanted()) {
-        std::string text = resultsHeader(layout) + '\n';
-        for (const RunRecord &record : records)
-            text += resultsLine(record, layout) + '\n';
-        if (!results.write(text)) {
+        if (!results.write(resultsText(records, layout))) {
             complain(results.error());
             return ExitFileError;
         }

@@ -337,6 +337,14 @@ std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
     return withSettingColumns(commonLine(record, layout), values);
 }
 
+std::string resultsText(const std::vector<RunRecord> &records, const ResultsLayout &layout)
+{
+    std::string text = resultsHeader(layout) + '\n';
+    for (const RunRecord &record : records)
+        text += resultsLine(record, layout) + '\n';
+    return text;
+}
+
 std::string resultsLine(const RunRecord &record, bool withPresence)
 {
     ResultsLayout layout;

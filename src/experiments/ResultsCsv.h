@@ -34,6 +34,8 @@ ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records);
 std::string resultsHeader(const ResultsLayout &layout);
 // A record not given an option of the layout leaves its column empty.
 std::string resultsLine(const RunRecord &record, const ResultsLayout &layout);
+// The whole file: the header and a line for each record, each with its newline.
+std::string resultsText(const std::vector<RunRecord> &records, const ResultsLayout &layout);
 // The longest header a results file may have.
 std::size_t longestResultsHeader();
 

@@ -34,11 +34,7 @@ RunRecord runWith(std::uint32_t seed, const std::shared_ptr<const RunInputs> &in
 
 std::string fileOf(const std::vector<RunRecord> &records)
 {
-    const ResultsLayout layout = resultsLayoutOf(records);
-    std::string text = resultsHeader(layout) + "\n";
-    for (const RunRecord &record : records)
-        text += resultsLine(record, layout) + "\n";
-    return text;
+    return resultsText(records, resultsLayoutOf(records));
 }
 
 TEST(RunInputs, ReadBackExactlyAndSharedByTheRunsOfAFile)
