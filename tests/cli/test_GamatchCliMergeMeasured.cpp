@@ -89,10 +89,15 @@ TEST_F(GamatchCliMergeMeasuredTest, ShardsOfOneSearchMergeAndOlderFilesMergeUnch
     EXPECT_EQ(mixed.exitCode, 0) << mixed.err;
     EXPECT_EQ(mixed.err, "gamatch-cli: merge: '" + path("older.csv")
                              + "' does not say which search and pictures its runs had: merged unchecked\n");
-    const CliOutcome alone = runCli({"merge", path("older.csv"), "--results", path("older-merged.csv")}, scratch);
-    EXPECT_EQ(alone.exitCode, 0) << alone.err;
-    EXPECT_EQ(alone.err, "");
-    EXPECT_EQ(readFile(path("older-merged.csv")), older);
+    // Alone, an older file merges to itself, byte for byte: this one and the one committed from before.
+    for (const auto &[file, text] : {std::pair{path("older.csv"), older},
+                                     std::pair{std::string(GAMATCH_EXPECTED_RESULTS),
+                                               readFile(GAMATCH_EXPECTED_RESULTS)}}) {
+        const CliOutcome alone = runCli({"merge", file, "--results", path("older-merged.csv")}, scratch);
+        EXPECT_EQ(alone.exitCode, 0) << alone.err;
+        EXPECT_EQ(alone.err, "");
+        EXPECT_EQ(readFile(path("older-merged.csv")), text) << file;
+    }
 }
 
 } // namespace
