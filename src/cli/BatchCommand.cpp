@@ -12,6 +12,7 @@
 #include "RedrawnLine.h"
 #include "ResultsCsv.h"
 #include "ResultsFile.h"
+#include "RunInputs.h"
 #include "StopSignals.h"
 #include "Statistics.h"
 #include "WholeFile.h"
@@ -111,12 +112,11 @@ public:
         if (!results.replaced() || !results.error().empty())
             return;
         label = optionFileLabel("--results", results.name());
-        path = followLinks(results.name()) + ".partial";
+        path = journalOf(results.name());
         const std::string error = journal.create(path, resultsHeader(layout));
         struct stat existing {};
         if (!journal.isOpen() && lstat(path.c_str(), &existing) == 0)
-            problem = label + ": the journal " + quotedText(path)
-                + " exists, left by a batch that did not end or still runs; merge or remove it first";
+            problem = label + ": " + journalLeftText(path);
         else if (!error.empty())
             problem = label + ": the journal " + quotedText(path) + ": " + error;
     }
@@ -183,10 +183,7 @@ int finishOutputs(const CliOptions &options, const std::vector<RunRecord> &recor
                   const ResultsLayout &layout, FinalOutput &results, FinalOutput &report)
 {
     if (results.wanted()) {
-        std::string text = resultsHeader(layout) + '\n';
-        for (const RunRecord &record : records)
-            text += resultsLine(record, layout) + '\n';
-        if (!results.write(text)) {
+        if (!results.write(resultsText(records, layout))) {
             complain(results.error());
             return ExitFileError;
         }
@@ -220,6 +217,57 @@ void stopBatch(void *runner)
     static_cast<BatchRunner *>(runner)->requestStop();
 }
 
+// A column for each option given, so that every line says its setting;
+// presence for runs of the correlation (CorrelationStrategy: every setting
+// has the measure of the base request); and what the runs measured.
+ResultsLayout batchLayout(const SettingLists &lists, const SearchConfiguration &base)
+{
+    ResultsLayout layout;
+    for (std::size_t i = 0; i < SweptOptionCount; ++i)
+        layout.given[i] = !lists.given[i].empty();
+    layout.withPresence = base.measure == FitnessMeasure::Correlation;
+    layout.withInputs = true;
+    return layout;
+}
+
+// Reads every file to merge into `records`; one line when one cannot be
+// read or holds runs of another search or other pictures than the first
+// that says what it measured. Files that do not say are merged unchecked,
+// and said to be so.
+std::string readMergeFiles(const CliOptions &options, std::vector<RunRecord> &records)
+{
+    std::shared_ptr<const RunInputs> first;
+    std::string firstAt;
+    std::vector<std::string> unchecked;
+    for (const std::string &path : options.mergeFiles) {
+        ResultsReadResult read = readResultsFile(path);
+        if (!read.error.empty())
+            return "merge: " + quotedText(path) + ": " + read.error;
+        for (std::size_t i = 0; i < read.records.size(); ++i) {
+            const std::shared_ptr<const RunInputs> &inputs = read.records[i].inputs;
+            // The runs start on the file's second line.
+            const std::string at = quotedText(path) + " line " + std::to_string(i + 2);
+            if (!inputs) {
+                if (unchecked.empty() || unchecked.back() != path)
+                    unchecked.push_back(path);
+            } else if (!first) {
+                first = inputs;
+                firstAt = at;
+            } else if (const std::string difference = inputsDifference(*inputs, *first); !difference.empty()) {
+                return "merge: " + at + ": a run of another search than " + firstAt + ": " + difference
+                    + "; merge the runs of one search only";
+            }
+        }
+        records.insert(records.end(), read.records.begin(), read.records.end());
+    }
+    for (const std::string &path : unchecked) {
+        if (first)
+            complain("merge: " + quotedText(path) + " does not say which search and pictures its runs had: merged "
+                     "unchecked");
+    }
+    return {};
+}
+
 } // namespace
 
 int runBatchCommand(const CliOptions &options)
@@ -242,14 +290,11 @@ int runBatchCommand(const CliOptions &options)
     FinalOutput report("--report", options.reportPath);
     if (!opened({&results, &report}))
         return ExitFileError;
-    ResultsLayout layout;
-    // A column for each option given, so that every line says its setting.
-    for (std::size_t i = 0; i < SweptOptionCount; ++i)
-        layout.given[i] = !lists.given[i].empty();
-    // Runs of the correlation judge presence (CorrelationStrategy); every
-    // setting has the measure of the base request.
-    layout.withPresence =
-        options.configuration(picture.width(), picture.height()).measure == FitnessMeasure::Correlation;
+    const SearchConfiguration base = options.configuration(picture.width(), picture.height());
+    const ResultsLayout layout = batchLayout(lists, base);
+    const auto measured = std::make_shared<const RunInputs>(runInputs(base, options.robust,
+                                                                      imageIdentity(options.picturePath, picture),
+                                                                      imageIdentity(options.templatePath, templ)));
     ResultsJournal journal(results, layout);
     if (!journal.error().empty()) {
         complain(journal.error());
@@ -262,10 +307,16 @@ int runBatchCommand(const CliOptions &options)
     if (StopSignals::requested())
         runner.requestStop();
     ProgressBar progress(!options.quiet && RedrawnLine::standardErrorIsTerminal());
-    const std::vector<RunRecord> records = runner.run(
+    std::vector<RunRecord> records = runner.run(
         plan, [&](int done, int total) { progress.update(done, total); },
-        [&](const RunRecord &record) { journal.add(record); });
+        [&](const RunRecord &record) {
+            RunRecord withInputs = record;
+            withInputs.inputs = measured;
+            journal.add(withInputs);
+        });
     StopSignals::setTarget(nullptr, nullptr);
+    for (RunRecord &record : records)
+        record.inputs = measured;
     progress.finish();
 
     const int status = finishOutputs(options, records, static_cast<int>(plan.size()), layout, results, report);
@@ -287,13 +338,9 @@ int runMergeCommand(const CliOptions &options)
         return outputs.exitCode;
     }
     std::vector<RunRecord> records;
-    for (const std::string &path : options.mergeFiles) {
-        ResultsReadResult read = readResultsFile(path);
-        if (!read.error.empty()) {
-            complain("merge: " + quotedText(path) + ": " + read.error);
-            return ExitFileError;
-        }
-        records.insert(records.end(), read.records.begin(), read.records.end());
+    if (const std::string error = readMergeFiles(options, records); !error.empty()) {
+        complain(error);
+        return ExitFileError;
     }
     std::stable_sort(records.begin(), records.end(), runOrder);
     for (std::size_t i = 1; i < records.size(); ++i) {

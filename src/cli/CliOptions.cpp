@@ -87,6 +87,9 @@ std::string conflicts(const CliOptions &options)
         return "--seeds: give either --seeds or --seed";
     if (options.seedList && options.runs)
         return "--seeds: give either --seeds or --runs";
+    if (options.runs && options.seed && *options.runs - 1 > 4294967295LL - *options.seed)
+        return "--runs: " + std::to_string(*options.runs) + " seeds from --seed " + std::to_string(*options.seed)
+            + " would pass 4294967295, the largest seed";
     // Bounded before every setting is checked.
     const std::size_t settings = settingCount(options.settingLists());
     if (settings > static_cast<std::size_t>(MaxBatchRuns))
@@ -125,10 +128,9 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
         return *seedList;
     std::vector<std::uint32_t> seeds;
     const std::uint32_t first = seed.value_or(1);
-    for (int i = 0; i < runs.value_or(1); ++i) {
-        // Seeds past the largest wrap round to 0: still distinct, still repeatable.
+    // Seeds that would pass the largest are refused when the options are read.
+    for (int i = 0; i < runs.value_or(1); ++i)
         seeds.push_back(first + static_cast<std::uint32_t>(i));
-    }
     return seeds;
 }
 

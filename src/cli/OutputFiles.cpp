@@ -2,6 +2,7 @@
 
 #include "WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -76,6 +77,7 @@ struct Output {
     std::string path;
     std::optional<Target> target;
     int errorNumber = 0;
+    bool replaced = false; // written whole at the end through a temporary file beside it
 };
 
 std::string label(const Output &output)
@@ -83,15 +85,62 @@ std::string label(const Output &output)
     return std::string(output.option) + " " + quotedText(output.path);
 }
 
+bool endsWith(const std::string &text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool isInputOfMerge(const std::string &path, const CliOptions &options)
+{
+    const std::optional<Target> file = existingFile(path);
+    return options.command == CliCommand::Merge && file
+        && std::any_of(options.mergeFiles.begin(), options.mergeFiles.end(),
+                       [&](const std::string &input) { return existingFile(input) == file; });
+}
+
+// Why an output would take a batch's runs: it is a journal, or a batch
+// journals beside it and replaces it at its end. A merge that reads the
+// journal may write beside it: all it writes a running batch writes again.
+std::string journalClash(const Output &output, const CliOptions &options)
+{
+    struct stat status {};
+    const std::string target = followLinks(output.path);
+    if (endsWith(target, JournalSuffix) && lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        return "is the journal of a batch that did not end or still runs; merge it into another file, or remove it "
+               "first";
+    const std::string journal = journalOf(output.path);
+    if (lstat(journal.c_str(), &status) == 0 && !isInputOfMerge(journal, options))
+        return journalLeftText(journal);
+    return {};
+}
+
+// Whether the names derived from a replaced output fit: its temporary
+// file's, and a batch's journal's with its own temporary file.
+std::string derivedNameProblem(const Output &output, const CliOptions &options)
+{
+    if (std::string tooLong = temporaryNameCheck(output.path); !tooLong.empty())
+        return "cannot replace it (" + tooLong + ")";
+    const bool journalled = options.command != CliCommand::Merge && std::string_view(output.option) == "--results";
+    if (std::string tooLong = temporaryNameCheck(journalOf(output.path)); journalled && !tooLong.empty())
+        return "the journal " + quotedText(journalOf(output.path)) + ": cannot create it (" + tooLong + ")";
+    return {};
+}
+
 } // namespace
+
+std::string journalLeftText(const std::string &journal)
+{
+    return "the journal " + quotedText(journal)
+        + " exists, left by a batch that did not end or still runs; merge or remove it first";
+}
 
 OutputCheck checkOutputs(const CliOptions &options)
 {
     const bool traceToStdout = options.tracePath == "-";
     std::vector<Output> outputs = {{"--trace", traceToStdout ? std::string() : options.tracePath.value_or(""), {}, 0},
                                    {"--annotate", options.annotatePath, {}, 0},
-                                   {"--results", options.resultsPath, {}, 0},
-                                   {"--report", options.reportPath, {}, 0}};
+                                   {"--results", options.resultsPath, {}, 0, true},
+                                   {"--report", options.reportPath, {}, 0, true}};
     const char *const outputNames[] = {"the trace file itself", "the annotated picture itself",
                                        "the results file itself", "the report itself"};
     for (Output &output : outputs) {
@@ -126,6 +175,16 @@ OutputCheck checkOutputs(const CliOptions &options)
     for (const Output &output : outputs) {
         if (!output.path.empty() && !output.target)
             return {ExitFileError, label(output) + ": cannot open for writing (" + std::strerror(output.errorNumber) + ")"};
+    }
+    // Devices and pipes are written in place: they have no journal and no temporary file.
+    for (const Output &output : outputs) {
+        if (output.path.empty() || !output.target->mayClash)
+            continue;
+        std::string problem = journalClash(output, options);
+        if (problem.empty() && output.replaced && !isWrittenInPlace(output.path))
+            problem = derivedNameProblem(output, options);
+        if (!problem.empty())
+            return {ExitFileError, label(output) + ": " + problem};
     }
     return {};
 }

@@ -19,5 +19,12 @@ struct OutputCheck {
 // still to be created); outputs that are character devices (a terminal,
 // /dev/null) never clash. Then refuses (exit 1) an output that cannot be
 // opened for writing: a folder, a missing or unwritable folder, a name that
-// is too long or loops through links.
+// is too long or loops through links; an output that is a batch's journal
+// (FILE.partial), or beside which a batch's journal exists (but for a merge
+// that reads that journal); and an output replaced through a temporary
+// file, or a batch's results with its journal, whose derived names would be
+// too long.
 OutputCheck checkOutputs(const CliOptions &options);
+
+// What is said of a journal found beside a results file: "the journal 'J' exists, ...; merge or remove it first".
+std::string journalLeftText(const std::string &journal);

@@ -1,5 +1,6 @@
 #include "BatchReport.h"
 
+#include "ReportContent.h"
 #include "ReportPanel.h"
 #include "Statistics.h"
 
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -28,18 +30,18 @@ const QColor Palette[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44,
                           QColor(148, 103, 189), QColor(255, 127, 14), QColor(23, 190, 207),
                           QColor(140, 86, 75),   QColor(227, 119, 194)};
 
-// The generations at which the fitness curves are sampled.
+// The generations at which the fitness curves are sampled: at most
+// MostPoints + 1 of them, for any last generation an int holds.
 std::vector<int> sampleGenerations(int last)
 {
     std::vector<int> generations;
-    const int step = std::max(1, (last + MostPoints - 1) / MostPoints);
-    for (int g = 0; g < last; g += step)
-        generations.push_back(g);
+    const long long step = std::max(1LL, (static_cast<long long>(last) + MostPoints - 1) / MostPoints);
+    for (long long g = 0; g < last; g += step)
+        generations.push_back(static_cast<int>(g));
     generations.push_back(last);
     return generations;
 }
 
-using RunGroup = std::vector<const RunRecord *>;
 // A run's cost of something (finding, reaching the goal), when it has one.
 using CostOf = std::function<std::optional<double>(const RunRecord &)>;
 
@@ -62,85 +64,6 @@ QPolygonF shareByCost(const Panel &panel, const RunGroup &runs, const CostOf &co
     return curve;
 }
 
-struct CostRange {
-    double least = 0.0;
-    double most = 0.0;
-
-    // Costs of 0 (a clock too coarse to see a run) stay off a logarithmic axis.
-    void add(double cost)
-    {
-        if (cost <= 0.0)
-            return;
-        least = least > 0.0 ? std::min(least, cost) : cost;
-        most = std::max(most, cost);
-    }
-    Panel panel(const QRectF &area) const
-    {
-        return least > 0.0 ? Panel::logarithmic(area, least, most, 0.0, 1.0)
-                           : Panel::logarithmic(area, 1.0, 10.0, 0.0, 1.0);
-    }
-};
-
-// What a report shows, read from its records.
-struct ReportContent {
-    std::vector<RunGroup> groups;
-    // Per group, its runs whose costs were counted: results files written
-    // before that hold none, and their runs cannot be placed on a cost axis.
-    std::vector<RunGroup> counted;
-    int uncounted = 0;
-    bool withTruth = false;
-    // Some group had a goal worth showing (goalApplies).
-    bool withGoal = false;
-    // No run judged presence: the elite's fitness over the generations is
-    // the answer's. A correlation search scores its elites on the shrunk
-    // picture, across restarts, and finishes the answer after the last one;
-    // its curve would say little.
-    bool withFitness = true;
-    // The least and the most of the costs on each axis.
-    CostRange evaluations;
-    CostRange cpuSeconds;
-    int lastGeneration = 1;
-    double lowestFitness = 1.0;
-
-    // Neither found nor at the goal applies: the panels show when the runs ended.
-    bool endedOnly() const { return !withTruth && !withGoal; }
-    bool anyCounted() const
-    {
-        return std::any_of(counted.begin(), counted.end(), [](const RunGroup &runs) { return !runs.empty(); });
-    }
-};
-
-ReportContent contentOf(const std::vector<RunRecord> &records)
-{
-    ReportContent content;
-    content.groups = groupBySetting(records);
-    for (const RunGroup &group : content.groups) {
-        content.withGoal = content.withGoal || goalApplies(group);
-        RunGroup &counted = content.counted.emplace_back();
-        for (const RunRecord *record : group) {
-            if (record->evaluations) {
-                counted.push_back(record);
-                content.evaluations.add(static_cast<double>(*record->evaluations));
-                content.cpuSeconds.add(record->cpuSeconds);
-                if (record->foundCost) {
-                    content.evaluations.add(static_cast<double>(record->foundCost->evaluations));
-                    content.cpuSeconds.add(record->foundCost->cpuSeconds);
-                }
-            } else {
-                ++content.uncounted;
-            }
-        }
-    }
-    for (const RunRecord &record : records) {
-        content.lastGeneration = std::max(content.lastGeneration, record.generations);
-        if (!record.bestFitnessSteps.empty())
-            content.lowestFitness = std::min(content.lowestFitness, record.bestFitnessSteps.front().second);
-        content.withTruth = content.withTruth || record.error.has_value();
-        content.withFitness = content.withFitness && !record.presence.has_value();
-    }
-    return content;
-}
-
 // The rows of the picture, from the top.
 constexpr double CostPanelsTop = 100;
 constexpr double CostPanelsHeight = 300;
@@ -155,7 +78,7 @@ double legendTop(const ReportContent &content)
 int reportHeight(const ReportContent &content)
 {
     const double settingRows = static_cast<double>((content.groups.size() + 1) / 2);
-    const double noteRow = content.uncounted > 0 ? 20 : 0;
+    const double noteRow = (content.uncounted > 0 ? 20 : 0) + (content.settings > content.groups.size() ? 20 : 0);
     return static_cast<int>(legendTop(content) + settingRows * 20 + 28 + noteRow + 30);
 }
 
@@ -257,6 +180,25 @@ void drawFitnessCurves(QPainter &painter, const RunGroup &group, const QColor &c
     painter.drawPolyline(median);
 }
 
+// Below the legend, a line for each part of the results the report leaves out.
+void drawLeftOutNotes(QPainter &painter, const ReportContent &content, double x, double y)
+{
+    QStringList notes;
+    if (content.settings > content.groups.size())
+        notes << QString("%1 more settings left out: a report draws the first %2")
+                     .arg(content.settings - content.groups.size())
+                     .arg(content.groups.size());
+    if (content.uncounted > 0)
+        notes << QString("%1 run%2 from results files without evaluations counted: left out of the top panels")
+                     .arg(content.uncounted)
+                     .arg(content.uncounted == 1 ? "" : "s");
+    painter.setPen(Qt::black);
+    for (const QString &note : notes) {
+        y += 20;
+        painter.drawText(QRectF(x, y, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter, note);
+    }
+}
+
 // The legend: one line per setting, then what the line styles mean, then
 // what was left out.
 void drawReportLegend(QPainter &painter, const ReportContent &content)
@@ -316,14 +258,7 @@ void drawReportLegend(QPainter &painter, const ReportContent &content)
             painter.setBrush(QColor(0, 0, 0, 50));
             painter.drawRect(sample);
         });
-    if (content.uncounted > 0) {
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(x, y + 20, Width - 2 * x, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString("%1 run%2 from results files without evaluations counted: left out of the top "
-                                 "panels")
-                             .arg(content.uncounted)
-                             .arg(content.uncounted == 1 ? "" : "s"));
-    }
+    drawLeftOutNotes(painter, content, x, y);
 }
 
 QString sharesTitle(const ReportContent &content, const QString &by)
@@ -353,8 +288,8 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
     painter.drawText(QRectF(0, 10, Width, 28), Qt::AlignHCenter,
                      QString("gamatch-cli batch: %1 runs in %2 setting%3")
                          .arg(records.size())
-                         .arg(content.groups.size())
-                         .arg(content.groups.size() == 1 ? "" : "s"));
+                         .arg(content.settings)
+                         .arg(content.settings == 1 ? "" : "s"));
     painter.setFont(font);
     painter.setPen(QColor(90, 90, 90));
     QString reading;
@@ -385,7 +320,9 @@ void paintReport(QPainter &painter, const std::vector<RunRecord> &records)
     }
 
     if (content.withFitness) {
-        const double fitnessFloor = std::max(0.0, std::floor(content.lowestFitness * 10.0) / 10.0);
+        // Below 1 even when every run began at a perfect fit, so that the axis has a length.
+        const double fitnessFloor =
+            std::clamp(std::floor(content.lowestFitness * 10.0) / 10.0, 0.0, 0.9);
         const Panel fitness = Panel::linear(QRectF(90, FitnessPanelTop, 1040, FitnessPanelHeight),
                                             static_cast<double>(content.lastGeneration), fitnessFloor, 1.0);
         drawAxes(painter, fitness,

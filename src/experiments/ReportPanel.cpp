@@ -31,6 +31,9 @@ std::vector<Tick> linearTicks(double low, double high, int most)
 {
     const double step = tickStep(low, high, most);
     std::vector<Tick> ticks;
+    // An axis without length has one tick, not a loop without end.
+    if (!(step > 0.0) || !std::isfinite(step))
+        return {{low, true}};
     // Counted in steps, so that no sum of steps drifts off a round value.
     for (long long i = static_cast<long long>(std::ceil(low / step - 1e-9)); i * step <= high * (1.0 + 1e-9); ++i)
         ticks.push_back({static_cast<double>(i) * step, true});
@@ -79,7 +82,11 @@ Panel Panel::linear(const QRectF &area, double xMax, double yMin, double yMax)
 
 Panel Panel::logarithmic(const QRectF &area, double low, double high, double yMin, double yMax)
 {
-    const double first = std::pow(10.0, std::floor(std::log10(low)));
+    if (!(low > 0.0 && high >= low && std::isfinite(10.0 * high)))
+        return logarithmic(area, 1.0, 10.0, yMin, yMax);
+    // Costs lower still are drawn at the axis's start: the ticks stay few and every decade finite.
+    const double lowest = std::max(low, high / std::pow(10.0, MostDecades));
+    const double first = std::pow(10.0, std::floor(std::log10(lowest)));
     return {area, first, std::max(high, 10.0 * first), yMin, yMax, true};
 }
 

@@ -9,6 +9,10 @@
 #include <QRectF>
 #include <QString>
 
+// Wider than the costs of any batch that compares settings (a run that
+// finds at once against one a billion times longer), and few enough ticks.
+inline constexpr int MostDecades = 15;
+
 struct Panel {
     QRectF area; // the plotting area inside the axes
     double xMin; // 0 on a linear axis, above 0 on a logarithmic one
@@ -19,7 +23,8 @@ struct Panel {
 
     // A linear panel from x = 0.
     static Panel linear(const QRectF &area, double xMax, double yMin, double yMax);
-    // A logarithmic panel whose x axis spans the decades around low .. high (both above 0).
+    // A logarithmic panel whose x axis spans the decades around low .. high,
+    // at most MostDecades of them below high; 1 .. 10 unless 0 < low <= high and 10 * high is finite.
     static Panel logarithmic(const QRectF &area, double low, double high, double yMin, double yMax);
 
     // x outside the axis is drawn at its nearer end.

@@ -1,15 +1,14 @@
 #include "ResultsCsv.h"
 
-#include <QByteArray>
-#include <QList>
+#include "ResultsFields.h"
+#include "RunInputs.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 const char *const ResultsHeader =
     "population,cross_rate,mutation_rate,seed,generations,goal_reached,stalled,fitness,x,y,centre_x,centre_y,"
@@ -50,60 +49,6 @@ std::string real(double value)
     return std::string(text, result.ptr);
 }
 
-// Whole text as a finite real, as strtod reads "%.17g" back exactly.
-bool readReal(const std::string &text, double &value)
-{
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
-}
-
-bool readWhole(const std::string &text, long long minimum, long long maximum, long long &value)
-{
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() + text.size() && errno == 0 && value >= minimum && value <= maximum;
-}
-
-bool readFlag(const std::string &text, bool &value)
-{
-    if (text != "0" && text != "1")
-        return false;
-    value = text == "1";
-    return true;
-}
-
-std::vector<std::string> split(const std::string &line, char separator)
-{
-    std::vector<std::string> fields;
-    for (const QByteArray &field : QByteArray::fromStdString(line).split(separator))
-        fields.push_back(field.toStdString());
-    return fields;
-}
-
-// "generation:fitness" pairs joined by ';', generations rising.
-bool readSteps(const std::string &text, std::vector<std::pair<int, double>> &steps)
-{
-    for (const std::string &step : split(text, ';')) {
-        const std::size_t colon = step.find(':');
-        long long generation = 0;
-        double fitness = 0.0;
-        if (colon == std::string::npos || !readWhole(step.substr(0, colon), 0, 2147483647, generation)
-            || !readReal(step.substr(colon + 1), fitness))
-            return false;
-        if (!steps.empty() && generation <= steps.back().first)
-            return false;
-        steps.emplace_back(static_cast<int>(generation), fitness);
-    }
-    return true;
-}
-
 // The swept options' columns come right after population, cross_rate and mutation_rate.
 constexpr std::size_t SettingColumnsAt = 3;
 
@@ -128,7 +73,7 @@ std::string withSettingColumns(const std::string &line, const std::vector<std::s
 // `layout`; names out of order or unknown stay, and the header then differs.
 std::string withoutSettingColumns(std::string_view header, ResultsLayout &layout)
 {
-    std::vector<std::string> fields = split(std::string(header), ',');
+    std::vector<std::string> fields = splitFields(header, ',');
     std::size_t at = SettingColumnsAt;
     for (const SweptOptionInfo &option : sweptOptions()) {
         if (at < fields.size() && fields[at] == option.column) {
@@ -140,6 +85,20 @@ std::string withoutSettingColumns(std::string_view header, ResultsLayout &layout
     for (std::size_t i = 0; i < fields.size(); ++i)
         common += (i > 0 ? "," : "") + fields[i];
     return common;
+}
+
+// The columns every file with the costs ends with.
+constexpr std::string_view TimingHeader = ",found_cpu_s,cpu_s,wall_s";
+
+// The header without the inputs' columns, noted in `layout` when they stand right before the timing columns.
+std::string withoutInputsColumns(std::string header, ResultsLayout &layout)
+{
+    const std::string columns = "," + std::string(RunInputsColumns) + std::string(TimingHeader);
+    if (header.size() >= columns.size() && header.compare(header.size() - columns.size(), columns.size(), columns) == 0) {
+        header.erase(header.size() - columns.size(), columns.size() - TimingHeader.size());
+        layout.withInputs = true;
+    }
+    return header;
 }
 
 // Reads the swept options' fields into `setting` and takes them out of `fields`.
@@ -162,12 +121,77 @@ std::string readSettingColumns(std::vector<std::string> &fields, const ResultsLa
     return {};
 }
 
-std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout, RunRecord &record)
+// x, y, centre_x, centre_y, scale and angle, as placementOf gives them.
+bool readPlacement(const std::vector<std::string> &fields, Placement &p)
+{
+    return readReal(fields[8], -MostCoordinate, MostCoordinate, p.x)
+        && readReal(fields[9], -MostCoordinate, MostCoordinate, p.y)
+        && readReal(fields[10], -MostCoordinate, MostCoordinate, p.centreX)
+        && readReal(fields[11], -MostCoordinate, MostCoordinate, p.centreY)
+        && readReal(fields[12], 0.0, MostCoordinate, p.scale) && readReal(fields[13], -180.0, 180.0, p.angle);
+}
+
+// The errors against a truth, found and found_generation.
+std::string readErrors(const std::vector<std::string> &fields, RunRecord &record)
+{
+    const bool withTruth = !fields[17].empty();
+    const bool noErrors = fields[14].empty() && fields[15].empty() && fields[16].empty();
+    PlacementError error;
+    if (withTruth && noErrors) {
+        // A truth of absent: only whether the run said so.
+        if (!readFlag(fields[17], error.found) || !fields[18].empty())
+            return "bad found";
+        record.error = error;
+        record.truthAbsent = true;
+    } else if (withTruth) {
+        // As far from a truth as --truth may place it: any finite distance.
+        constexpr double Far = std::numeric_limits<double>::max();
+        if (!readReal(fields[14], 0.0, Far, error.centrePixels) || !readReal(fields[15], -Far, Far, error.scale)
+            || !readReal(fields[16], -180.0, 180.0, error.angleDegrees) || !readFlag(fields[17], error.found))
+            return "bad errors or found";
+        record.error = error;
+        long long whole = 0;
+        if (!fields[18].empty()) {
+            if (!readWhole(fields[18], 0, INT_MAX, whole))
+                return "bad found_generation";
+            record.foundGeneration = static_cast<int>(whole);
+        }
+    } else if (!noErrors || !fields[18].empty()) {
+        return "errors without found";
+    }
+    return {};
+}
+
+// evaluations, and found_evaluations with found_cpu_s.
+std::string readCosts(const std::vector<std::string> &fields, const std::string &foundCpu, RunRecord &record)
+{
+    long long whole = 0;
+    if (!fields[EvaluationsColumn].empty()) {
+        if (!readWhole(fields[EvaluationsColumn], 0, INT64_MAX, whole))
+            return "bad evaluations";
+        record.evaluations = whole;
+    }
+    const std::string &foundEvaluations = fields[FoundEvaluationsColumn];
+    if (foundEvaluations.empty() && foundCpu.empty())
+        return {};
+    RunCost cost;
+    if (!record.error || !record.error->found)
+        return "found_evaluations or found_cpu_s without found";
+    if (!readWhole(foundEvaluations, 0, INT64_MAX, whole) || !readReal(foundCpu, 0.0, MostSeconds, cost.cpuSeconds))
+        return "bad found_evaluations or found_cpu_s";
+    cost.evaluations = whole;
+    record.foundCost = cost;
+    return {};
+}
+
+std::string readLine(std::vector<std::string> fields, const ResultsLayout &layout,
+                     const std::shared_ptr<const RunInputs> &previousInputs, RunRecord &record)
 {
     const std::size_t stepsColumn = layout.costs ? EvaluationsColumn + 1 : FoundEvaluationsColumn;
     const std::size_t timingColumns = layout.costs ? ResultsTimingColumns : 2;
     const std::size_t columns =
-        givenColumns(layout) + stepsColumn + 1 + (layout.withPresence ? PresenceColumns : 0) + timingColumns;
+        givenColumns(layout) + stepsColumn + 1 + (layout.withPresence ? PresenceColumns : 0)
+        + (layout.withInputs ? RunInputsColumnCount : 0) + timingColumns;
     if (fields.size() != columns)
         return "expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size());
     if (std::string error = readSettingColumns(fields, layout, record.setting); !error.empty())
@@ -176,44 +200,21 @@ std::string readLine(std::vector<std::string> fields, const ResultsLayout &layou
     if (!readWhole(fields[0], 1, 200, whole))
         return "bad population";
     record.setting.populationSize = static_cast<int>(whole);
-    if (!readReal(fields[1], record.setting.crossRate) || !readReal(fields[2], record.setting.mutationRate))
+    if (!readReal(fields[1], 0.0, 1.0, record.setting.crossRate)
+        || !readReal(fields[2], 0.0, 1.0, record.setting.mutationRate))
         return "bad rate";
     if (!readWhole(fields[3], 0, 4294967295LL, whole))
         return "bad seed";
     record.seed = static_cast<std::uint32_t>(whole);
-    if (!readWhole(fields[4], 0, 2147483647, whole))
+    if (!readWhole(fields[4], 0, INT_MAX, whole))
         return "bad generations";
     record.generations = static_cast<int>(whole);
     if (!readFlag(fields[5], record.goalReached) || !readFlag(fields[6], record.stalled))
         return "bad goal_reached or stalled";
-    Placement &p = record.placement;
-    if (!readReal(fields[7], record.fitness) || !readReal(fields[8], p.x) || !readReal(fields[9], p.y)
-        || !readReal(fields[10], p.centreX) || !readReal(fields[11], p.centreY) || !readReal(fields[12], p.scale)
-        || !readReal(fields[13], p.angle))
+    if (!readReal(fields[7], 0.0, 1.0, record.fitness) || !readPlacement(fields, record.placement))
         return "bad fitness or placement";
-    const bool withTruth = !fields[17].empty();
-    const bool noErrors = fields[14].empty() && fields[15].empty() && fields[16].empty();
-    if (withTruth && noErrors) {
-        // A truth of absent: only whether the run said so.
-        PlacementError error;
-        if (!readFlag(fields[17], error.found) || !fields[18].empty())
-            return "bad found";
-        record.error = error;
-        record.truthAbsent = true;
-    } else if (withTruth) {
-        PlacementError error;
-        if (!readReal(fields[14], error.centrePixels) || !readReal(fields[15], error.scale)
-            || !readReal(fields[16], error.angleDegrees) || !readFlag(fields[17], error.found))
-            return "bad errors or found";
-        record.error = error;
-        if (!fields[18].empty()) {
-            if (!readWhole(fields[18], 0, 2147483647, whole))
-                return "bad found_generation";
-            record.foundGeneration = static_cast<int>(whole);
-        }
-    } else if (!noErrors || !fields[18].empty()) {
-        return "errors without found";
-    }
+    if (std::string error = readErrors(fields, record); !error.empty())
+        return error;
     if (!readSteps(fields[stepsColumn], record.bestFitnessSteps))
         return "bad best_fitness_steps";
     std::size_t timing = stepsColumn + 1;
@@ -222,39 +223,30 @@ std::string readLine(std::vector<std::string> fields, const ResultsLayout &layou
         const std::string &confidence = fields[timing + 1];
         if (!present.empty() || !confidence.empty()) {
             RunPresence presence;
-            if (!readFlag(present, presence.present) || !readReal(confidence, presence.confidence)
-                || presence.confidence < 0.0 || presence.confidence > 1.0)
+            if (!readFlag(present, presence.present) || !readReal(confidence, 0.0, 1.0, presence.confidence))
                 return "bad present or confidence";
             record.presence = presence;
         }
         timing += PresenceColumns;
     }
+    if (layout.withInputs) {
+        if (!readRunInputs(fields, timing, previousInputs, record.inputs))
+            return "bad measure, preset, components, picture or template";
+        timing += RunInputsColumnCount;
+    }
     if (layout.costs) {
-        if (!fields[EvaluationsColumn].empty()) {
-            if (!readWhole(fields[EvaluationsColumn], 0, INT64_MAX, whole))
-                return "bad evaluations";
-            record.evaluations = whole;
-        }
-        const std::string &foundEvaluations = fields[FoundEvaluationsColumn];
-        const std::string &foundCpu = fields[timing];
-        if (!foundEvaluations.empty() || !foundCpu.empty()) {
-            RunCost cost;
-            if (!record.error || !record.error->found)
-                return "found_evaluations or found_cpu_s without found";
-            if (!readWhole(foundEvaluations, 0, INT64_MAX, whole) || !readReal(foundCpu, cost.cpuSeconds))
-                return "bad found_evaluations or found_cpu_s";
-            cost.evaluations = whole;
-            record.foundCost = cost;
-        }
+        if (std::string error = readCosts(fields, fields[timing], record); !error.empty())
+            return error;
         ++timing;
     }
-    if (!readReal(fields[timing], record.cpuSeconds) || !readReal(fields[timing + 1], record.wallSeconds))
+    if (!readReal(fields[timing], 0.0, MostSeconds, record.cpuSeconds)
+        || !readReal(fields[timing + 1], 0.0, MostSeconds, record.wallSeconds))
         return "bad cpu_s or wall_s";
     return {};
 }
 
 // The line of every file's columns, without the swept options'.
-std::string commonLine(const RunRecord &record, bool withPresence)
+std::string commonLine(const RunRecord &record, const ResultsLayout &layout)
 {
     const Placement &p = record.placement;
     std::string line = std::to_string(record.setting.populationSize) + ',' + real(record.setting.crossRate) + ','
@@ -284,13 +276,15 @@ std::string commonLine(const RunRecord &record, bool withPresence)
             line += ';';
         line += std::to_string(record.bestFitnessSteps[i].first) + ':' + real(record.bestFitnessSteps[i].second);
     }
-    if (withPresence) {
+    if (layout.withPresence) {
         line += ',';
         if (record.presence)
             line += std::string(record.presence->present ? "1" : "0") + ',' + real(record.presence->confidence);
         else
             line += ',';
     }
+    if (layout.withInputs)
+        line += ',' + runInputsFields(record.inputs.get());
     line += ',';
     if (record.foundCost)
         line += real(record.foundCost->cpuSeconds);
@@ -304,6 +298,7 @@ void widen(ResultsLayout &layout, const RunRecord &record)
     for (std::size_t i = 0; i < SweptOptionCount; ++i)
         layout.given[i] = layout.given[i] || record.setting.given[i].has_value();
     layout.withPresence = layout.withPresence || record.presence.has_value();
+    layout.withInputs = layout.withInputs || record.inputs != nullptr;
 }
 
 } // namespace
@@ -322,7 +317,10 @@ std::string resultsHeader(const ResultsLayout &layout)
     for (const SweptOptionInfo &option : sweptOptions())
         if (layout.given[static_cast<std::size_t>(option.id)])
             names.emplace_back(option.column);
-    return withSettingColumns(resultsHeader(layout.withPresence), names);
+    std::string header = withSettingColumns(resultsHeader(layout.withPresence), names);
+    if (layout.withInputs)
+        header.insert(header.rfind(TimingHeader), "," + std::string(RunInputsColumns));
+    return header;
 }
 
 std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
@@ -336,7 +334,15 @@ std::string resultsLine(const RunRecord &record, const ResultsLayout &layout)
                                                 : option.range ? sweptValueText(option, *value)
                                                                : real(value->low));
     }
-    return withSettingColumns(commonLine(record, layout.withPresence), values);
+    return withSettingColumns(commonLine(record, layout), values);
+}
+
+std::string resultsText(const std::vector<RunRecord> &records, const ResultsLayout &layout)
+{
+    std::string text = resultsHeader(layout) + '\n';
+    for (const RunRecord &record : records)
+        text += resultsLine(record, layout) + '\n';
+    return text;
 }
 
 std::string resultsLine(const RunRecord &record, bool withPresence)
@@ -358,6 +364,7 @@ std::size_t longestResultsHeader()
         ResultsLayout everything;
         everything.given.fill(true);
         everything.withPresence = true;
+        everything.withInputs = true;
         return resultsHeader(everything).size();
     }();
     return longest;
@@ -368,8 +375,22 @@ bool ResultsParser::addLine(std::string_view line)
     if (!problem.empty())
         return false;
     ++lineCount;
+    // What spreadsheets and other systems add: a byte order mark, and carriage returns.
+    if (lineCount == 1 && line.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark)
+        line.remove_prefix(Utf8ByteOrderMark.size());
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.empty() && lineCount > 1) {
+        blankLine = blankLine == 0 ? lineCount : blankLine;
+        return true;
+    }
+    if (blankLine != 0) {
+        problem = "line " + std::to_string(blankLine) + ": a blank line before the last run";
+        records.clear();
+        return false;
+    }
     if (lineCount == 1) {
-        const std::string common = withoutSettingColumns(line, layout);
+        const std::string common = withoutInputsColumns(withoutSettingColumns(line, layout), layout);
         layout.withPresence = common == ResultsHeaderWithPresence || common == ResultsHeaderWithPresenceWithoutCosts;
         layout.costs = common == ResultsHeader || common == ResultsHeaderWithPresence;
         if (!layout.costs && !layout.withPresence && common != ResultsHeaderWithoutCosts)
@@ -377,12 +398,14 @@ bool ResultsParser::addLine(std::string_view line)
         return problem.empty();
     }
     RunRecord record;
-    const std::string error = readLine(split(std::string(line), ','), layout, record);
+    const std::string error = readLine(splitFields(line, ','), layout, lastInputs, record);
     if (!error.empty()) {
         problem = "line " + std::to_string(lineCount) + ": " + error;
         records.clear();
         return false;
     }
+    if (record.inputs)
+        lastInputs = record.inputs;
     records.push_back(std::move(record));
     return true;
 }

@@ -8,26 +8,34 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The columns a results file has besides those of every file: one for each
 // swept option its runs were given, right after mutation_rate, in
-// SweptOption's order; and presence.
+// SweptOption's order; presence; and what the runs measured.
 struct ResultsLayout {
     std::array<bool, SweptOptionCount> given{};
     bool withPresence = false;
     // Read from files written before the search counted its evaluations:
     // without found_evaluations, evaluations and found_cpu_s.
     bool costs = true;
+    // What each run measured (RunInputs, RunInputsColumns), after presence
+    // and before the timing columns; empty for a record without; none in
+    // files written before they were kept.
+    bool withInputs = false;
 };
 
-// What `records` need: each option any of them was given, and presence when any judged it.
+// What `records` need: each option any of them was given, presence when any
+// judged it, and the inputs when any has them.
 ResultsLayout resultsLayoutOf(const std::vector<RunRecord> &records);
 std::string resultsHeader(const ResultsLayout &layout);
 // A record not given an option of the layout leaves its column empty.
 std::string resultsLine(const RunRecord &record, const ResultsLayout &layout);
+// The whole file: the header and a line for each record, each with its newline.
+std::string resultsText(const std::vector<RunRecord> &records, const ResultsLayout &layout);
 // The longest header a results file may have.
 std::size_t longestResultsHeader();
 
@@ -57,7 +65,10 @@ struct ResultsReadResult {
 };
 
 // Reads a results file a line at a time, so that the file's text need never
-// be held whole: the header, then one line per run.
+// be held whole: the header, then one line per run. A UTF-8 byte order mark
+// before the header, carriage returns before the newlines and blank lines
+// at the end are taken as a spreadsheet leaves them; a blank line between
+// runs is refused.
 class ResultsParser {
 public:
     // One line without its newline. False, with error() set to "line N: ...",
@@ -73,8 +84,14 @@ private:
     std::vector<RunRecord> records;
     std::string problem;
     int lineCount = 0;
+    int blankLine = 0; // the first blank line after the header; 0 before one
     ResultsLayout layout;
+    std::shared_ptr<const RunInputs> lastInputs; // shared by the runs that follow while equal
 };
+
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// What a header line may hold besides the header: the byte order mark and a carriage return.
+inline constexpr std::size_t HeaderLineExtra = Utf8ByteOrderMark.size() + 1;
 
 inline constexpr const char *NotAResultsFile = "line 1: not a results file (the header differs)";
 

@@ -44,7 +44,7 @@ std::string readLines(int descriptor, const ResultsFileLimits &limits, ResultsPa
             line.append(rest.substr(0, newline));
             // The header is known: a longer first line is no results file, however it goes on.
             const std::size_t lineLimit =
-                parser.linesRead() == 0 ? longestResultsHeader() : limits.maxLineBytes;
+                parser.linesRead() == 0 ? longestResultsHeader() + HeaderLineExtra : limits.maxLineBytes;
             if (line.size() > lineLimit) {
                 if (parser.linesRead() == 0)
                     return NotAResultsFile;

@@ -7,9 +7,12 @@
 #include "RunSetting.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+struct RunInputs;
 
 // What a run has spent: fitness evaluations (SearchEngine::evaluations)
 // and the CPU time of its thread, from the run's start.
@@ -58,6 +61,9 @@ struct RunRecord {
     std::vector<std::pair<int, double>> bestFitnessSteps;
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
+    // The measure, preset and pictures it searched, shared by the runs of a
+    // batch; none in results files written before they were kept.
+    std::shared_ptr<const RunInputs> inputs;
 
     // The elite's fitness after `generation`; a run that ended keeps its last.
     double bestFitnessAt(int generation) const;

@@ -31,17 +31,31 @@ int writeAll(int descriptor, const char *bytes, std::size_t size)
     return 0;
 }
 
+constexpr int LastTemporaryAttempt = 100;
+
+std::string temporaryName(const std::string &target, int attempt)
+{
+    return folderOf(target) + "/." + nameOf(target) + ".tmp-" + std::to_string(getpid()) + "-"
+        + std::to_string(attempt);
+}
+
 // A new, hidden file beside `target` that no other writer can share.
 int createTemporaryBeside(const std::string &target, std::string &temporary)
 {
-    const std::string stem = folderOf(target) + "/." + nameOf(target) + ".tmp-" + std::to_string(getpid()) + "-";
     for (int attempt = 0;; ++attempt) {
-        temporary = stem + std::to_string(attempt);
+        temporary = temporaryName(target, attempt);
         const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         // One left by a killed program of the same process number is not ours to reuse.
-        if (descriptor >= 0 || errno != EEXIST || attempt == 100)
+        if (descriptor >= 0 || errno != EEXIST || attempt == LastTemporaryAttempt)
             return descriptor;
     }
+}
+
+// What the file system holding `folder` allows, or the system's own limit where it does not say.
+long limitOf(const std::string &folder, int name, long otherwise)
+{
+    const long limit = pathconf(folder.c_str(), name);
+    return limit > 0 ? limit : otherwise;
 }
 
 // Makes a rename in `folder` survive a power cut; file systems that cannot
@@ -132,7 +146,31 @@ std::string replaceableCheck(const std::string &path)
 {
     if (access(folderOf(followLinks(path)).c_str(), W_OK | X_OK) != 0)
         return reason("cannot replace it", errno);
+    if (const std::string tooLong = temporaryNameCheck(path); !tooLong.empty())
+        return "cannot replace it (" + tooLong + ")";
     return {};
+}
+
+std::string temporaryNameCheck(const std::string &path)
+{
+    const std::string target = followLinks(path);
+    const std::string longest = temporaryName(target, LastTemporaryAttempt);
+    const std::size_t name = nameOf(longest).size();
+    const long nameLimit = limitOf(folderOf(target), _PC_NAME_MAX, NAME_MAX);
+    if (name > static_cast<std::size_t>(nameLimit))
+        return "its temporary file's name would be " + std::to_string(name) + " bytes, over the limit of "
+            + std::to_string(nameLimit);
+    // The limit counts the terminating zero.
+    const long pathLimit = limitOf(folderOf(target), _PC_PATH_MAX, PATH_MAX);
+    if (longest.size() >= static_cast<std::size_t>(pathLimit))
+        return "its temporary file's path would be " + std::to_string(longest.size()) + " bytes, over the limit of "
+            + std::to_string(pathLimit - 1);
+    return {};
+}
+
+std::string journalOf(const std::string &path)
+{
+    return followLinks(path) + std::string(JournalSuffix);
 }
 
 std::string replaceWholeFile(const std::string &path, QByteArrayView bytes)

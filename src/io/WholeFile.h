@@ -43,8 +43,20 @@ std::string followLinks(std::string path);
 bool isWrittenInPlace(const std::string &path);
 
 // Whether replaceWholeFile can work: "" or "cannot replace it (reason)"
-// when the folder of the file `path` leads to cannot take a new file.
+// when the folder of the file `path` leads to cannot take a new file, or
+// the name of the temporary file beside it would be too long.
 std::string replaceableCheck(const std::string &path);
+
+// "" when the longest name replaceWholeFile and LineJournal::create derive
+// from `path` (the hidden temporary .NAME.tmp-PID-N beside the file it
+// leads to) fits the folder's file system; else the reason, such as "its
+// temporary file's name would be 271 bytes, over the limit of 255".
+std::string temporaryNameCheck(const std::string &path);
+
+// A batch's journal is its results file's name with this added.
+inline constexpr std::string_view JournalSuffix = ".partial";
+// The journal of the results file `path` leads to.
+std::string journalOf(const std::string &path);
 
 // Replaces the file `path` leads to with `bytes`, so that whatever stops the
 // program (a kill, a crash, a power cut) it holds either its earlier content

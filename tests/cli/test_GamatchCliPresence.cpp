@@ -128,7 +128,10 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::vector<std::string> written = lines(readFile(results));
     ASSERT_EQ(written.size(), 3u);
-    EXPECT_NE(written[0].find(",best_fitness_steps,present,confidence,found_cpu_s,cpu_s,wall_s"), std::string::npos) << written[0];
+    EXPECT_NE(written[0].find(",best_fitness_steps,present,confidence,measure,preset,components,picture,picture_size,"
+                              "picture_hash,template,template_size,template_hash,found_cpu_s,cpu_s,wall_s"),
+              std::string::npos)
+        << written[0];
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
     const QJsonObject setting = summary["settings"].toArray()[0].toObject();
     const int present = setting["present"].toObject()["count"].toInt();
@@ -140,7 +143,8 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
         const std::vector<std::string> row = fields(written[i]);
         const bool found = row[17] == "1";
         EXPECT_EQ(row[19], found ? row[20] : "") << "found_evaluations: " << written[i];
-        EXPECT_EQ(row[24], found ? row[25] : "") << "found_cpu_s: " << written[i];
+        // found_cpu_s and cpu_s, before wall_s.
+        EXPECT_EQ(row[row.size() - 3], found ? row[row.size() - 2] : "") << "found_cpu_s: " << written[i];
     }
 
     // merge reads such a file back to the same summary.

@@ -44,6 +44,20 @@ std::string withoutTiming(const std::string &line)
     return line.substr(0, end);
 }
 
+// A line of a results file without the nine columns of what its runs
+// measured, which stand before the three timing columns; those nine in `inputs`.
+std::string withoutInputs(const std::string &line, std::string &inputs)
+{
+    std::size_t end = line.size();
+    for (int column = 0; column < 3; ++column)
+        end = line.rfind(',', end - 1);
+    std::size_t start = end;
+    for (int column = 0; column < 9; ++column)
+        start = line.rfind(',', start - 1);
+    inputs = line.substr(start + 1, end - start - 1);
+    return line.substr(0, start) + line.substr(end);
+}
+
 // The runs in `text` when it is a results file of whole lines: the header,
 // then lines of every column the header names, each ending in a newline;
 // -1 otherwise.
@@ -180,9 +194,15 @@ TEST_F(GamatchCliResultsFileTest, ABatchThatEndsLeavesNoJournalAndTheResultsItAl
     const std::vector<std::string> written = lines(readFile(results));
     const std::vector<std::string> expected = lines(earlier);
     ASSERT_EQ(written.size(), expected.size());
-    EXPECT_EQ(written[0], expected[0]);
-    for (std::size_t i = 1; i < written.size(); ++i)
-        EXPECT_EQ(withoutTiming(written[i]), withoutTiming(expected[i])) << "line " << i + 1;
+    // As always, but for what the runs measured: the exact search on the stored picture and template.
+    std::string inputs;
+    EXPECT_EQ(withoutInputs(written[0], inputs), expected[0]);
+    EXPECT_EQ(inputs, "measure,preset,components,picture,picture_size,picture_hash,template,template_size,"
+                      "template_hash");
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        EXPECT_EQ(withoutTiming(withoutInputs(written[i], inputs)), withoutTiming(expected[i])) << "line " << i + 1;
+        EXPECT_EQ(inputs, "sad,none,none,,721x175,d74361777acd39a7,,32x32,ce1d4deae0f9cfc4") << "line " << i + 1;
+    }
 }
 
 struct EndingCase {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,79 @@ TEST(BatchReport, ShowsWhatFindingCostForEverySearchAndAGoalOnlyWhereOneApplies)
             EXPECT_FALSE(anyContains(texts, part)) << c.name << ": a text holds " << part.toStdString() << " among\n"
                                                    << texts.join('\n').toStdString();
     }
+}
+
+// The points of every polyline and polygon the SVG draws, and the picture's height.
+struct DrawnWork {
+    qsizetype points = 0;
+    int height = 0;
+    qsizetype bytes = 0;
+};
+
+DrawnWork workOf(const std::vector<RunRecord> &records)
+{
+    const ReportResult report = drawReport(records, "report.svg");
+    EXPECT_EQ(report.error, "");
+    DrawnWork work;
+    work.bytes = report.bytes.size();
+    const QString svg = QString::fromUtf8(report.bytes);
+    const QRegularExpression points("points=\"([^\"]*)\"");
+    for (const QRegularExpressionMatch &match : points.globalMatch(svg))
+        work.points += match.captured(1).count(',');
+    const QRegularExpressionMatch height = QRegularExpression("height=\"(\\d+)").match(svg);
+    work.height = height.captured(1).toInt();
+    return work;
+}
+
+TEST(BatchReport, FiguresAtTheReadersBoundsDrawWithinBoundedWork)
+{
+    // Two settings of the ordinary report, against the same at the bounds the results reader takes.
+    const DrawnWork ordinary = workOf(runs({false, true, true}));
+    ASSERT_GT(ordinary.points, 1000);
+    const struct {
+        const char *name;
+        void (*change)(RunRecord &, std::size_t index);
+    } cases[] = {
+        {"the most generations",
+         [](RunRecord &r, std::size_t) {
+             r.generations = INT_MAX;
+             r.bestFitnessSteps = {{0, 0.5}, {INT_MAX, 0.9}};
+         }},
+        {"the longest CPU time", [](RunRecord &r, std::size_t) { r.cpuSeconds = 1e9; }},
+        {"CPU times from the least above 0 to the longest",
+         [](RunRecord &r, std::size_t i) { r.cpuSeconds = i % 2 == 0 ? 5e-324 : 1e9; }},
+        {"every run at a perfect fit from its start", [](RunRecord &r, std::size_t) { r.bestFitnessSteps = {{0, 1.0}}; }},
+        {"the most evaluations", [](RunRecord &r, std::size_t) { r.evaluations = INT64_MAX; }},
+    };
+    for (const auto &c : cases) {
+        std::vector<RunRecord> records = runs({false, true, true});
+        for (std::size_t i = 0; i < records.size(); ++i)
+            c.change(records[i], i);
+        const DrawnWork work = workOf(records);
+        EXPECT_LE(work.points, 2 * ordinary.points) << c.name;
+        EXPECT_EQ(work.height, ordinary.height) << c.name;
+    }
+}
+
+TEST(BatchReport, ManySettingsDrawTheFirstFewAndSaySo)
+{
+    std::vector<RunRecord> records;
+    for (int s = 0; s < 2000; ++s) {
+        RunRecord r;
+        r.setting = RunSetting{1 + s % 200, 0.5 + 0.0001 * (s / 200), 0.01};
+        r.generations = 10;
+        r.bestFitnessSteps = {{0, 0.5}, {10, 0.9}};
+        r.evaluations = 100;
+        r.cpuSeconds = 0.01;
+        records.push_back(r);
+    }
+    std::sort(records.begin(), records.end(), runOrder);
+    const DrawnWork work = workOf(records);
+    EXPECT_LT(work.height, 1200);
+    EXPECT_LT(work.bytes, 4 << 20);
+    const QStringList texts = textsOf(records);
+    EXPECT_TRUE(texts.contains("gamatch-cli batch: 2000 runs in 2000 settings")) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains("1952 more settings left out: a report draws the first 48"));
 }
 
 } // namespace

@@ -186,4 +186,27 @@ TEST_F(WholeFileTest, AJournalThatRunsOutOfRoomKeepsOnlyWholeLines)
     EXPECT_EQ(readFile(path("runs.partial")), "header\n0123456789\n");
 }
 
+TEST_F(WholeFileTest, TheLongestTemporaryNameIsCheckedAgainstTheFoldersLimits)
+{
+    // The hidden temporary adds "." before and ".tmp-PID-100" after the name.
+    const std::size_t added = 1 + std::string(".tmp-").size() + std::to_string(getpid()).size() + 4;
+    const std::size_t longestFitting = 255 - added;
+    EXPECT_EQ(temporaryNameCheck(path(std::string(longestFitting, 'a').c_str())), "");
+    EXPECT_EQ(replaceableCheck(path(std::string(longestFitting, 'a').c_str())), "");
+    const std::string over = path(std::string(longestFitting + 1, 'a').c_str());
+    EXPECT_EQ(temporaryNameCheck(over), "its temporary file's name would be 256 bytes, over the limit of 255");
+    EXPECT_EQ(replaceableCheck(over), "cannot replace it (its temporary file's name would be 256 bytes, over the limit "
+                                      "of 255)");
+    // A link's own name does not count: the temporary goes beside the file it leads to.
+    ASSERT_EQ(symlink("short", over.c_str()), 0);
+    EXPECT_EQ(temporaryNameCheck(over), "");
+    EXPECT_EQ(journalOf(over), path("short") + ".partial");
+    // A path as long as the system takes, in short names.
+    std::string deep = path("");
+    while (deep.size() < 4090)
+        deep += "d/";
+    EXPECT_EQ(temporaryNameCheck(deep + "x").rfind("its temporary file's path would be ", 0), 0u)
+        << temporaryNameCheck(deep + "x");
+}
+
 } // namespace
