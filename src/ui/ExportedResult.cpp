@@ -26,21 +26,22 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     record.cpuSeconds = runs.cpuSeconds;
     record.wallSeconds = runs.wallSeconds;
 
-    SearchSettings settings = search.configuration().run;
-    settings.generations = runs.maxGenerations;
+    record.answerSettled = runs.lastOutcome.answerSettled;
+
+    // The command line's summary of the same run: its JSON comes from the same function.
+    SingleRunFacts facts;
+    facts.configuration = search.configuration();
+    facts.configuration.run.generations = runs.maxGenerations;
+    facts.instances = search.instances();
+    facts.listInstances = notes.listInstances;
+    facts.templateWidth = evaluator.FTemplateWidth;
+    facts.templateHeight = evaluator.FTemplateHeight;
+    facts.pictureGray = notes.pictureGray.toStdString();
+    facts.templateGray = notes.templateGray.toStdString();
+    facts.restartsMade = runs.lastOutcome.restartsRun;
     // A stop asked for with Esc, as a signal stops the command line.
-    QJsonObject summary = runSummaryJson(record, settings, runs.lastOutcome.stopped);
-    addAnswersJson(summary, search.instances(), notes.listInstances, evaluator.FTemplateWidth,
-                   evaluator.FTemplateHeight);
-    if (!notes.pictureGray.isEmpty())
-        summary["picture_gray"] = notes.pictureGray;
-    if (!notes.templateGray.isEmpty())
-        summary["template_gray"] = notes.templateGray;
-    // As the command line's summary: the restarts of the run the answer was finished from.
-    if (search.configuration().restartsAfterStalls())
-        addRestartsJson(summary, {runs.lastOutcome.restartsRun, search.configuration().restarts,
-                                  runs.lastOutcome.answerSettled});
-    addPosesJson(summary, search.configuration().poses);
+    facts.interrupted = runs.lastOutcome.stopped;
+    QJsonObject summary = singleRunJson(record, facts);
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);
     return summary;
