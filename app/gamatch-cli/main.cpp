@@ -2,6 +2,7 @@
 #include "BatchCommand.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
+#include "FolderCommand.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -46,7 +47,9 @@ int printed(const std::string &text)
 int run(const CliOptions &options)
 {
     if (options.command == CliCommand::Merge)
-        return runMergeCommand(options);
+        return isFolderResultsFile(options.mergeFiles.front()) ? runFolderMerge(options) : runMergeCommand(options);
+    if (options.folderRun)
+        return runFolderCommand(options);
     if (options.isBatch())
         return runBatchCommand(options);
     CliRunner runner(options);

@@ -56,10 +56,19 @@ std::string readOutputFileName(std::string_view name, std::string_view value, Cl
     return parseOutputFileName(name, value, options.*Field);
 }
 
+std::string readPicture(std::string_view name, std::string_view value, CliOptions &options)
+{
+    std::string path;
+    std::string error = parseFileName(name, value, path);
+    if (error.empty())
+        options.addPicture(std::move(path));
+    return error;
+}
+
 constexpr CliOptionRow option(std::string_view name, std::string_view valueName, ReadOptionValue read,
                               std::string_view help)
 {
-    return {CliRowKind::Option, name, valueName, false, read, help};
+    return {CliRowKind::Option, name, valueName, false, false, read, help};
 }
 
 constexpr CliOptionRow flag(std::string_view name, ReadOptionValue read, std::string_view help)
@@ -73,19 +82,28 @@ constexpr CliOptionRow alsoForMerge(CliOptionRow row)
     return row;
 }
 
+constexpr CliOptionRow repeatable(CliOptionRow row)
+{
+    row.repeatable = true;
+    return row;
+}
+
 constexpr CliOptionRow heading(std::string_view text)
 {
-    return {CliRowKind::Heading, {}, {}, false, nullptr, text};
+    return {CliRowKind::Heading, {}, {}, false, false, nullptr, text};
 }
 
 constexpr CliOptionRow note(std::string_view text)
 {
-    return {CliRowKind::Note, {}, {}, false, nullptr, text};
+    return {CliRowKind::Note, {}, {}, false, false, nullptr, text};
 }
 
 const CliOptionRow Rows[] = {
-    option("--picture", "FILE", readFileName<&CliOptions::picturePath>,
-           "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored picture)"),
+    repeatable(option("--picture", "FILE", readPicture,
+           "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored picture);\n"
+           "a folder, or the option again, searches each picture in turn")),
+    option("--picture-list", "FILE", readFileName<&CliOptions::pictureListPath>,
+           "search each picture the file names, one path a line ('-': standard input)"),
     option("--template", "FILE", readFileName<&CliOptions::templatePath>,
            "template to look for (default: the stored 32 x 32 template)"),
     option("--population", "N",
@@ -118,8 +136,10 @@ const CliOptionRow Rows[] = {
            "write the CSV trace, one line per generation ('-': standard output;\n"
            "the summary then goes to standard error)"),
     option("--annotate", "FILE", readOutputFileName<&CliOptions::annotatePath>,
-           "write the gray picture with the final outlines as PNG"),
-    alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object")),
+           "write the gray picture with the final outlines as PNG; with many\n"
+           "pictures FILE is a folder, made if missing, with NAME.png for each"),
+    alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object; with many pictures\n"
+                                        "one line of JSON for each picture")),
     alsoForMerge(option("--truth", "X,Y,SCALE,ANGLE|absent",
            [](std::string_view name, std::string_view value, CliOptions &options) {
                if (value == "absent") {
@@ -174,7 +194,8 @@ const CliOptionRow Rows[] = {
            [](std::string_view name, std::string_view value, CliOptions &options) {
                return parseShard(name, value, options.shard);
            },
-           "run only the K-th of N parts of the batch (merge them later)"),
+           "run only the K-th of N parts of the batch or of the pictures\n"
+           "(merge them later)"),
 
     heading("Photographs (brightness, contrast, noise, blur, a masked template):"),
     flag("--robust", setFlag<&CliOptions::robust>,

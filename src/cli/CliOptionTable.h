@@ -25,6 +25,7 @@ struct CliOptionRow {
     std::string_view name;      // "--seed"; empty for a heading or a note
     std::string_view valueName; // the value in the help ("S"); empty for a flag, which takes no value
     bool forMerge = false;      // also an option of "merge"
+    bool repeatable = false;    // may be given more than once; read once for each
     ReadOptionValue read = nullptr;
     // The help: each '\n' starts a line in the help column. A heading's or a note's text.
     std::string_view help;

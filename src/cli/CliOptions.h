@@ -20,6 +20,8 @@ enum CliExitCode : int {
     // A file that cannot be read, decoded or written, or an image the search cannot take.
     ExitFileError = 1,
     ExitUsageError = 2,
+    // A run over many pictures searched every picture it could read, but not all.
+    ExitSomePicturesUnread = 3,
     // Ended early by Ctrl-C or SIGTERM: 128 + the signal's number, as shells report it.
     ExitInterrupted = 130,
     ExitTerminated = 143,
@@ -36,7 +38,13 @@ inline constexpr int MaxJobs = 1024;
 
 struct CliOptions {
     CliCommand command = CliCommand::Search;
-    std::string picturePath;  // empty: the stored picture
+    std::string picturePath;  // empty: the stored picture; else the first of picturePaths
+    // Every picture named, in order: files and folders (--picture, and the
+    // files on the command line that are not the template).
+    std::vector<std::string> picturePaths;
+    std::string pictureListPath; // a file naming pictures, one a line; empty: none
+    // Many pictures searched one by one: several named, a folder, or a list.
+    bool folderRun = false;
     std::string templatePath; // empty: the stored template
     // One value each for a single run; a batch runs every combination.
     std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
@@ -83,6 +91,8 @@ struct CliOptions {
     bool help = false;
     bool version = false;
 
+    void addPicture(std::string path);
+
     // Whether the options ask for many runs (or for what only a batch writes)
     // rather than for today's single run.
     bool isBatch() const;
@@ -109,8 +119,10 @@ struct CliParseResult {
 
 // Parses the arguments after the program name. Values follow their option as
 // the next argument or after '='; a next argument starting with "--" is not
-// taken as a value. Each option may be given once. Unknown options and
-// missing values are reported before bad values.
+// taken as a value. Each option may be given once, --picture as often as
+// wanted. Arguments that are no option name files: with --template each is a
+// picture; without, the first is a picture and a second the template. Unknown
+// options and missing values are reported before bad values.
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments);
 
 // The text of --help, ending in a newline.

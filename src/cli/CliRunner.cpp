@@ -191,9 +191,16 @@ bool CliRunner::loadPictures()
 
 bool CliRunner::writeAnnotation()
 {
-    const std::string label = optionFileLabel("--annotate", options.annotatePath);
+    const std::string error = writeAnnotatedPicture(search, !options.instances.empty(), options.annotatePath);
+    if (!error.empty())
+        fail(optionFileLabel("--annotate", options.annotatePath) + ": " + error);
+    return error.empty();
+}
+
+std::string writeAnnotatedPicture(const SearchEngine &search, bool listInstances, const std::string &path)
+{
     const QImage annotated = search.finishedAnswer()
-        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers())
+        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers(search, listInstances))
         : AnnotatedSearchResult(search.evaluator(), search.population(), std::nullopt);
 
     // Encoded in memory and written in one piece, so that a failed write is
@@ -201,18 +208,12 @@ bool CliRunner::writeAnnotation()
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!annotated.save(&buffer, "PNG")) {
-        fail(label + ": cannot encode the picture as PNG");
-        return false;
-    }
-    if (const std::string error = writeWholeFile(options.annotatePath, png); !error.empty()) {
-        fail(label + ": " + error);
-        return false;
-    }
-    return true;
+    if (!annotated.save(&buffer, "PNG"))
+        return "cannot encode the picture as PNG";
+    return writeWholeFile(path, png);
 }
 
-std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
+std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool listInstances)
 {
     const std::vector<SearchAnswer> instances = search.instances();
     auto label = [](const SearchAnswer &answer, const std::string &number) {
@@ -225,7 +226,7 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
     // Without --instances the answer alone, as it always was drawn; with it
     // every present instance, numbered as the summary lists them.
     std::vector<LabelledPlacement> placed;
-    if (options.instances.empty())
+    if (!listInstances)
         return {{instances.front().placement, label(instances.front(), "")}};
     for (std::size_t i = 0; i < instances.size(); ++i)
         if (instances[i].presence && instances[i].presence->present)

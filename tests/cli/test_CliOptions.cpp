@@ -145,9 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--bogus"}, "unknown option '--bogus'"},
         BadArgumentsCase{{"--bogus=3"}, "unknown option '--bogus'"},
         BadArgumentsCase{{"-q"}, "unexpected argument '-q'"},
-        BadArgumentsCase{{"picture.png"}, "unexpected argument 'picture.png'"},
+        BadArgumentsCase{{"a.png", "b.png", "picture.png"},
+                         "unexpected argument 'picture.png' (several pictures need --template FILE)"},
         BadArgumentsCase{{"--"}, "unexpected argument '--'"},
-        BadArgumentsCase{{""}, "unexpected argument ''"},
+        BadArgumentsCase{{""}, "the picture: the file name is empty"},
         BadArgumentsCase{{"--population"}, "--population: missing value"},
         BadArgumentsCase{{"--trace", "--quiet"}, "--trace: missing value"},
         BadArgumentsCase{{"--seed", "--"}, "--seed: missing value"},
@@ -493,7 +494,8 @@ TEST(CliOptionsTest, ControlCharactersInArgumentsAreEscapedToKeepOneLine)
 {
     EXPECT_EQ(parseCliOptions({"--population", "1\n2"}).error, "--population: '1\\n2' is not a whole number");
     EXPECT_EQ(parseCliOptions({"--bo\rgus"}).error, "unknown option '--bo\\x0dgus'");
-    EXPECT_EQ(parseCliOptions({"x\ty"}).error, "unexpected argument 'x\\x09y'");
+    EXPECT_EQ(parseCliOptions({"a", "b", "x\ty"}).error,
+              "unexpected argument 'x\\x09y' (several pictures need --template FILE)");
 }
 
 TEST(CliOptionsTest, HelpStatesLimitsDefaultsAndExitCodes)
