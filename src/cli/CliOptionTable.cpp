@@ -100,8 +100,8 @@ constexpr CliOptionRow note(std::string_view text)
 
 const CliOptionRow Rows[] = {
     repeatable(option("--picture", "FILE", readPicture,
-           "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored picture);\n"
-           "a folder, or the option again, searches each picture in turn")),
+           "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored\n"
+           "picture); a folder, or --picture again, searches each in turn")),
     option("--picture-list", "FILE", readFileName<&CliOptions::pictureListPath>,
            "search each picture the file names, one path a line ('-': standard input)"),
     option("--template", "FILE", readFileName<&CliOptions::templatePath>,

@@ -490,6 +490,60 @@ TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryVal
     EXPECT_EQ(parseCliOptions({"--runs", "800", "--stall", stalls, "--restarts", "1,2,3,2"}).error, "");
 }
 
+struct PositionalCase {
+    Arguments arguments;
+    std::vector<std::string> pictures;
+    std::string templ;
+    bool folderRun;
+};
+
+void PrintTo(const PositionalCase &c, std::ostream *out)
+{
+    printArguments(c.arguments, out);
+}
+
+class CliOptionsPositionalTest : public testing::TestWithParam<PositionalCase> {};
+
+TEST_P(CliOptionsPositionalTest, FilesWithoutAnOptionAreThePicturesAndThenTheTemplate)
+{
+    const PositionalCase &c = GetParam();
+    const CliParseResult result = parseCliOptions(c.arguments);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.options.picturePaths, c.pictures);
+    EXPECT_EQ(result.options.picturePath, c.pictures.empty() ? "" : c.pictures.front());
+    EXPECT_EQ(result.options.templatePath, c.templ);
+    EXPECT_EQ(result.options.folderRun, c.folderRun);
+    EXPECT_FALSE(result.options.isBatch()) << "threads, shards and results belong to the pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliOptionsPositionalTest,
+    testing::Values(PositionalCase{{"p.png"}, {"p.png"}, "", false},
+                    PositionalCase{{"p.png", "t.png"}, {"p.png"}, "t.png", false},
+                    PositionalCase{{"--seed", "3", "p.png", "--quiet", "t.png"}, {"p.png"}, "t.png", false},
+                    PositionalCase{{"--template", "t.png", "a.png", "b.png", "c.png"}, {"a.png", "b.png", "c.png"}, "t.png", true},
+                    PositionalCase{{"--picture", "a.png", "--picture=b.png", "--jobs", "2"}, {"a.png", "b.png"}, "", true},
+                    PositionalCase{{"--picture", "a.png", "b.png", "t.png", "--results", "r.csv"}, {"a.png", "b.png"}, "t.png", true},
+                    PositionalCase{{"--picture-list", "list.txt", "--shard", "2/3"}, {}, "", true},
+                    PositionalCase{{"/", "./-t.png"}, {"/"}, "./-t.png", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ManyPictures, CliOptionsBadArgumentsTest,
+    testing::Values(
+        BadArgumentsCase{{"a.png", "b.png", "c.png"}, "unexpected argument 'c.png' (several pictures need --template FILE)"},
+        BadArgumentsCase{{"a.png", "-t.png"}, "unexpected argument '-t.png'"},
+        BadArgumentsCase{{"a.png", "--bogus", "--population", "0"}, "unknown option '--bogus'"},
+        BadArgumentsCase{{"a.png", "b.png", "--template", "t.png", "--population", "5,6"},
+                         "--population, --cross-rate, --mutation-rate: many pictures are searched with one value of each"},
+        BadArgumentsCase{{"--picture-list", "l", "--robust", "--restarts", "4,5"},
+                         "--restarts: many pictures are searched with one value of each option"},
+        BadArgumentsCase{{"--picture-list", "l", "--runs", "3"}, "--runs: many pictures are searched with one seed each (give --seed)"},
+        BadArgumentsCase{{"--picture-list", "l", "--trace", "t.csv"}, "--trace: writes the trace of a single run, not of many pictures"},
+        BadArgumentsCase{{"--picture-list", "l", "--report", "r.svg"}, "--report: charts a batch of runs, not many pictures"},
+        BadArgumentsCase{{"--picture-list", "l", "--robust", "--truth", "absent"}, "--truth: is the placement in one picture, not in many"},
+        BadArgumentsCase{{"--picture-list", "l", "--picture-list", "m"}, "--picture-list: given more than once"},
+        BadArgumentsCase{{"x.csv", "merge", "a.csv"}, "unexpected argument 'x.csv'"}));
+
 TEST(CliOptionsTest, ControlCharactersInArgumentsAreEscapedToKeepOneLine)
 {
     EXPECT_EQ(parseCliOptions({"--population", "1\n2"}).error, "--population: '1\\n2' is not a whole number");
