@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
         const CliOptions &options = parsed.options;
         if (options.help)
             return printed(cliHelpText());
+        if (options.helpMarkdown)
+            return printed(cliOptionManual());
         if (options.version)
             return printed(std::string("gamatch-cli ") + GAMATCH_VERSION + "\n");
         StopSignals::install();

@@ -23,9 +23,10 @@ std::string optionLines(const CliOptionRow &row)
     }
     const std::size_t gap = label.size() + 2 <= HelpColumn ? HelpColumn - label.size() : 2;
     std::string lines = label + std::string(gap, ' ');
+    const std::string help = filledHelp(row);
     for (std::size_t from = 0;;) {
-        const std::size_t end = row.help.find('\n', from);
-        lines += row.help.substr(from, end - from);
+        const std::size_t end = help.find('\n', from);
+        lines += help.substr(from, end - from);
         lines += '\n';
         if (end == std::string_view::npos)
             return lines;

@@ -107,7 +107,7 @@ std::string sweptValues(const SettingLists &lists, const RunSetting &setting)
 // Whether a combination makes sense does not depend on the picture's size.
 std::string refusedSetting(const CliOptions &options)
 {
-    const SettingLists lists = options.settingLists();
+    const SettingLists &lists = options.settingLists();
     const SearchRequest base = options.baseRequest();
     std::string refusal;
     forEachSetting(lists, [&](const RunSetting &setting) {
@@ -123,9 +123,9 @@ std::string refusedSetting(const CliOptions &options)
 // on each picture, and knows no picture's true placement.
 std::string folderConflict(const CliOptions &options)
 {
-    const SettingLists lists = options.settingLists();
+    const SettingLists &lists = options.settingLists();
     for (const SweptOptionInfo &option : sweptOptions())
-        if (lists.given[static_cast<std::size_t>(option.id)].size() > 1)
+        if (lists.of(option.id).size() > 1)
             return std::string(option.option) + ": many pictures are searched with one value of each option";
     if (lists.populationSizes.size() > 1 || lists.crossRates.size() > 1 || lists.mutationRates.size() > 1)
         return "--population, --cross-rate, --mutation-rate: many pictures are searched with one value of each";
@@ -184,11 +184,7 @@ bool CliOptions::isBatch() const
 {
     if (folderRun)
         return false;
-    const std::size_t longestList =
-        std::max({populationSizes.size(), crossRates.size(), mutationRates.size(), generations.size(),
-                  stopFitness.size(), stallGenerations.size(), restarts.size(), bits.size(), candidates.size(),
-                  instances.size(), scaleRanges.size(), angleRanges.size()});
-    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || longestList > 1;
+    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || lists.longest() > 1;
 }
 
 std::vector<std::uint32_t> CliOptions::batchSeeds() const
@@ -219,48 +215,8 @@ SearchRequest CliOptions::baseRequest() const
     return request;
 }
 
-namespace {
-
-template <class Value>
-std::vector<SweptValue> asSwept(const std::vector<Value> &values)
-{
-    return {values.begin(), values.end()};
-}
-
-std::vector<SweptValue> asSwept(const std::vector<std::pair<double, double>> &ranges)
-{
-    std::vector<SweptValue> values;
-    for (const auto &[min, max] : ranges)
-        values.emplace_back(min, max);
-    return values;
-}
-
-} // namespace
-
-SettingLists CliOptions::settingLists() const
-{
-    SettingLists lists;
-    lists.populationSizes = populationSizes;
-    lists.crossRates = crossRates;
-    lists.mutationRates = mutationRates;
-    auto given = [&](SweptOption option) -> std::vector<SweptValue> & {
-        return lists.given[static_cast<std::size_t>(option)];
-    };
-    given(SweptOption::MaxGenerations) = asSwept(generations);
-    given(SweptOption::StopFitness) = asSwept(stopFitness);
-    given(SweptOption::Stall) = asSwept(stallGenerations);
-    given(SweptOption::Restarts) = asSwept(restarts);
-    given(SweptOption::Bits) = asSwept(bits);
-    given(SweptOption::Candidates) = asSwept(candidates);
-    given(SweptOption::Instances) = asSwept(instances);
-    given(SweptOption::ScaleRange) = asSwept(scaleRanges);
-    given(SweptOption::AngleRange) = asSwept(angleRanges);
-    return lists;
-}
-
 RunSetting CliOptions::firstSetting() const
 {
-    const SettingLists lists = settingLists();
     RunSetting setting;
     setting.populationSize = lists.populationSizes.front();
     setting.crossRate = lists.crossRates.front();
@@ -319,7 +275,7 @@ std::string readValues(const std::vector<GivenOption> &options, CliOptions &into
             continue;
         const std::vector<std::string> values = option.row->takesValue() ? given->results() : std::vector<std::string>{""};
         for (const std::string &value : values)
-            if (std::string error = option.row->read(option.row->name, value, into); !error.empty())
+            if (std::string error = option.row->read(*option.row, value, into); !error.empty())
                 return error;
     }
     return {};

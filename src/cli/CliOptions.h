@@ -46,15 +46,10 @@ struct CliOptions {
     // Many pictures searched one by one: several named, a folder, or a list.
     bool folderRun = false;
     std::string templatePath; // empty: the stored template
-    // One value each for a single run; a batch runs every combination.
-    std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
-    // These and the lists of the search components below: empty when not
-    // given, for the configuration's value (the default search's or the preset's).
-    std::vector<int> generations;
-    std::vector<double> crossRates{DefaultSearchSettings.crossRate};
-    std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
-    std::vector<double> stopFitness;
-    std::vector<int> stallGenerations; // 0: off
+    // One value each for a single run; a batch runs every combination. A
+    // swept option's list is empty when not given, for the configuration's
+    // value (the default search's or the preset's).
+    SettingLists lists;
     std::optional<std::uint32_t> seed; // none: taken from the clock (a batch starts at 1)
     std::optional<int> runs;
     std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
@@ -72,23 +67,17 @@ struct CliOptions {
     // The search components: --robust chooses the preset for photographs,
     // the others change one component each.
     bool robust = false;
-    std::vector<int> bits;
     std::optional<bool> invariantFitness;
     bool mask = false;
     bool refine = false;
-    std::vector<int> restarts;
     bool pyramid = false;
-    std::vector<int> candidates;
-    std::vector<int> instances;
     bool occlusion = false;
     bool matchBlur = false;
     bool allRestarts = false;
-    // MIN,MAX each; empty when not given, for the searched poses' default.
-    std::vector<std::pair<double, double>> scaleRanges;
-    std::vector<std::pair<double, double>> angleRanges;
     bool json = false;
     bool quiet = false;
     bool help = false;
+    bool helpMarkdown = false;
     bool version = false;
 
     void addPicture(std::string path);
@@ -102,7 +91,10 @@ struct CliOptions {
     // What the search options ask for besides the values of a setting.
     SearchRequest baseRequest() const;
     // The values of the settings a batch runs, each list as given.
-    SettingLists settingLists() const;
+    const SettingLists &settingLists() const { return lists; }
+    // Whether the option was given; its first value, for a single run.
+    bool given(SweptOption option) const { return !lists.of(option).empty(); }
+    int firstWhole(SweptOption option) const { return static_cast<int>(lists.of(option).front().low); }
     // The first value of each list: a single run's setting.
     RunSetting firstSetting() const;
     // That setting resolved on the base request for a picture of this size:
@@ -127,3 +119,5 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments);
 
 // The text of --help, ending in a newline.
 std::string cliHelpText();
+// The manual of every option in Markdown (--help-markdown), ending in a newline.
+std::string cliOptionManual();

@@ -191,7 +191,7 @@ bool CliRunner::loadPictures()
 
 bool CliRunner::writeAnnotation()
 {
-    const std::string error = writeAnnotatedPicture(search, !options.instances.empty(), options.annotatePath);
+    const std::string error = writeAnnotatedPicture(search, options.given(SweptOption::Instances), options.annotatePath);
     if (!error.empty())
         fail(optionFileLabel("--annotate", options.annotatePath) + ": " + error);
     return error.empty();
@@ -242,7 +242,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
-        addAnswersJson(summary, search.instances(), !options.instances.empty(), templateWidth(), templateHeight());
+        addAnswersJson(summary, search.instances(), options.given(SweptOption::Instances), templateWidth(), templateHeight());
         if (!pictureGray.empty())
             summary["picture_gray"] = QString::fromStdString(pictureGray);
         if (!templateGray.empty())
@@ -286,12 +286,12 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (!options.instances.empty()) {
+    if (options.given(SweptOption::Instances)) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
         });
         std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(),
-                     options.instances.front(), static_cast<long>(present));
+                     options.firstWhole(SweptOption::Instances), static_cast<long>(present));
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
             std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "

@@ -85,7 +85,7 @@ FolderRunner::Finished pictureOutputs(const CliOptions &options, const std::vect
     return [&options, &annotations, &journal](PictureRun &run, const SearchEngine &engine) {
         if (!options.annotatePath.empty() && run.result.searched()) {
             const std::string &path = annotations[run.result.number - 1];
-            if (const std::string error = writeAnnotatedPicture(engine, !options.instances.empty(), path);
+            if (const std::string error = writeAnnotatedPicture(engine, options.given(SweptOption::Instances), path);
                 !error.empty())
                 run.outputError = optionFileLabel("--annotate", path) + ": " + error;
         }
@@ -180,7 +180,7 @@ int runFolderCommand(const CliOptions &options)
                                                                      {"error", QString::fromStdString(run.result.error)}})
                                                .toJson(QJsonDocument::Compact)
                                                .toStdString())
-                : pictureLine(run.result, !options.instances.empty());
+                : pictureLine(run.result, options.given(SweptOption::Instances));
             printed = printLine(line) && printed;
             if (outputError.empty())
                 outputError = run.outputError;

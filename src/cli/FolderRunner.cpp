@@ -13,9 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include <pthread.h>
-#include <signal.h>
-
 namespace {
 
 // Reading an image captures standard error for the decoders' words and
@@ -133,17 +130,7 @@ int FolderRunner::run(const std::vector<NumberedPicture> &pictures, const Finish
 
     const int threads = std::min(jobs, std::max(1, total));
     running = threads;
-    // As a batch's workers do: Ctrl-C and SIGTERM are handled on this thread.
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i)
-        pool.emplace_back(work);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::vector<std::thread> pool = startWorkers(threads, [&](int) { work(); });
 
     std::size_t nextShown = 0;
     int finishedCount = 0;

@@ -39,12 +39,12 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
     if (options.mask && !masksAnything(templ))
         warnings.push_back("--mask: the template has no pixel with alpha below "
                            + std::to_string(MaskAlphaThreshold) + ", so nothing is masked");
-    const char *shrinking = options.pyramid ? "--pyramid" : !options.candidates.empty() ? "--candidates" : nullptr;
+    const char *shrinking = options.pyramid ? "--pyramid" : options.given(SweptOption::Candidates) ? "--candidates" : nullptr;
     // Below scale 1 the template is shrunk once more before the pyramid
     // shrinks it: the smallest scale asked for decides.
     double smallestScale = SearchedPoses.scaleMin;
-    for (const auto &[min, max] : options.scaleRanges)
-        smallestScale = std::min(smallestScale, min);
+    for (const SweptValue &range : options.settingLists().of(SweptOption::ScaleRange))
+        smallestScale = std::min(smallestScale, range.low);
     const int templateShrink = TemplateShrinkForScale(smallestScale);
     if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height(), smallestScale) == 1)
         warnings.push_back(std::string(shrinking) + ": the template's shorter side is under "

@@ -26,10 +26,10 @@ TEST(CliOptionsTest, NoArgumentsGiveTheDefaults)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "");
     EXPECT_EQ(options.templatePath, "");
-    EXPECT_EQ(options.populationSizes, std::vector<int>{50});
+    EXPECT_EQ(options.lists.populationSizes, std::vector<int>{50});
     EXPECT_EQ(options.configuration(1, 1).run.generations, 300);
-    EXPECT_EQ(options.crossRates, std::vector<double>{0.8});
-    EXPECT_EQ(options.mutationRates, std::vector<double>{0.01});
+    EXPECT_EQ(options.lists.crossRates, std::vector<double>{0.8});
+    EXPECT_EQ(options.lists.mutationRates, std::vector<double>{0.01});
     EXPECT_EQ(options.configuration(1, 1).run.stopFitness, 0.99);
     EXPECT_EQ(options.configuration(1, 1).run.stallGenerations, 0);
     EXPECT_FALSE(options.isBatch());
@@ -52,10 +52,10 @@ TEST(CliOptionsTest, EveryOptionIsTaken)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "p.png");
     EXPECT_EQ(options.templatePath, "t.bmp");
-    EXPECT_EQ(options.populationSizes, std::vector<int>{200});
-    EXPECT_EQ(options.generations, std::vector<int>{1});
-    EXPECT_EQ(options.crossRates, std::vector<double>{1.0});
-    EXPECT_EQ(options.mutationRates, std::vector<double>{0.0});
+    EXPECT_EQ(options.lists.populationSizes, std::vector<int>{200});
+    EXPECT_EQ(options.lists.of(SweptOption::MaxGenerations), std::vector<SweptValue>{1});
+    EXPECT_EQ(options.lists.crossRates, std::vector<double>{1.0});
+    EXPECT_EQ(options.lists.mutationRates, std::vector<double>{0.0});
     EXPECT_EQ(options.seed, std::optional<std::uint32_t>(4294967295u));
     EXPECT_EQ(options.tracePath, std::optional<std::string>("-"));
     EXPECT_EQ(options.annotatePath, "out.png");
@@ -86,10 +86,10 @@ TEST_P(CliOptionsGoodValueTest, ValueIsReadExactly)
     const GoodValueCase &c = GetParam();
     const CliParseResult result = parseCliOptions(c.arguments);
     ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.options.populationSizes, std::vector<int>{c.populationSize});
+    EXPECT_EQ(result.options.lists.populationSizes, std::vector<int>{c.populationSize});
     EXPECT_EQ(result.options.configuration(1, 1).run.generations, c.generations);
-    EXPECT_EQ(result.options.crossRates, std::vector<double>{c.crossRate});
-    EXPECT_EQ(result.options.mutationRates, std::vector<double>{c.mutationRate});
+    EXPECT_EQ(result.options.lists.crossRates, std::vector<double>{c.crossRate});
+    EXPECT_EQ(result.options.lists.mutationRates, std::vector<double>{c.mutationRate});
     EXPECT_EQ(result.options.seed, c.seed);
 }
 
@@ -408,8 +408,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     const CliOptions &options = result.options;
     EXPECT_TRUE(options.isBatch());
     EXPECT_EQ(options.batchSeeds(), (std::vector<std::uint32_t>{1, 2, 3, 10})) << "a seed given again runs once";
-    EXPECT_EQ(options.populationSizes, (std::vector<int>{20, 50}));
-    EXPECT_EQ(options.crossRates, (std::vector<double>{0.6, 0.9}));
+    EXPECT_EQ(options.lists.populationSizes, (std::vector<int>{20, 50}));
+    EXPECT_EQ(options.lists.crossRates, (std::vector<double>{0.6, 0.9}));
     EXPECT_EQ(options.jobs, std::optional<int>(3));
     ASSERT_TRUE(options.truth.has_value());
     EXPECT_EQ(options.truth->x, 12.0);
@@ -420,8 +420,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     EXPECT_EQ(options.tolerance.scale, 0.1);
     EXPECT_EQ(options.tolerance.angleDegrees, 1.0);
     EXPECT_EQ(options.shard, std::optional(std::make_pair(2, 5)));
-    EXPECT_EQ(options.stopFitness, std::vector<double>{0.95});
-    EXPECT_EQ(options.stallGenerations, std::vector<int>{40});
+    EXPECT_EQ(options.lists.of(SweptOption::StopFitness), std::vector<SweptValue>{0.95});
+    EXPECT_EQ(options.lists.of(SweptOption::Stall), std::vector<SweptValue>{40});
     EXPECT_TRUE(options.json);
 
     // --runs counts from --seed, or from 1.
