@@ -116,13 +116,10 @@ int prepareWork(const CliOptions &options, FolderWork &work)
     work.share = pictureShard(work.pictures, shard, shards);
     std::vector<std::string> inputs = work.pictures;
     inputs.push_back(options.templatePath);
-    if (!options.resultsPath.empty()) {
-        const std::string results = followLinks(options.resultsPath);
-        for (const std::string &picture : work.pictures)
-            if (followLinks(picture) == results) {
-                tell(optionFileLabel("--results", options.resultsPath) + ": is the picture file itself");
-                return ExitUsageError;
-            }
+    inputs.push_back(options.pictureListPath);
+    if (!options.resultsPath.empty() && !outputOverInput({options.resultsPath}, inputs).empty()) {
+        tell(optionFileLabel("--results", options.resultsPath) + ": is an input, a picture or the list of them");
+        return ExitUsageError;
     }
     if (options.annotatePath.empty())
         return ExitSuccess;

@@ -48,6 +48,21 @@ std::vector<std::string> annotationPaths(const std::vector<std::string> &picture
     return paths;
 }
 
+std::string outputOverInput(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs)
+{
+    std::vector<struct stat> inputFiles;
+    for (const std::string &input : inputs)
+        if (struct stat file {}; !input.empty() && stat(input.c_str(), &file) == 0)
+            inputFiles.push_back(file);
+    for (const std::string &output : outputs) {
+        struct stat target {};
+        if (stat(output.c_str(), &target) == 0
+            && std::any_of(inputFiles.begin(), inputFiles.end(), [&](const struct stat &in) { return sameFile(in, target); }))
+            return output;
+    }
+    return {};
+}
+
 int prepareAnnotationFolder(const std::string &folder, const std::vector<std::string> &paths,
                             const std::vector<std::string> &inputs, std::string &message)
 {
@@ -61,18 +76,9 @@ int prepareAnnotationFolder(const std::string &folder, const std::vector<std::st
         message = label + ": is not a folder; with many pictures it names the folder of the annotated pictures";
         return ExitFileError;
     }
-    std::vector<struct stat> inputFiles;
-    for (const std::string &input : inputs)
-        if (struct stat file {}; stat(input.c_str(), &file) == 0)
-            inputFiles.push_back(file);
-    for (const std::string &path : paths) {
-        struct stat target {};
-        if (stat(path.c_str(), &target) != 0)
-            continue;
-        if (std::any_of(inputFiles.begin(), inputFiles.end(), [&](const struct stat &in) { return sameFile(in, target); })) {
-            message = label + ": would write " + quotedText(path) + " over an input; choose another folder";
-            return ExitUsageError;
-        }
+    if (const std::string over = outputOverInput(paths, inputs); !over.empty()) {
+        message = label + ": would write " + quotedText(over) + " over an input; choose another folder";
+        return ExitUsageError;
     }
     return ExitSuccess;
 }

@@ -18,6 +18,10 @@
 // the same NAME, so that the names do not depend on how the run was cut.
 std::vector<std::string> annotationPaths(const std::vector<std::string> &pictures, const std::string &folder);
 
+// The first of `outputs` that is an existing file one of `inputs` names
+// too, however spelt (links, hard links); empty when none is.
+std::string outputOverInput(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs);
+
 // Makes the folder for the annotated pictures when it is missing and
 // refuses one whose pictures would be written over an input; returns the
 // exit code (ExitSuccess, ExitFileError or ExitUsageError) with `message`.

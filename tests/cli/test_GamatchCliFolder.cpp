@@ -248,12 +248,30 @@ TEST_F(GamatchCliFolderTest, OneAnnotatedPicturePerInputAndNoneOverAnInput)
         EXPECT_EQ(drawn.size(), QSize(160, 120)) << picture.name;
     }
     EXPECT_FALSE(std::filesystem::exists(annotated + "/0broken.png")) << "nothing to draw for a picture not read";
+}
 
-    // Annotated into the pictures' own folder, a.png would be written over a.png.
-    const CliOutcome over = runCli(folderRun({"--annotate", path("pictures")}), scratch);
-    EXPECT_EQ(over.exitCode, 2);
-    EXPECT_NE(over.err.find("over an input"), std::string::npos) << over.err;
-    EXPECT_EQ(over.out, "");
+TEST_F(GamatchCliFolderTest, AnOutputOverAnInputIsRefusedBeforeAnythingRuns)
+{
+    std::ofstream(path("inputs.txt")) << path("pictures/a.png") << "\n";
+    const std::string before = readFile(path("inputs.txt"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Annotated into the pictures' own folder, a.png would be written over a.png.
+        {folderRun({"--annotate", path("pictures")}), "would write '" + path("pictures/0broken.png") + "' over an input"},
+        {{"--picture-list", path("inputs.txt"), "--results", path("inputs.txt")}, "is an input, a picture or the list"},
+        {folderRun({"--results", path("pictures/c.png")}), "is an input, a picture or the list"},
+    };
+    for (const Case &c : cases) {
+        const CliOutcome outcome = runCli(c.arguments, scratch);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(readFile(path("inputs.txt")), before);
+    EXPECT_FALSE(std::filesystem::exists(path("inputs.txt.partial")));
 }
 
 TEST_F(GamatchCliFolderTest, ASigkillKeepsEveryPictureFinishedInTheJournal)
