@@ -25,6 +25,13 @@ std::string setFlag(const CliOptionRow &, std::string_view, CliOptions &options)
     return {};
 }
 
+template <auto Member>
+std::string setRequestFlag(const CliOptionRow &, std::string_view, CliOptions &options)
+{
+    options.request.*Member = true;
+    return {};
+}
+
 std::string bounded(const CliOptionRow &row, std::string_view text, auto &whole)
 {
     return parseBoundedWhole(row.name, text, static_cast<long long>(*row.lowest),
@@ -218,7 +225,7 @@ std::string readMeasure(const CliOptionRow &row, std::string_view value, CliOpti
 {
     if (value != "sad" && value != "ncc")
         return std::string(row.name) + ": " + quotedText(value) + " is not sad or ncc";
-    options.invariantFitness = value == "ncc";
+    options.request.measure = value == "ncc" ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
     return {};
 }
 
@@ -292,7 +299,7 @@ const std::vector<CliOptionRow> Rows = {
            "(merge them later)"),
 
     heading("Photographs (brightness, contrast, noise, blur, a masked template):"),
-    flag("--robust", setFlag<&CliOptions::robust>,
+    flag("--robust", setRequestFlag<&SearchRequest::robust>,
          "the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
          "--candidates 12 --occlusion --match-blur --stall 15\n"
          "--stop-fitness 1, and a restart for about 5,000 pixels of the\n"
@@ -302,19 +309,19 @@ const std::vector<CliOptionRow> Rows = {
          "crushed shadows (plateaus of pure white or black, if at most a\n"
          "quarter of it) take no part",
          "SearchRequest::robust"),
-    flag("--all-restarts", setFlag<&CliOptions::allRestarts>,
+    flag("--all-restarts", setRequestFlag<&SearchRequest::allRestarts>,
          "with --robust: run every restart, even once the answer is sure", "SearchRequest::allRestarts"),
     swept(SweptOption::Bits, "N", "bits per coordinate, scale and angle, {min} to {max} (default {default})"),
     option("--fitness", "sad|ncc", readMeasure,
            "sum of absolute differences (default) or the zero-mean normalised\n"
            "cross-correlation, blind to brightness and contrast",
            "SearchRequest::measure"),
-    flag("--mask", setFlag<&CliOptions::mask>, "template pixels with alpha below 128 take no part (with ncc)",
+    flag("--mask", setRequestFlag<&SearchRequest::mask>, "template pixels with alpha below 128 take no part (with ncc)",
          "SearchRequest::mask"),
-    flag("--refine", setFlag<&CliOptions::refine>, "refine the best placement to sub-pixel position, scale and angle",
+    flag("--refine", setRequestFlag<&SearchRequest::refine>, "refine the best placement to sub-pixel position, scale and angle",
          "SearchRequest::refine"),
     swept(SweptOption::Restarts, "N", "after each stall, start again from a new population, N times"),
-    flag("--pyramid", setFlag<&CliOptions::pyramid>,
+    flag("--pyramid", setRequestFlag<&SearchRequest::pyramid>,
          "score on the picture and template shrunk together, then refine\n"
          "down to full resolution (with ncc)",
          "SearchRequest::pyramid"),
@@ -324,12 +331,12 @@ const std::vector<CliOptionRow> Rows = {
     swept(SweptOption::Candidates, "N",
           "with the pyramid, follow the N best distinct restarts down (of a\n"
           "band of scales that ran more than 10 N, one in ten)"),
-    flag("--occlusion", setFlag<&CliOptions::occlusion>, occlusionHelp(), "SearchRequest::cornerOcclusion"),
+    flag("--occlusion", setRequestFlag<&SearchRequest::cornerOcclusion>, occlusionHelp(), "SearchRequest::cornerOcclusion"),
     swept(SweptOption::ScaleRange, "MIN,MAX", "the scales searched, within {min} to {max} (default {default}; with ncc)"),
     swept(SweptOption::AngleRange, "MIN,MAX",
           "the angles searched in degrees, within {min} to {max} (default {default};\n"
           "with ncc); -180,180 is every turn, and angles wrap around there"),
-    flag("--match-blur", setFlag<&CliOptions::matchBlur>,
+    flag("--match-blur", setRequestFlag<&SearchRequest::matchBlur>,
          "refine the answer again on the picture blurred by 0.25 to 2 pixels,\n"
          "and once more without the template's outermost pixels, and keep the\n"
          "best: a blurred template, or one cut tightly round an object on other\n"

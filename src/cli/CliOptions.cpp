@@ -200,21 +200,6 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
     return seeds;
 }
 
-SearchRequest CliOptions::baseRequest() const
-{
-    SearchRequest request;
-    request.robust = robust;
-    if (invariantFitness)
-        request.measure = *invariantFitness ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
-    request.mask = mask;
-    request.refine = refine;
-    request.pyramid = pyramid;
-    request.cornerOcclusion = occlusion;
-    request.matchBlur = matchBlur;
-    request.allRestarts = allRestarts;
-    return request;
-}
-
 RunSetting CliOptions::firstSetting() const
 {
     RunSetting setting;

@@ -66,14 +66,9 @@ struct CliOptions {
     std::vector<std::string> mergeFiles;
     // The search components: --robust chooses the preset for photographs,
     // the others change one component each.
-    bool robust = false;
-    std::optional<bool> invariantFitness;
-    bool mask = false;
-    bool refine = false;
-    bool pyramid = false;
-    bool occlusion = false;
-    bool matchBlur = false;
-    bool allRestarts = false;
+    // Their rows set the request's members themselves; the swept options'
+    // values join it for each run (requestFor).
+    SearchRequest request;
     bool json = false;
     bool quiet = false;
     bool help = false;
@@ -89,7 +84,7 @@ struct CliOptions {
     // with S from --seed or 1.
     std::vector<std::uint32_t> batchSeeds() const;
     // What the search options ask for besides the values of a setting.
-    SearchRequest baseRequest() const;
+    const SearchRequest &baseRequest() const { return request; }
     // The values of the settings a batch runs, each list as given.
     const SettingLists &settingLists() const { return lists; }
     // Whether the option was given; its first value, for a single run.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -133,6 +134,33 @@ TEST(CliOptionTableTest, SweptOptionsTakeNameBoundsAndMemberFromTheirSettingRow)
         const std::string error = parseCliOptions({std::string(info.option), info.range ? low + "," + past : past}).error;
         EXPECT_NE(error.find(high), std::string::npos) << error;
     }
+}
+
+TEST(CliOptionTableTest, EveryFlagOfTheSearchSetsTheRequestMemberItsRowNames)
+{
+    using Member = bool SearchRequest::*;
+    const std::map<std::string_view, Member> members{
+        {"SearchRequest::robust", &SearchRequest::robust},
+        {"SearchRequest::allRestarts", &SearchRequest::allRestarts},
+        {"SearchRequest::mask", &SearchRequest::mask},
+        {"SearchRequest::refine", &SearchRequest::refine},
+        {"SearchRequest::pyramid", &SearchRequest::pyramid},
+        {"SearchRequest::cornerOcclusion", &SearchRequest::cornerOcclusion},
+        {"SearchRequest::matchBlur", &SearchRequest::matchBlur},
+    };
+    std::size_t flags = 0;
+    for (const CliOptionRow *row : declaredOptions()) {
+        if (row->takesValue() || row->sets.empty())
+            continue;
+        ++flags;
+        ASSERT_TRUE(members.contains(row->sets)) << row->name << " sets " << row->sets;
+        // A flag alone may be refused for what it needs; the request still shows what it set.
+        const SearchRequest request = parseCliOptions({std::string(row->name)}).options.baseRequest();
+        for (const auto &[name, member] : members)
+            EXPECT_EQ(request.*member, name == row->sets) << row->name << ", " << name;
+    }
+    EXPECT_EQ(flags, members.size());
+    EXPECT_EQ(parseCliOptions({"--fitness", "ncc"}).options.baseRequest().measure, FitnessMeasure::Correlation);
 }
 
 TEST(CliOptionTableTest, HelpFillsInEveryBoundAndDefault)
