@@ -102,7 +102,10 @@ protected:
     static inline std::string scratch;
 };
 
-TEST_F(GamatchCliFolderTest, TextGivesALinePerPictureInOrderAndTheSummaryCountsTheUnreadable)
+// The tests whose runs search on several threads, run again under ThreadSanitizer.
+using GamatchCliFolderThreadsTest = GamatchCliFolderTest;
+
+TEST_F(GamatchCliFolderThreadsTest, TextGivesALinePerPictureInOrderAndTheSummaryCountsTheUnreadable)
 {
     const CliOutcome outcome = runCli(folderRun({"--jobs", "3"}), scratch);
     EXPECT_EQ(outcome.exitCode, 3) << "some pictures could not be read";
@@ -181,7 +184,7 @@ TEST_F(GamatchCliFolderTest, ResultsHaveARowPerInstanceAndTheUnreadablePictureIt
     EXPECT_FALSE(std::filesystem::exists(results + ".partial")) << "the journal goes once the results are written";
 }
 
-TEST_F(GamatchCliFolderTest, ShardsMergedEqualTheWholeRunAndAShardMergedTwiceIsRefused)
+TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedTwiceIsRefused)
 {
     const std::string whole = path("whole.csv");
     ASSERT_EQ(runCli(folderRun({"--results", whole}), scratch).exitCode, 3);
