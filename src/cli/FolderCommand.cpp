@@ -131,6 +131,83 @@ int prepareWork(const CliOptions &options, FolderWork &work)
     return status;
 }
 
+// A picture's line: of JSON with --json, of text otherwise.
+std::string pictureOutputLine(const PictureRun &run, const CliOptions &options)
+{
+    if (!options.json)
+        return pictureLine(run.result, options.given(SweptOption::Instances));
+    const QJsonObject unread{{"picture", QString::fromStdString(run.result.picture)},
+                             {"number", static_cast<qint64>(run.result.number)},
+                             {"error", QString::fromStdString(run.result.error)}};
+    return QJsonDocument(run.result.searched() ? run.summary : unread).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// What the pictures' search showed: each picture's result in order, the
+// first failure to write a picture's own output, and whether every line
+// reached standard output.
+struct FolderShown {
+    std::vector<PictureResult> results;
+    std::string outputError;
+    bool printed = true;
+    double wallSeconds = 0.0;
+};
+
+FolderShown searchPictures(const CliOptions &options, const FolderWork &work, const QImage &templ,
+                           std::uint32_t seed, FolderJournal &journal)
+{
+    FolderRunner runner(options, templ, seed, options.jobs.value_or(defaultJobs()));
+    StopSignals::setTarget(stopFolder, &runner);
+    if (StopSignals::requested())
+        runner.requestStop();
+    ProgressBar progress(!options.quiet && RedrawnLine::standardErrorIsTerminal(), "pictures");
+    FolderShown shown;
+    const auto started = std::chrono::steady_clock::now();
+    runner.run(
+        work.share, pictureOutputs(options, work.annotations, journal),
+        [&](const PictureRun &run) {
+            progress.finish();
+            if (!run.warning.empty())
+                tell(optionFileLabel("--picture", run.result.picture) + ": decoded despite a warning: " + run.warning);
+            shown.printed = printLine(pictureOutputLine(run, options)) && shown.printed;
+            if (shown.outputError.empty())
+                shown.outputError = run.outputError;
+            shown.results.push_back(run.result);
+        },
+        [&](int done, int total) { progress.update(done, total); });
+    StopSignals::setTarget(nullptr, nullptr);
+    progress.finish();
+    shown.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return shown;
+}
+
+// Writes the results and the summary; the exit code of the whole run.
+int finishFolderRun(const CliOptions &options, FolderShown &shown, int planned, std::uint32_t seed,
+                    FolderJournal &journal)
+{
+    const bool resultsWritten = !options.resultsPath.empty() && writeResults(options.resultsPath, shown.results);
+    journal.close(resultsWritten);
+    const FolderTally counts = tally(shown.results);
+    const std::string summary = folderSummaryText(counts, planned, shown.wallSeconds);
+    if (options.json)
+        std::fputs(summary.c_str(), stderr);
+    else
+        shown.printed = printLine(summary + "seed:         " + std::to_string(seed) + " (repeat with --seed "
+                                  + std::to_string(seed) + ")")
+            && shown.printed;
+    if (!shown.outputError.empty())
+        tell(shown.outputError);
+    if (!shown.printed)
+        tell("cannot write the lines to standard output");
+    if (!shown.printed || !shown.outputError.empty() || (!options.resultsPath.empty() && !resultsWritten))
+        return ExitFileError;
+    if (StopSignals::received() != 0) {
+        tell("interrupted: " + std::to_string(shown.results.size()) + " of " + std::to_string(planned)
+             + " pictures finished and written");
+        return StopSignals::exitCode();
+    }
+    return counts.unread.empty() ? ExitSuccess : ExitSomePicturesUnread;
+}
+
 } // namespace
 
 int runFolderCommand(const CliOptions &options)
@@ -141,9 +218,9 @@ int runFolderCommand(const CliOptions &options)
     QImage templ;
     if (!readTemplate(options, templ))
         return ExitFileError;
+    // A device or a pipe is written once at the end, with no journal beside it.
     FolderJournal journal;
-    const bool journaled = !options.resultsPath.empty() && !isWrittenInPlace(options.resultsPath);
-    if (journaled) {
+    if (!options.resultsPath.empty() && !isWrittenInPlace(options.resultsPath)) {
         if (const std::string error = journal.open(options.resultsPath); !error.empty()) {
             tell(error);
             return ExitFileError;
@@ -154,62 +231,8 @@ int runFolderCommand(const CliOptions &options)
     const std::uint32_t seed = options.seed ? *options.seed : TickCount();
     if (!options.seed)
         tell("seed " + std::to_string(seed) + " for every picture (repeat with --seed " + std::to_string(seed) + ")");
-
-    FolderRunner runner(options, templ, seed, options.jobs.value_or(defaultJobs()));
-    StopSignals::setTarget(stopFolder, &runner);
-    if (StopSignals::requested())
-        runner.requestStop();
-    ProgressBar progress(!options.quiet && RedrawnLine::standardErrorIsTerminal(), "pictures");
-    std::vector<PictureResult> results;
-    std::string outputError;
-    bool printed = true;
-    const auto started = std::chrono::steady_clock::now();
-    runner.run(
-        work.share, pictureOutputs(options, work.annotations, journal),
-        [&](const PictureRun &run) {
-            progress.finish();
-            if (!run.warning.empty())
-                tell(optionFileLabel("--picture", run.result.picture) + ": decoded despite a warning: " + run.warning);
-            const std::string line = options.json
-                ? (run.result.searched() ? QJsonDocument(run.summary).toJson(QJsonDocument::Compact).toStdString()
-                                         : QJsonDocument(QJsonObject{{"picture", QString::fromStdString(run.result.picture)},
-                                                                     {"number", static_cast<qint64>(run.result.number)},
-                                                                     {"error", QString::fromStdString(run.result.error)}})
-                                               .toJson(QJsonDocument::Compact)
-                                               .toStdString())
-                : pictureLine(run.result, options.given(SweptOption::Instances));
-            printed = printLine(line) && printed;
-            if (outputError.empty())
-                outputError = run.outputError;
-            results.push_back(run.result);
-        },
-        [&](int done, int total) { progress.update(done, total); });
-    StopSignals::setTarget(nullptr, nullptr);
-    progress.finish();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    const bool resultsWritten = !options.resultsPath.empty() && writeResults(options.resultsPath, results);
-    journal.close(resultsWritten);
-    const FolderTally counts = tally(results);
-    const int planned = static_cast<int>(work.share.size());
-    if (options.json)
-        std::fputs(folderSummaryText(counts, planned, wall).c_str(), stderr);
-    else
-        printed = printLine(folderSummaryText(counts, planned, wall) + "seed:         " + std::to_string(seed)
-                            + " (repeat with --seed " + std::to_string(seed) + ")")
-            && printed;
-    if (!outputError.empty())
-        tell(outputError);
-    if (!printed)
-        tell("cannot write the lines to standard output");
-    if (!printed || !outputError.empty() || (!options.resultsPath.empty() && !resultsWritten))
-        return ExitFileError;
-    if (StopSignals::received() != 0) {
-        tell("interrupted: " + std::to_string(results.size()) + " of " + std::to_string(planned)
-                 + " pictures finished and written");
-        return StopSignals::exitCode();
-    }
-    return counts.unread.empty() ? ExitSuccess : ExitSomePicturesUnread;
+    FolderShown shown = searchPictures(options, work, templ, seed, journal);
+    return finishFolderRun(options, shown, static_cast<int>(work.share.size()), seed, journal);
 }
 
 bool isFolderResultsFile(const std::string &path)
