@@ -234,7 +234,7 @@ const std::vector<CliOptionRow> Rows = {
                       "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored\n"
                       "picture); a folder, or --picture again, searches each in turn")),
     option("--picture-list", "FILE", readFileName<&CliOptions::pictureListPath>,
-           "search each picture the file names, one path a line ('-': standard input)"),
+           "search each picture the file names, one a line ('-': standard input)"),
     option("--template", "FILE", readFileName<&CliOptions::templatePath>,
            "template to look for (default: the stored 32 x 32 template)"),
     number(option("--population", "N", readSettingList<&SettingLists::populationSizes>,
