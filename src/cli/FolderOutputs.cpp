@@ -52,12 +52,13 @@ std::string outputOverInput(const std::vector<std::string> &outputs, const std::
 {
     std::vector<struct stat> inputFiles;
     for (const std::string &input : inputs)
-        if (struct stat file {}; !input.empty() && stat(input.c_str(), &file) == 0)
+        if (struct stat file{}; !input.empty() && stat(input.c_str(), &file) == 0)
             inputFiles.push_back(file);
     for (const std::string &output : outputs) {
         struct stat target {};
         if (stat(output.c_str(), &target) == 0
-            && std::any_of(inputFiles.begin(), inputFiles.end(), [&](const struct stat &in) { return sameFile(in, target); }))
+            && std::any_of(inputFiles.begin(), inputFiles.end(),
+                           [&](const struct stat &in) { return sameFile(in, target); }))
             return output;
     }
     return {};
@@ -143,8 +144,8 @@ std::string pictureLine(const PictureResult &result, bool listInstances)
     char text[400];
     int length = 0;
     if (best.presence)
-        length = std::snprintf(text, sizeof text, "%s (confidence %.3f), ", best.presence->present ? "present" : "absent",
-                               best.presence->confidence);
+        length = std::snprintf(text, sizeof text, "%s (confidence %.3f), ",
+                               best.presence->present ? "present" : "absent", best.presence->confidence);
     length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
                             "shift x %g, y %g, scale %.4f, angle %.2f degrees, fitness %.6f", p.x, p.y, p.scale,
                             p.angle, best.fitness);
@@ -152,7 +153,8 @@ std::string pictureLine(const PictureResult &result, bool listInstances)
     if (listInstances) {
         const auto present = std::count_if(result.instances.begin(), result.instances.end(),
                                            [](const FoundInstance &f) { return f.presence && f.presence->present; });
-        line += "; " + std::to_string(present) + " of " + std::to_string(result.instances.size()) + " instances present";
+        line
+            += "; " + std::to_string(present) + " of " + std::to_string(result.instances.size()) + " instances present";
     }
     std::snprintf(text, sizeof text, "; %.2f s", result.wallSeconds);
     return line + text;

@@ -47,11 +47,11 @@ std::string listFolder(const std::string &folder, std::vector<std::string> &pict
             continue;
         found.push_back(path);
         if (found.size() > MaxListedPictures)
-            return "--picture " + quotedText(folder) + ": more than " + std::to_string(MaxListedPictures)
-                + " pictures";
+            return "--picture " + quotedText(folder) + ": more than " + std::to_string(MaxListedPictures) + " pictures";
     }
     if (found.empty())
-        return "--picture " + quotedText(folder) + ": the folder holds no picture (no file name ends in a picture's extension)";
+        return "--picture " + quotedText(folder)
+            + ": the folder holds no picture (no file name ends in a picture's extension)";
     std::sort(found.begin(), found.end());
     pictures.insert(pictures.end(), found.begin(), found.end());
     return {};
@@ -85,8 +85,8 @@ std::string listFromFile(const std::string &listFile, std::vector<std::string> &
 
 bool hasPictureExtension(const std::string &name)
 {
-    static const char *const Extensions[] = {".bmp", ".cur", ".gif", ".ico", ".jpeg", ".jpg", ".pbm",
-                                             ".pgm", ".png", ".ppm", ".xbm", ".xpm", ".tif", ".tiff", ".webp"};
+    static const char *const Extensions[] = {".bmp", ".cur", ".gif", ".ico", ".jpeg", ".jpg",  ".pbm", ".pgm",
+                                             ".png", ".ppm", ".xbm", ".xpm", ".tif",  ".tiff", ".webp"};
     const std::string lower = lowered(name);
     return std::any_of(std::begin(Extensions), std::end(Extensions), [&](std::string_view extension) {
         return lower.size() > extension.size() && lower.ends_with(extension);
@@ -114,7 +114,8 @@ PictureListResult listPictures(const std::vector<std::string> &paths, const std:
 std::vector<NumberedPicture> pictureShard(const std::vector<std::string> &pictures, int shard, int shards)
 {
     std::vector<NumberedPicture> part;
-    for (std::size_t i = static_cast<std::size_t>(shard - 1); i < pictures.size(); i += static_cast<std::size_t>(shards))
+    for (std::size_t i = static_cast<std::size_t>(shard - 1); i < pictures.size();
+         i += static_cast<std::size_t>(shards))
         part.push_back({i + 1, pictures[i]});
     return part;
 }

@@ -96,8 +96,9 @@ bool readWholeField(const std::string &text, Whole &value)
 bool readInstance(const std::vector<std::string> &f, FoundInstance &instance)
 {
     Placement &p = instance.placement;
-    if (!readRealField(f[3], p.x) || !readRealField(f[4], p.y) || !readRealField(f[5], p.centreX) || !readRealField(f[6], p.centreY)
-        || !readRealField(f[7], p.scale) || !readRealField(f[8], p.angle) || !readRealField(f[9], instance.fitness))
+    if (!readRealField(f[3], p.x) || !readRealField(f[4], p.y) || !readRealField(f[5], p.centreX)
+        || !readRealField(f[6], p.centreY) || !readRealField(f[7], p.scale) || !readRealField(f[8], p.angle)
+        || !readRealField(f[9], instance.fitness))
         return false;
     if (f[10].empty() && f[11].empty())
         return true;
@@ -157,8 +158,9 @@ std::string folderResultsRows(const PictureResult &result)
         const FoundInstance &found = result.instances[i];
         const Placement &p = found.placement;
         rows += i == 0 ? "" : "\n";
-        rows += rowStart(result) + std::to_string(i + 1) + ',' + realField(p.x) + ',' + realField(p.y) + ',' + realField(p.centreX)
-            + ',' + realField(p.centreY) + ',' + realField(p.scale) + ',' + realField(p.angle) + ',' + realField(found.fitness) + ',';
+        rows += rowStart(result) + std::to_string(i + 1) + ',' + realField(p.x) + ',' + realField(p.y) + ','
+            + realField(p.centreX) + ',' + realField(p.centreY) + ',' + realField(p.scale) + ',' + realField(p.angle)
+            + ',' + realField(found.fitness) + ',';
         if (found.presence)
             rows += std::string(found.presence->present ? "1" : "0") + ',' + realField(found.presence->confidence);
         else

@@ -93,8 +93,8 @@ protected:
 
     static std::vector<std::string> folderRun(const std::vector<std::string> &more)
     {
-        std::vector<std::string> arguments{path("pictures"), "--template", DataDir + "/template.bmp",
-                                           "--robust", "--seed", "7", "--quiet"};
+        std::vector<std::string> arguments{
+            path("pictures"), "--template", DataDir + "/template.bmp", "--robust", "--seed", "7", "--quiet"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
@@ -114,7 +114,8 @@ TEST_F(GamatchCliFolderThreadsTest, TextGivesALinePerPictureInOrderAndTheSummary
     EXPECT_EQ(out[0].rfind(path("pictures/" + Unreadable) + ": not read: cannot decode the image", 0), 0u) << out[0];
     for (std::size_t i = 0; i < Pictures.size(); ++i) {
         SCOPED_TRACE(out[i + 1]);
-        const std::string start = path("pictures/" + Pictures[i].name) + (Pictures[i].holdsTemplate ? ": present" : ": absent");
+        const std::string start
+            = path("pictures/" + Pictures[i].name) + (Pictures[i].holdsTemplate ? ": present" : ": absent");
         EXPECT_EQ(out[i + 1].rfind(start, 0), 0u);
         EXPECT_NE(out[i + 1].find("shift x"), std::string::npos);
     }
@@ -156,13 +157,15 @@ TEST_F(GamatchCliFolderTest, JsonLinesNameTheirPictureAndEachPictureGivesItsSing
 TEST_F(GamatchCliFolderTest, ResultsHaveARowPerInstanceAndTheUnreadablePictureItsError)
 {
     const std::string results = path("instances.csv");
-    const CliOutcome outcome = runCli(folderRun({"--instances", "2", "--restarts", "8", "--results", results}), scratch);
+    const CliOutcome outcome
+        = runCli(folderRun({"--instances", "2", "--restarts", "8", "--results", results}), scratch);
     EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
     const std::vector<std::string> rows = lines(readFile(results));
     ASSERT_EQ(rows.size(), 1 + 1 + 2 * Pictures.size());
     const std::string &header = rows[0];
-    EXPECT_EQ(header, "number,picture,instance,x,y,centre_x,centre_y,scale,angle,fitness,present,confidence,seed,"
-                      "generations,error,cpu_s,wall_s");
+    EXPECT_EQ(header,
+              "number,picture,instance,x,y,centre_x,centre_y,scale,angle,fitness,present,confidence,seed,"
+              "generations,error,cpu_s,wall_s");
     const std::vector<std::string> unread = fields(rows[1]);
     EXPECT_EQ(unread[1], path("pictures/" + Unreadable));
     EXPECT_EQ(unread[2], "") << "no instance";
@@ -263,7 +266,8 @@ TEST_F(GamatchCliFolderTest, AnOutputOverAnInputIsRefusedBeforeAnythingRuns)
     };
     const Case cases[] = {
         // Annotated into the pictures' own folder, a.png would be written over a.png.
-        {folderRun({"--annotate", path("pictures")}), "would write '" + path("pictures/0broken.png") + "' over an input"},
+        {folderRun({"--annotate", path("pictures")}),
+         "would write '" + path("pictures/0broken.png") + "' over an input"},
         {{"--picture-list", path("inputs.txt"), "--results", path("inputs.txt")}, "is an input, a picture or the list"},
         {folderRun({"--results", path("pictures/c.png")}), "is an input, a picture or the list"},
     };
@@ -286,8 +290,9 @@ TEST_F(GamatchCliFolderTest, ASigkillKeepsEveryPictureFinishedInTheJournal)
         for (const FolderPicture &picture : Pictures)
             std::filesystem::copy_file(path("pictures/" + picture.name),
                                        many + "/" + std::to_string(copy) + picture.name);
-    const std::vector<std::string> arguments{many, "--template", DataDir + "/template.bmp", "--robust", "--seed", "7",
-                                             "--jobs", "2", "--quiet", "--results", path("killed.csv")};
+    const std::vector<std::string> arguments{
+        many,      "--template", DataDir + "/template.bmp", "--robust", "--seed", "7", "--jobs", "2",
+        "--quiet", "--results",  path("killed.csv")};
     ASSERT_EQ(runCli(arguments, scratch).exitCode, 0);
     std::set<std::string> wholeRows;
     for (const std::string &row : lines(readFile(path("killed.csv"))))
