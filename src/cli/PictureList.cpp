@@ -29,6 +29,14 @@ bool isFolderPath(const std::string &path)
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A file, or a link to no file, which is reported as such when read; not a
+// folder, and not a pipe or a device, whose reading might never end.
+bool mayBePicture(const std::string &path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) != 0 ? errno == ENOENT : S_ISREG(status.st_mode);
+}
+
 std::string joined(const std::string &folder, const char *name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
@@ -42,8 +50,7 @@ std::string listFolder(const std::string &folder, std::vector<std::string> &pict
     std::vector<std::string> found;
     while (const dirent *entry = readdir(directory.get())) {
         const std::string path = joined(folder, entry->d_name);
-        // A link to a folder is a folder; a link to no file is left to be reported as such.
-        if (entry->d_name[0] == '.' || !hasPictureExtension(entry->d_name) || isFolderPath(path))
+        if (entry->d_name[0] == '.' || !hasPictureExtension(entry->d_name) || !mayBePicture(path))
             continue;
         found.push_back(path);
         if (found.size() > MaxListedPictures)

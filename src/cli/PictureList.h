@@ -17,8 +17,9 @@ struct PictureListResult {
 };
 
 // A folder gives its files whose names end in a picture's extension (any
-// case), sorted by their bytes; hidden files and subfolders are left out,
-// and a folder without pictures is an error. A file is taken as it is, to
+// case), sorted by their bytes; hidden files, subfolders, pipes and devices
+// are left out (links to no file are kept, to be reported), and a folder
+// without pictures is an error. A file is taken as it is, to
 // be read or reported later. The list file ("-": standard input) names one
 // path a line; blank lines are left out and a line's '\r' before its
 // newline is dropped.

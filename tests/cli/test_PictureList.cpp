@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 class PictureListTest : public testing::Test {
@@ -36,10 +38,13 @@ TEST_F(PictureListTest, AFolderGivesItsPicturesByNameSortedByTheirBytes)
     for (const char *name : {"b.JPG", "a.png", "B.tif", "notes.txt", ".hidden.png", "c.webp", "png", "d.jpeg"})
         make(name);
     std::filesystem::create_directory(folder + "/sub.png");
+    // Reading a pipe could wait for ever; a link to no file is reported when read.
+    ASSERT_EQ(mkfifo((folder + "/pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("nothing.png", folder + "/dangling.png");
     const PictureListResult listed = listPictures({folder}, "");
     ASSERT_EQ(listed.error, "");
     const std::vector<std::string> expected{folder + "/B.tif", folder + "/a.png", folder + "/b.JPG",
-                                            folder + "/c.webp", folder + "/d.jpeg"};
+                                            folder + "/c.webp", folder + "/d.jpeg", folder + "/dangling.png"};
     EXPECT_EQ(listed.pictures, expected);
 }
 
