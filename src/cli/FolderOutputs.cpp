@@ -153,8 +153,8 @@ std::string pictureLine(const PictureResult &result, bool listInstances)
     if (listInstances) {
         const auto present = std::count_if(result.instances.begin(), result.instances.end(),
                                            [](const FoundInstance &f) { return f.presence && f.presence->present; });
-        line
-            += "; " + std::to_string(present) + " of " + std::to_string(result.instances.size()) + " instances present";
+        line += "; " + std::to_string(present) + " of " + std::to_string(result.instances.size());
+        line += " instances present";
     }
     std::snprintf(text, sizeof text, "; %.2f s", result.wallSeconds);
     return line + text;
