@@ -209,6 +209,14 @@ TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedT
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(withoutTiming(got[i]), withoutTiming(expected[i]));
 
+    arguments.resize(4);
+    arguments.push_back("--json");
+    const QJsonObject counts = json(runCli(arguments, scratch).out);
+    EXPECT_EQ(counts["pictures"].toInt(), 7);
+    EXPECT_EQ(counts["searched"].toInt(), 6);
+    EXPECT_EQ(counts["present"].toInt(), 3);
+    EXPECT_EQ(counts["not_read"].toArray().size(), 1);
+
     const CliOutcome twice = runCli({"merge", path("part1.csv"), path("part1.csv")}, scratch);
     EXPECT_EQ(twice.exitCode, 1);
     EXPECT_NE(twice.err.find("appears twice; were shards merged twice?"), std::string::npos) << twice.err;
