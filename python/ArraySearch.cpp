@@ -90,7 +90,7 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
     result.restartsMade = observer.restartsMade();
     const SingleRunFacts facts{.configuration = search.configuration(),
                                .instances = result.instances,
-                               .listInstances = !options.instances.empty(),
+                               .listInstances = options.given(SweptOption::Instances),
                                .templateWidth = result.templateWidth,
                                .templateHeight = result.templateHeight,
                                .pictureGray = grayConversionNote(picture),

@@ -45,7 +45,7 @@ end_stage "ASan/UBSan tests and fuzzers"
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:suppressions=$root/tests/tsan.supp"
 "$root/scripts/build.sh" "$root/build-tsan" "${clang_tree[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGAMATCH_SANITIZE_THREAD=ON -DGAMATCH_BUILD_TESTS=ON -DGAMATCH_BUILD_BENCHMARKS=OFF \
-  --target test_SearchEngine test_BatchRunner test_GamatchCliBatch
+  --target test_SearchEngine test_BatchRunner test_GamatchCliBatch test_GamatchCliFolder
 end_stage "TSan build (thread tests only)"
 (cd "$root/build-tsan" && ctest --output-on-failure -R 'Threads')
 end_stage "TSan tests"

@@ -2,6 +2,7 @@
 #include "BatchCommand.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
+#include "FolderCommand.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -46,7 +47,9 @@ int printed(const std::string &text)
 int run(const CliOptions &options)
 {
     if (options.command == CliCommand::Merge)
-        return runMergeCommand(options);
+        return isFolderResultsFile(options.mergeFiles.front()) ? runFolderMerge(options) : runMergeCommand(options);
+    if (options.folderRun)
+        return runFolderCommand(options);
     if (options.isBatch())
         return runBatchCommand(options);
     CliRunner runner(options);
@@ -67,6 +70,8 @@ int main(int argc, char *argv[])
         const CliOptions &options = parsed.options;
         if (options.help)
             return printed(cliHelpText());
+        if (options.helpMarkdown)
+            return printed(cliOptionManual());
         if (options.version)
             return printed(std::string("gamatch-cli ") + GAMATCH_VERSION + "\n");
         StopSignals::install();

@@ -292,7 +292,7 @@ int runBatchCommand(const CliOptions &options)
         return ExitFileError;
     const SearchConfiguration base = options.configuration(picture.width(), picture.height());
     const ResultsLayout layout = batchLayout(lists, base);
-    const auto measured = std::make_shared<const RunInputs>(runInputs(base, options.robust,
+    const auto measured = std::make_shared<const RunInputs>(runInputs(base, options.request.robust,
                                                                       imageIdentity(options.picturePath, picture),
                                                                       imageIdentity(options.templatePath, templ)));
     ResultsJournal journal(results, layout);

@@ -23,9 +23,10 @@ std::string optionLines(const CliOptionRow &row)
     }
     const std::size_t gap = label.size() + 2 <= HelpColumn ? HelpColumn - label.size() : 2;
     std::string lines = label + std::string(gap, ' ');
+    const std::string help = filledHelp(row);
     for (std::size_t from = 0;;) {
-        const std::size_t end = row.help.find('\n', from);
-        lines += row.help.substr(from, end - from);
+        const std::size_t end = help.find('\n', from);
+        lines += help.substr(from, end - from);
         lines += '\n';
         if (end == std::string_view::npos)
             return lines;
@@ -74,12 +75,15 @@ std::string imageLimits()
 
 std::string cliHelpText()
 {
-    return "Usage: gamatch-cli [OPTION]...\n"
+    return "Usage: gamatch-cli [OPTION]... [PICTURE [TEMPLATE]]\n"
            "       gamatch-cli merge FILE.csv... [--truth X,Y,SCALE,ANGLE|absent] [--tolerance PX,SCALE,DEG]\n"
            "                         [--results FILE] [--report FILE] [--json] [--quiet]\n"
+           "       gamatch-cli --template FILE [OPTION]... PICTURE|FOLDER...\n"
            "Searches for the template in the picture with the genetic algorithm, without a window,\n"
            "and prints a summary: seed, generations run, whether the goal was reached, the best\n"
            "placement and its fitness, the elapsed time. Many seeds or settings make a batch.\n"
+           "Files named without an option are, with --template, pictures; without it the first is\n"
+           "the picture and a second the template.\n"
            "\n"
         + optionList()
         + "\n"
@@ -99,6 +103,15 @@ std::string cliHelpText()
           "    v\n"
           "    y\n"
           "\n"
+          "Many pictures (several given, a folder or --picture-list) are searched one by one for the\n"
+          "template, each with the same seed, setting and options, so that --picture P --seed S\n"
+          "repeats any one of them. A folder gives its files named .png, .jpg, .bmp ... (any case),\n"
+          "in byte order, not its subfolders or hidden files. --jobs threads share the pictures,\n"
+          "--shard K/N takes every N-th from the K-th and merge joins the parts' results files.\n"
+          "Standard output gets a line per picture in order, then the summary (with --json one\n"
+          "JSON object a line and the summary on standard error), --results one row per picture\n"
+          "and instance, --annotate FOLDER one NAME.png each.\n"
+          "\n"
           "A run stops after the given generations, after --stall generations without progress, or\n"
           "as soon as the best fitness reaches the stop fitness (0.99 unless given).\n"
           "The same seed, pictures and parameters give the same run, bit for bit, on any thread.\n"
@@ -109,6 +122,7 @@ std::string cliHelpText()
           "\n"
           "Exit status: 0 when the work completed, whether or not a run reached the goal;\n"
           "1 when a file cannot be read, decoded or written, or an image is empty or too large;\n"
+          "3 when a run over many pictures could not read some of them (it searched the others);\n"
           "2 for a usage error, or an output that is an input, another output, or the standard\n"
           "output or error the program writes (outputs are checked before anything is read or run);\n"
           "130 after Ctrl-C, 143 after SIGTERM (before the work begins, while files are opened\n"

@@ -3,181 +3,303 @@
 #include "BatchReport.h"
 #include "FinePlacementGenome.h"
 #include "OptionValueParsers.h"
+#include "RobustFitness.h"
+#include "SearchSettings.h"
 #include "SimpleGaCore.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
-constexpr unsigned long long MaxSeed = std::numeric_limits<std::uint32_t>::max();
-constexpr unsigned long long MaxInt = std::numeric_limits<int>::max();
+constexpr double MaxSeed = std::numeric_limits<std::uint32_t>::max();
 
 // Readers shared by several rows, one instance per field: a field pointer as a
 // template argument keeps each reader a plain function.
 template <auto Field>
-std::string setFlag(std::string_view, std::string_view, CliOptions &options)
+std::string setFlag(const CliOptionRow &, std::string_view, CliOptions &options)
 {
     options.*Field = true;
     return {};
 }
 
-template <auto Field, long long Minimum, unsigned long long Maximum>
-std::string readWhole(std::string_view name, std::string_view value, CliOptions &options)
+template <auto Member>
+std::string setRequestFlag(const CliOptionRow &, std::string_view, CliOptions &options)
 {
-    return parseBoundedWhole(name, value, Minimum, Maximum, options.*Field);
+    options.request.*Member = true;
+    return {};
 }
 
-// A comma list of whole numbers in [Minimum, Maximum].
-template <auto Field, long long Minimum, unsigned long long Maximum>
-std::string readWholes(std::string_view name, std::string_view value, CliOptions &options)
+std::string bounded(const CliOptionRow &row, std::string_view text, auto &whole)
 {
-    return parseList(value, options.*Field, [&](std::string_view item, int &whole) {
-        return parseBoundedWhole(name, item, Minimum, Maximum, whole);
+    return parseBoundedWhole(row.name, text, static_cast<long long>(*row.lowest),
+                             static_cast<unsigned long long>(*row.highest), whole);
+}
+
+template <auto Field>
+std::string readWhole(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    return bounded(row, value, options.*Field);
+}
+
+// A comma list of the setting's numbers within the row's bounds.
+template <auto List>
+std::string readSettingList(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    using Value = typename std::remove_reference_t<decltype(options.lists.*List)>::value_type;
+    return parseList(value, options.lists.*List, [&](std::string_view item, Value &number) {
+        if constexpr (std::is_integral_v<Value>)
+            return bounded(row, item, number);
+        else
+            return parseBoundedReal(row.name, item, *row.lowest, *row.highest, number);
+    });
+}
+
+// A swept option's values as sweptOptions() bounds them: a comma list of
+// numbers, or ranges apart by ':'.
+std::string readSwept(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    const SweptOptionInfo &info = sweptOptions()[static_cast<std::size_t>(*row.swept)];
+    std::vector<SweptValue> &values = options.lists.of(info.id);
+    if (info.range) {
+        std::vector<std::pair<double, double>> ranges;
+        std::string error = parseRanges(row.name, value, info.lowest, info.highest, ranges);
+        if (error.empty())
+            values.clear();
+        for (std::size_t i = 0; error.empty() && i < ranges.size(); ++i)
+            values.emplace_back(ranges[i].first, ranges[i].second);
+        return error;
+    }
+    return parseList(value, values, [&](std::string_view item, SweptValue &number) {
+        double parsed = 0.0;
+        std::string error = info.whole ? bounded(row, item, parsed)
+                                       : parseBoundedReal(row.name, item, info.lowest, info.highest, parsed);
+        number = SweptValue(parsed);
+        return error;
     });
 }
 
 template <auto Field>
-std::string readRates(std::string_view name, std::string_view value, CliOptions &options)
+std::string readFileName(const CliOptionRow &row, std::string_view value, CliOptions &options)
 {
-    return parseList(value, options.*Field,
-                     [&](std::string_view item, double &rate) { return parseRate(name, item, rate); });
+    return parseFileName(row.name, value, options.*Field);
 }
 
 template <auto Field>
-std::string readFileName(std::string_view name, std::string_view value, CliOptions &options)
+std::string readOutputFileName(const CliOptionRow &row, std::string_view value, CliOptions &options)
 {
-    return parseFileName(name, value, options.*Field);
+    return parseOutputFileName(row.name, value, options.*Field);
 }
 
-template <auto Field>
-std::string readOutputFileName(std::string_view name, std::string_view value, CliOptions &options)
+std::string readPicture(const CliOptionRow &row, std::string_view value, CliOptions &options)
 {
-    return parseOutputFileName(name, value, options.*Field);
+    std::string path;
+    std::string error = parseFileName(row.name, value, path);
+    if (error.empty())
+        options.addPicture(std::move(path));
+    return error;
 }
 
-constexpr CliOptionRow option(std::string_view name, std::string_view valueName, ReadOptionValue read,
-                              std::string_view help)
+CliOptionRow option(std::string_view name, std::string_view valueName, ReadOptionValue read, std::string help,
+                    std::string_view sets = {})
 {
-    return {CliRowKind::Option, name, valueName, false, read, help};
+    CliOptionRow row;
+    row.name = name;
+    row.valueName = valueName;
+    row.read = read;
+    row.help = std::move(help);
+    row.sets = sets;
+    return row;
 }
 
-constexpr CliOptionRow flag(std::string_view name, ReadOptionValue read, std::string_view help)
+CliOptionRow flag(std::string_view name, ReadOptionValue read, std::string help, std::string_view sets = {})
 {
-    return option(name, {}, read, help);
+    return option(name, {}, read, std::move(help), sets);
 }
 
-constexpr CliOptionRow alsoForMerge(CliOptionRow row)
+// A number within bounds, with its default; a list a batch sweeps when `sweepable`.
+CliOptionRow number(CliOptionRow row, double lowest, double highest, std::optional<double> byDefault,
+                    bool whole = true, bool sweepable = false)
+{
+    row.lowest = lowest;
+    row.highest = highest;
+    row.byDefault = byDefault;
+    row.whole = whole;
+    row.sweepable = sweepable;
+    return row;
+}
+
+// A row of sweptOptions(): its name, bounds, default and member are that row's.
+CliOptionRow swept(SweptOption id, std::string_view valueName, std::string help)
+{
+    const SweptOptionInfo &info = sweptOptions()[static_cast<std::size_t>(id)];
+    CliOptionRow row = option(info.option, valueName, readSwept, std::move(help), info.member);
+    row.swept = id;
+    row.sweepable = true;
+    row.whole = info.whole;
+    row.lowest = info.lowest;
+    row.highest = info.highest;
+    return row;
+}
+
+CliOptionRow alsoForMerge(CliOptionRow row)
 {
     row.forMerge = true;
     return row;
 }
 
-constexpr CliOptionRow heading(std::string_view text)
+CliOptionRow repeatable(CliOptionRow row)
 {
-    return {CliRowKind::Heading, {}, {}, false, nullptr, text};
+    row.repeatable = true;
+    return row;
 }
 
-constexpr CliOptionRow note(std::string_view text)
+CliOptionRow heading(std::string_view text)
 {
-    return {CliRowKind::Note, {}, {}, false, nullptr, text};
+    CliOptionRow row;
+    row.kind = CliRowKind::Heading;
+    row.help = text;
+    return row;
 }
 
-const CliOptionRow Rows[] = {
-    option("--picture", "FILE", readFileName<&CliOptions::picturePath>,
-           "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored picture)"),
+CliOptionRow note(std::string_view text)
+{
+    CliOptionRow row;
+    row.kind = CliRowKind::Note;
+    row.help = text;
+    return row;
+}
+
+// The help of --occlusion, with the corner's bounds the fitness uses.
+std::string occlusionHelp()
+{
+    return "allow for something else over one corner of the template, up to\n" + boundText(OccludedCornerSide)
+        + " of each side: the correlation without that corner counts too,\nless " + boundText(OccludedCornerPenalty)
+        + " (with ncc)";
+}
+
+std::string readTrace(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    std::string path;
+    std::string error = parseFileName(row.name, value, path);
+    if (error.empty())
+        options.tracePath = std::move(path);
+    return error;
+}
+
+std::string readTruth(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    if (value == "absent") {
+        options.truthAbsent = true;
+        return {};
+    }
+    return parseTruth(row.name, value, options.truth);
+}
+
+std::string readTolerance(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    options.toleranceGiven = true;
+    return parseTolerance(row.name, value, options.tolerance);
+}
+
+std::string readSeeds(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    std::vector<std::uint32_t> seeds;
+    std::string error = parseSeeds(row.name, value, seeds);
+    if (error.empty())
+        options.seedList = std::move(seeds);
+    return error;
+}
+
+std::string readReport(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    std::string error = parseFileName(row.name, value, options.reportPath);
+    if (error.empty() && !isReportPath(options.reportPath))
+        return std::string(row.name) + ": " + quotedText(value) + " does not end in .svg or .png";
+    return error;
+}
+
+std::string readMeasure(const CliOptionRow &row, std::string_view value, CliOptions &options)
+{
+    if (value != "sad" && value != "ncc")
+        return std::string(row.name) + ": " + quotedText(value) + " is not sad or ncc";
+    options.request.measure = value == "ncc" ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
+    return {};
+}
+
+const std::vector<CliOptionRow> Rows = {
+    repeatable(option("--picture", "FILE", readPicture,
+                      "picture to search in (PNG, BMP, PGM, JPEG...; default: the stored\n"
+                      "picture); a folder, or --picture again, searches each in turn")),
+    option("--picture-list", "FILE", readFileName<&CliOptions::pictureListPath>,
+           "search each picture the file names, one a line ('-': standard input)"),
     option("--template", "FILE", readFileName<&CliOptions::templatePath>,
            "template to look for (default: the stored 32 x 32 template)"),
-    option("--population", "N",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               return parseList(value, options.populationSizes, [&](std::string_view item, int &size) {
-                   return parseBoundedWhole(name, item, 1, MaxPopulationSize, size);
-               });
-           },
-           "individuals, 1 to 200 (default 50)"),
-    option("--generations", "N", readWholes<&CliOptions::generations, 1, MaxInt>,
-           "most generations, at least 1 (default 300)"),
-    option("--cross-rate", "R", readRates<&CliOptions::crossRates>, "crossover probability, 0 to 1 (default 0.8)"),
-    option("--mutation-rate", "R", readRates<&CliOptions::mutationRates>,
-           "mutation probability per gene, 0 to 1 (default 0.01)"),
-    option("--stop-fitness", "F", readRates<&CliOptions::stopFitness>,
-           "a run reaches its goal when the best fitness reaches F, 0 to 1 (default 0.99)"),
-    option("--stall", "N", readWholes<&CliOptions::stallGenerations, 0, MaxInt>,
-           "a run also ends after N generations without a better best (default: off)"),
-    option("--seed", "S", readWhole<&CliOptions::seed, 0, MaxSeed>,
-           "random seed, 0 to 4294967295 (default: from the clock, printed;\n"
-           "a batch starts at S, or at 1)"),
-    option("--trace", "FILE",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               std::string path;
-               std::string error = parseFileName(name, value, path);
-               if (error.empty())
-                   options.tracePath = std::move(path);
-               return error;
-           },
+    number(option("--population", "N", readSettingList<&SettingLists::populationSizes>,
+                  "individuals, {min} to {max} (default {default})", "SearchSettings::populationSize"),
+           1, MaxPopulationSize, DefaultSearchSettings.populationSize, true, true),
+    swept(SweptOption::MaxGenerations, "N", "most generations, at least {min} (default {default})"),
+    number(option("--cross-rate", "R", readSettingList<&SettingLists::crossRates>,
+                  "crossover probability, {min} to {max} (default {default})", "SearchSettings::crossRate"),
+           0, 1, DefaultSearchSettings.crossRate, false, true),
+    number(option("--mutation-rate", "R", readSettingList<&SettingLists::mutationRates>,
+                  "mutation probability per gene, {min} to {max} (default {default})", "SearchSettings::mutationRate"),
+           0, 1, DefaultSearchSettings.mutationRate, false, true),
+    swept(SweptOption::StopFitness, "F",
+          "a run reaches its goal when the best fitness reaches F, {min} to {max} (default {default})"),
+    swept(SweptOption::Stall, "N", "a run also ends after N generations without a better best (default: off)"),
+    number(option("--seed", "S", readWhole<&CliOptions::seed>,
+                  "random seed, {min} to {max} (default: from the clock, printed;\n"
+                  "a batch starts at S, or at 1)"),
+           0, MaxSeed, std::nullopt),
+    option("--trace", "FILE", readTrace,
            "write the CSV trace, one line per generation ('-': standard output;\n"
            "the summary then goes to standard error)"),
     option("--annotate", "FILE", readOutputFileName<&CliOptions::annotatePath>,
-           "write the gray picture with the final outlines as PNG"),
-    alsoForMerge(flag("--json", setFlag<&CliOptions::json>, "print the summary as one JSON object")),
-    alsoForMerge(option("--truth", "X,Y,SCALE,ANGLE|absent",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               if (value == "absent") {
-                   options.truthAbsent = true;
-                   return std::string();
-               }
-               return parseTruth(name, value, options.truth);
-           },
-           "the known placement, in the summary's terms; the summary gives\n"
-           "the errors and whether the run found it. 'absent': the template\n"
-           "is not in the picture, and a run found that when it says absent\n"
-           "(with the correlation). merge judges the stored runs against it")),
-    alsoForMerge(option("--tolerance", "PX,SCALE,DEG",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               options.toleranceGiven = true;
-               return parseTolerance(name, value, options.tolerance);
-           },
-           "found means within PX pixels at the centre, SCALE and DEG degrees\n"
-           "(default 3,0.05,1.5); merge judges the stored runs within it")),
+           "write the gray picture with the final outlines as PNG; with many\n"
+           "pictures FILE is a folder, made if missing, with NAME.png for each"),
+    alsoForMerge(flag("--json", setFlag<&CliOptions::json>,
+                      "print the summary as one JSON object; with many pictures\n"
+                      "one line of JSON for each picture")),
+    alsoForMerge(option("--truth", "X,Y,SCALE,ANGLE|absent", readTruth,
+                        "the known placement, in the summary's terms; the summary gives\n"
+                        "the errors and whether the run found it. 'absent': the template\n"
+                        "is not in the picture, and a run found that when it says absent\n"
+                        "(with the correlation). merge judges the stored runs against it")),
+    alsoForMerge(option("--tolerance", "PX,SCALE,DEG", readTolerance,
+                        "found means within PX pixels at the centre, SCALE and DEG degrees\n"
+                        "(default " + boundText(Tolerance{}.centrePixels) + "," + boundText(Tolerance{}.scale) + ","
+                            + boundText(Tolerance{}.angleDegrees) + "); merge judges the stored runs within it")),
     alsoForMerge(flag("--quiet", setFlag<&CliOptions::quiet>, "no progress line or bar on standard error")),
     flag("--help", setFlag<&CliOptions::help>, "show this help and exit"),
+    flag("--help-markdown", setFlag<&CliOptions::helpMarkdown>, "show the manual of every option as Markdown and exit"),
     flag("--version", setFlag<&CliOptions::version>, "show the version and exit"),
 
     heading("Batches (any of these options, or a list of several values, makes one):"),
-    option("--runs", "N", readWhole<&CliOptions::runs, 1, MaxBatchRuns>, "seeds S to S+N-1"),
-    option("--seeds", "LIST",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               std::vector<std::uint32_t> seeds;
-               std::string error = parseSeeds(name, value, seeds);
-               if (error.empty())
-                   options.seedList = std::move(seeds);
-               return error;
-           },
-           "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most 1000000"),
+    number(option("--runs", "N", readWhole<&CliOptions::runs>, "seeds S to S+N-1"), 1, MaxBatchRuns, std::nullopt),
+    option("--seeds", "LIST", readSeeds,
+           "seeds as ranges and lists, such as 1-100,200; each seed runs once, at most "
+               + std::to_string(MaxBatchRuns)),
     note("--population, --generations, --cross-rate, --mutation-rate, --stop-fitness, --stall,"),
     note("--restarts, --bits, --candidates and --instances take comma lists, and the pose"),
     note("ranges lists apart by ':' (--angle-range -15,15:-180,180): every combination runs"),
-    option("--jobs", "J", readWhole<&CliOptions::jobs, 1, MaxJobs>, "threads, 1 to 1024 (default: one per core)"),
+    number(option("--jobs", "J", readWhole<&CliOptions::jobs>, "threads, {min} to {max} (default: one per core)"), 1,
+           MaxJobs, std::nullopt),
     alsoForMerge(option("--results", "FILE.csv", readOutputFileName<&CliOptions::resultsPath>,
                         "one line per run, sorted by setting, then seed; replaced at the end,\n"
                         "with each run in FILE.csv.partial as it ends until then")),
-    alsoForMerge(option(
-        "--report", "FILE",
-        [](std::string_view name, std::string_view value, CliOptions &options) {
-            std::string error = parseFileName(name, value, options.reportPath);
-            if (error.empty() && !isReportPath(options.reportPath))
-                return std::string(name) + ": " + quotedText(value) + " does not end in .svg or .png";
-            return error;
-        },
-        "a chart of the batch, SVG or PNG by the extension")),
+    alsoForMerge(option("--report", "FILE", readReport, "a chart of the batch, SVG or PNG by the extension")),
     option("--shard", "K/N",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               return parseShard(name, value, options.shard);
+           [](const CliOptionRow &row, std::string_view value, CliOptions &options) {
+               return parseShard(row.name, value, options.shard);
            },
-           "run only the K-th of N parts of the batch (merge them later)"),
+           "run only the K-th of N parts of the batch or of the pictures\n"
+           "(merge them later)"),
 
     heading("Photographs (brightness, contrast, noise, blur, a masked template):"),
-    flag("--robust", setFlag<&CliOptions::robust>,
+    flag("--robust", setRequestFlag<&SearchRequest::robust>,
          "the preset below: --bits 12 --fitness ncc --mask --refine --pyramid\n"
          "--candidates 12 --occlusion --match-blur --stall 15\n"
          "--stop-fitness 1, and a restart for about 5,000 pixels of the\n"
@@ -185,53 +307,41 @@ const CliOptionRow Rows[] = {
          "several twice as many), which end early once the best answer so\n"
          "far is at least 0.99 sure; the template's blown highlights and\n"
          "crushed shadows (plateaus of pure white or black, if at most a\n"
-         "quarter of it) take no part"),
-    flag("--all-restarts", setFlag<&CliOptions::allRestarts>,
-         "with --robust: run every restart, even once the answer is sure"),
-    option("--bits", "N", readWholes<&CliOptions::bits, 1, MaxBitsPerCoordinate>,
-           "bits per coordinate, scale and angle, 1 to 12 (default 8)"),
-    option("--fitness", "sad|ncc",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               if (value != "sad" && value != "ncc")
-                   return std::string(name) + ": " + quotedText(value) + " is not sad or ncc";
-               options.invariantFitness = value == "ncc";
-               return std::string();
-           },
+         "quarter of it) take no part",
+         "SearchRequest::robust"),
+    flag("--all-restarts", setRequestFlag<&SearchRequest::allRestarts>,
+         "with --robust: run every restart, even once the answer is sure", "SearchRequest::allRestarts"),
+    swept(SweptOption::Bits, "N", "bits per coordinate, scale and angle, {min} to {max} (default {default})"),
+    option("--fitness", "sad|ncc", readMeasure,
            "sum of absolute differences (default) or the zero-mean normalised\n"
-           "cross-correlation, blind to brightness and contrast"),
-    flag("--mask", setFlag<&CliOptions::mask>, "template pixels with alpha below 128 take no part (with ncc)"),
-    flag("--refine", setFlag<&CliOptions::refine>, "refine the best placement to sub-pixel position, scale and angle"),
-    option("--restarts", "N", readWholes<&CliOptions::restarts, 0, MaxRestarts>,
-           "after each stall, start again from a new population, N times"),
-    flag("--pyramid", setFlag<&CliOptions::pyramid>,
+           "cross-correlation, blind to brightness and contrast",
+           "SearchRequest::measure"),
+    flag("--mask", setRequestFlag<&SearchRequest::mask>, "template pixels with alpha below 128 take no part (with ncc)",
+         "SearchRequest::mask"),
+    flag("--refine", setRequestFlag<&SearchRequest::refine>, "refine the best placement to sub-pixel position, scale and angle",
+         "SearchRequest::refine"),
+    swept(SweptOption::Restarts, "N", "after each stall, start again from a new population, N times"),
+    flag("--pyramid", setRequestFlag<&SearchRequest::pyramid>,
          "score on the picture and template shrunk together, then refine\n"
-         "down to full resolution (with ncc)"),
-    option("--instances", "N", readWholes<&CliOptions::instances, 1, MaxInstances>,
-           "up to N distinct placements, best first, each with whether it is\n"
-           "present and how sure (with ncc; default 1)"),
-    option("--candidates", "N", readWholes<&CliOptions::candidates, 1, MaxRestarts + 1>,
-           "with the pyramid, follow the N best distinct restarts down (of a\n"
-           "band of scales that ran more than 10 N, one in ten)"),
-    flag("--occlusion", setFlag<&CliOptions::occlusion>,
-         "allow for something else over one corner of the template, up to\n"
-         "0.6 of each side: the correlation without that corner counts too,\n"
-         "less 0.03 (with ncc)"),
-    option("--scale-range", "MIN,MAX",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               return parseRanges(name, value, LowestScale, HighestScale, options.scaleRanges);
-           },
-           "the scales searched, within 0.25 to 4 (default 1,2; with ncc)"),
-    option("--angle-range", "MIN,MAX",
-           [](std::string_view name, std::string_view value, CliOptions &options) {
-               return parseRanges(name, value, LowestAngleDeg, HighestAngleDeg, options.angleRanges);
-           },
-           "the angles searched in degrees, within -180 to 180 (default -15,15;\n"
-           "with ncc); -180,180 is every turn, and angles wrap around there"),
-    flag("--match-blur", setFlag<&CliOptions::matchBlur>,
+         "down to full resolution (with ncc)",
+         "SearchRequest::pyramid"),
+    swept(SweptOption::Instances, "N",
+          "up to N distinct placements, best first, each with whether it is\n"
+          "present and how sure (with ncc; default {default})"),
+    swept(SweptOption::Candidates, "N",
+          "with the pyramid, follow the N best distinct restarts down (of a\n"
+          "band of scales that ran more than 10 N, one in ten)"),
+    flag("--occlusion", setRequestFlag<&SearchRequest::cornerOcclusion>, occlusionHelp(), "SearchRequest::cornerOcclusion"),
+    swept(SweptOption::ScaleRange, "MIN,MAX", "the scales searched, within {min} to {max} (default {default}; with ncc)"),
+    swept(SweptOption::AngleRange, "MIN,MAX",
+          "the angles searched in degrees, within {min} to {max} (default {default};\n"
+          "with ncc); -180,180 is every turn, and angles wrap around there"),
+    flag("--match-blur", setRequestFlag<&SearchRequest::matchBlur>,
          "refine the answer again on the picture blurred by 0.25 to 2 pixels,\n"
          "and once more without the template's outermost pixels, and keep the\n"
          "best: a blurred template, or one cut tightly round an object on other\n"
-         "surroundings, then keeps its true scale (with ncc)"),
+         "surroundings, then keeps its true scale (with ncc)",
+         "SearchRequest::matchBlur"),
 };
 
 } // namespace
@@ -248,4 +358,32 @@ const CliOptionRow *findCliOption(std::string_view name)
             return &row;
     }
     return nullptr;
+}
+
+std::string boundText(double value)
+{
+    char text[40];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string filledHelp(const CliOptionRow &row)
+{
+    std::optional<std::string> byDefault;
+    if (row.swept) {
+        const SweptOptionInfo &info = sweptOptions()[static_cast<std::size_t>(*row.swept)];
+        if (info.byDefault)
+            byDefault = sweptValueArgument(info, *info.byDefault);
+    } else if (row.byDefault) {
+        byDefault = boundText(*row.byDefault);
+    }
+    const std::pair<std::string_view, std::optional<std::string>> fields[] = {
+        {"{min}", row.lowest ? std::optional(boundText(*row.lowest)) : std::nullopt},
+        {"{max}", row.highest ? std::optional(boundText(*row.highest)) : std::nullopt},
+        {"{default}", byDefault},
+    };
+    std::string help(row.help);
+    for (const auto &[field, text] : fields)
+        for (std::size_t at = help.find(field); text && at != std::string::npos; at = help.find(field, at))
+            help.replace(at, field.size(), *text);
+    return help;
 }

@@ -9,6 +9,8 @@
 #include <set>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Joins each value to its option ("--seed 7" becomes "--seed=7"), so that a
@@ -44,6 +46,43 @@ std::string strayArgument(const std::vector<std::string> &remaining)
     return "unexpected argument " + quotedText(first);
 }
 
+// The first argument that looks like an option but is none, as an error.
+std::string unknownOption(const std::vector<std::string> &remaining)
+{
+    for (const std::string &argument : remaining)
+        if (argument.size() > 1 && argument.front() == '-')
+            return strayArgument({argument});
+    return {};
+}
+
+// The files named without an option, as the window takes them: with
+// --template every one is a picture, without it the first is the picture
+// and a second the template. unknownOption has refused names that start
+// with '-' (./-x.png names such a file).
+std::string readPositionalFiles(const std::vector<std::string> &remaining, CliOptions &options)
+{
+    const std::vector<std::string> &files = remaining;
+    const bool templateNamed = !options.templatePath.empty();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string error;
+        if (!templateNamed && i == 1)
+            error = parseFileName("the template", files[i], options.templatePath);
+        else if (!templateNamed && i > 1)
+            return "unexpected argument " + quotedText(files[i]) + " (several pictures need --template FILE)";
+        else if (std::string path; (error = parseFileName("the picture", files[i], path)).empty())
+            options.addPicture(std::move(path));
+        if (!error.empty())
+            return error;
+    }
+    return {};
+}
+
+bool isFolder(const std::string &path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string tooManyRuns()
 {
     return "the batch has more than " + std::to_string(MaxBatchRuns) + " runs";
@@ -68,7 +107,7 @@ std::string sweptValues(const SettingLists &lists, const RunSetting &setting)
 // Whether a combination makes sense does not depend on the picture's size.
 std::string refusedSetting(const CliOptions &options)
 {
-    const SettingLists lists = options.settingLists();
+    const SettingLists &lists = options.settingLists();
     const SearchRequest base = options.baseRequest();
     std::string refusal;
     forEachSetting(lists, [&](const RunSetting &setting) {
@@ -78,6 +117,28 @@ std::string refusedSetting(const CliOptions &options)
         return refusal.empty();
     });
     return refusal;
+}
+
+// What a run over many pictures cannot do: it runs one setting and one seed
+// on each picture, and knows no picture's true placement.
+std::string folderConflict(const CliOptions &options)
+{
+    const SettingLists &lists = options.settingLists();
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (lists.of(option.id).size() > 1)
+            return std::string(option.option) + ": many pictures are searched with one value of each option";
+    if (lists.populationSizes.size() > 1 || lists.crossRates.size() > 1 || lists.mutationRates.size() > 1)
+        return "--population, --cross-rate, --mutation-rate: many pictures are searched with one value of each";
+    if (options.runs || options.seedList)
+        return std::string(options.runs ? "--runs" : "--seeds")
+            + ": many pictures are searched with one seed each (give --seed)";
+    if (options.tracePath)
+        return "--trace: writes the trace of a single run, not of many pictures";
+    if (!options.reportPath.empty())
+        return "--report: charts a batch of runs, not many pictures";
+    if (options.truth || options.truthAbsent)
+        return "--truth: is the placement in one picture, not in many";
+    return {};
 }
 
 // What only a single run or only a batch can do, and options that exclude each other.
@@ -100,6 +161,8 @@ std::string conflicts(const CliOptions &options)
         return "--truth absent: needs the correlation (--fitness ncc or --robust), which judges presence";
     if (options.toleranceGiven && !options.truth)
         return "--tolerance: needs --truth X,Y,SCALE,ANGLE, the placement it measures the errors against";
+    if (options.folderRun)
+        return folderConflict(options);
     if (options.isBatch()) {
         if (options.tracePath)
             return "--trace: writes the trace of a single run, not of a batch";
@@ -113,13 +176,18 @@ std::string conflicts(const CliOptions &options)
 
 } // namespace
 
+void CliOptions::addPicture(std::string path)
+{
+    if (picturePaths.empty())
+        picturePath = path;
+    picturePaths.push_back(std::move(path));
+}
+
 bool CliOptions::isBatch() const
 {
-    const std::size_t longestList =
-        std::max({populationSizes.size(), crossRates.size(), mutationRates.size(), generations.size(),
-                  stopFitness.size(), stallGenerations.size(), restarts.size(), bits.size(), candidates.size(),
-                  instances.size(), scaleRanges.size(), angleRanges.size()});
-    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || longestList > 1;
+    if (folderRun)
+        return false;
+    return runs || seedList || jobs || shard || !resultsPath.empty() || !reportPath.empty() || lists.longest() > 1;
 }
 
 std::vector<std::uint32_t> CliOptions::batchSeeds() const
@@ -134,63 +202,8 @@ std::vector<std::uint32_t> CliOptions::batchSeeds() const
     return seeds;
 }
 
-SearchRequest CliOptions::baseRequest() const
-{
-    SearchRequest request;
-    request.robust = robust;
-    if (invariantFitness)
-        request.measure = *invariantFitness ? FitnessMeasure::Correlation : FitnessMeasure::AbsoluteDifference;
-    request.mask = mask;
-    request.refine = refine;
-    request.pyramid = pyramid;
-    request.cornerOcclusion = occlusion;
-    request.matchBlur = matchBlur;
-    request.allRestarts = allRestarts;
-    return request;
-}
-
-namespace {
-
-template <class Value>
-std::vector<SweptValue> asSwept(const std::vector<Value> &values)
-{
-    return {values.begin(), values.end()};
-}
-
-std::vector<SweptValue> asSwept(const std::vector<std::pair<double, double>> &ranges)
-{
-    std::vector<SweptValue> values;
-    for (const auto &[min, max] : ranges)
-        values.emplace_back(min, max);
-    return values;
-}
-
-} // namespace
-
-SettingLists CliOptions::settingLists() const
-{
-    SettingLists lists;
-    lists.populationSizes = populationSizes;
-    lists.crossRates = crossRates;
-    lists.mutationRates = mutationRates;
-    auto given = [&](SweptOption option) -> std::vector<SweptValue> & {
-        return lists.given[static_cast<std::size_t>(option)];
-    };
-    given(SweptOption::MaxGenerations) = asSwept(generations);
-    given(SweptOption::StopFitness) = asSwept(stopFitness);
-    given(SweptOption::Stall) = asSwept(stallGenerations);
-    given(SweptOption::Restarts) = asSwept(restarts);
-    given(SweptOption::Bits) = asSwept(bits);
-    given(SweptOption::Candidates) = asSwept(candidates);
-    given(SweptOption::Instances) = asSwept(instances);
-    given(SweptOption::ScaleRange) = asSwept(scaleRanges);
-    given(SweptOption::AngleRange) = asSwept(angleRanges);
-    return lists;
-}
-
 RunSetting CliOptions::firstSetting() const
 {
-    const SettingLists lists = settingLists();
     RunSetting setting;
     setting.populationSize = lists.populationSizes.front();
     setting.crossRate = lists.crossRates.front();
@@ -243,7 +256,7 @@ std::string misplacedOption(const std::vector<GivenOption> &options, bool mergin
 {
     for (const GivenOption &option : options) {
         const std::size_t given = option.count();
-        if (given > 1)
+        if (given > 1 && !option.row->repeatable)
             return std::string(option.row->name) + ": given more than once";
         if (given == 1 && merging && !option.row->forMerge)
             return std::string(option.row->name) + ": does not apply to merge";
@@ -257,9 +270,10 @@ std::string readValues(const std::vector<GivenOption> &options, CliOptions &into
         const CLI::Option *given = option.given();
         if (given == nullptr || given->count() == 0)
             continue;
-        const std::string value = option.row->takesValue() ? given->results().front() : std::string();
-        if (std::string error = option.row->read(option.row->name, value, into); !error.empty())
-            return error;
+        const std::vector<std::string> values = option.row->takesValue() ? given->results() : std::vector<std::string>{""};
+        for (const std::string &value : values)
+            if (std::string error = option.row->read(*option.row, value, into); !error.empty())
+                return error;
     }
     return {};
 }
@@ -295,12 +309,13 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
             result.error = quotedText(result.error);
         return result;
     }
-    if (result.error = strayArgument(app.remaining()); !result.error.empty())
+    const bool merging = merge->parsed();
+    const std::vector<std::string> positional = app.remaining();
+    if (result.error = merging ? strayArgument(positional) : unknownOption(positional); !result.error.empty())
         return result;
     if (result.error = strayArgument(merge->remaining()); !result.error.empty())
         return result;
 
-    const bool merging = merge->parsed();
     if (merging) {
         result.options.command = CliCommand::Merge;
         result.options.mergeFiles = files;
@@ -309,6 +324,11 @@ CliParseResult parseCliOptions(const std::vector<std::string> &arguments)
         return result;
     if (result.error = readValues(options, result.options); !result.error.empty())
         return result;
+    if (!merging && (result.error = readPositionalFiles(positional, result.options)) != "")
+        return result;
+    CliOptions &parsed = result.options;
+    parsed.folderRun = parsed.picturePaths.size() > 1 || !parsed.pictureListPath.empty()
+        || (parsed.picturePaths.size() == 1 && isFolder(parsed.picturePaths.front()));
     if (merging && result.options.mergeFiles.empty() && !result.options.help)
         result.error = "merge: no results file given";
     else if (!merging)

@@ -21,6 +21,8 @@ enum CliExitCode : int {
     // A file that cannot be read, decoded or written, or an image the search cannot take.
     ExitFileError = 1,
     ExitUsageError = 2,
+    // A run over many pictures searched every picture it could read, but not all.
+    ExitSomePicturesUnread = 3,
     // Ended early by Ctrl-C or SIGTERM: 128 + the signal's number, as shells report it.
     ExitInterrupted = 130,
     ExitTerminated = 143,
@@ -37,17 +39,18 @@ inline constexpr int MaxJobs = 1024;
 
 struct CliOptions {
     CliCommand command = CliCommand::Search;
-    std::string picturePath;  // empty: the stored picture
+    std::string picturePath;  // empty: the stored picture; else the first of picturePaths
+    // Every picture named, in order: files and folders (--picture, and the
+    // files on the command line that are not the template).
+    std::vector<std::string> picturePaths;
+    std::string pictureListPath; // a file naming pictures, one a line; empty: none
+    // Many pictures searched one by one: several named, a folder, or a list.
+    bool folderRun = false;
     std::string templatePath; // empty: the stored template
-    // One value each for a single run; a batch runs every combination.
-    std::vector<int> populationSizes{DefaultSearchSettings.populationSize};
-    // These and the lists of the search components below: empty when not
-    // given, for the configuration's value (the default search's or the preset's).
-    std::vector<int> generations;
-    std::vector<double> crossRates{DefaultSearchSettings.crossRate};
-    std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
-    std::vector<double> stopFitness;
-    std::vector<int> stallGenerations; // 0: off
+    // One value each for a single run; a batch runs every combination. A
+    // swept option's list is empty when not given, for the configuration's
+    // value (the default search's or the preset's).
+    SettingLists lists;
     std::optional<std::uint32_t> seed; // none: taken from the clock (a batch starts at 1)
     std::optional<int> runs;
     std::optional<std::vector<std::uint32_t>> seedList; // --seeds, as given
@@ -64,25 +67,16 @@ struct CliOptions {
     std::vector<std::string> mergeFiles;
     // The search components: --robust chooses the preset for photographs,
     // the others change one component each.
-    bool robust = false;
-    std::vector<int> bits;
-    std::optional<bool> invariantFitness;
-    bool mask = false;
-    bool refine = false;
-    std::vector<int> restarts;
-    bool pyramid = false;
-    std::vector<int> candidates;
-    std::vector<int> instances;
-    bool occlusion = false;
-    bool matchBlur = false;
-    bool allRestarts = false;
-    // MIN,MAX each; empty when not given, for the searched poses' default.
-    std::vector<std::pair<double, double>> scaleRanges;
-    std::vector<std::pair<double, double>> angleRanges;
+    // Their rows set the request's members themselves; the swept options'
+    // values join it for each run (requestFor).
+    SearchRequest request;
     bool json = false;
     bool quiet = false;
     bool help = false;
+    bool helpMarkdown = false;
     bool version = false;
+
+    void addPicture(std::string path);
 
     // Whether the options ask for many runs (or for what only a batch writes)
     // rather than for today's single run.
@@ -91,9 +85,12 @@ struct CliOptions {
     // with S from --seed or 1.
     std::vector<std::uint32_t> batchSeeds() const;
     // What the search options ask for besides the values of a setting.
-    SearchRequest baseRequest() const;
+    const SearchRequest &baseRequest() const { return request; }
     // The values of the settings a batch runs, each list as given.
-    SettingLists settingLists() const;
+    const SettingLists &settingLists() const { return lists; }
+    // Whether the option was given; its first value, for a single run.
+    bool given(SweptOption option) const { return !lists.of(option).empty(); }
+    int firstWhole(SweptOption option) const { return static_cast<int>(lists.of(option).front().low); }
     // The first value of each list: a single run's setting.
     RunSetting firstSetting() const;
     // That setting resolved on the base request for a picture of this size:
@@ -113,9 +110,13 @@ struct CliParseResult {
 
 // Parses the arguments after the program name. Values follow their option as
 // the next argument or after '='; a next argument starting with "--" is not
-// taken as a value. Each option may be given once. Unknown options and
-// missing values are reported before bad values.
+// taken as a value. Each option may be given once, --picture as often as
+// wanted. Arguments that are no option name files: with --template each is a
+// picture; without, the first is a picture and a second the template. Unknown
+// options and missing values are reported before bad values.
 CliParseResult parseCliOptions(const std::vector<std::string> &arguments);
 
 // The text of --help, ending in a newline.
 std::string cliHelpText();
+// The manual of every option in Markdown (--help-markdown), ending in a newline.
+std::string cliOptionManual();

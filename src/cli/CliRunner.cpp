@@ -188,9 +188,16 @@ bool CliRunner::loadPictures()
 
 bool CliRunner::writeAnnotation()
 {
-    const std::string label = optionFileLabel("--annotate", options.annotatePath);
+    const std::string error = writeAnnotatedPicture(search, options.given(SweptOption::Instances), options.annotatePath);
+    if (!error.empty())
+        fail(optionFileLabel("--annotate", options.annotatePath) + ": " + error);
+    return error.empty();
+}
+
+std::string writeAnnotatedPicture(const SearchEngine &search, bool listInstances, const std::string &path)
+{
     const QImage annotated = search.finishedAnswer()
-        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers())
+        ? AnnotatedSearchResult(search.evaluator(), labelledAnswers(search, listInstances))
         : AnnotatedSearchResult(search.evaluator(), search.population(), std::nullopt);
 
     // Encoded in memory and written in one piece, so that a failed write is
@@ -198,21 +205,15 @@ bool CliRunner::writeAnnotation()
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!annotated.save(&buffer, "PNG")) {
-        fail(label + ": cannot encode the picture as PNG");
-        return false;
-    }
-    if (const std::string error = writeWholeFile(options.annotatePath, png); !error.empty()) {
-        fail(label + ": " + error);
-        return false;
-    }
-    return true;
+    if (!annotated.save(&buffer, "PNG"))
+        return "cannot encode the picture as PNG";
+    return writeWholeFile(path, png);
 }
 
-std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
+std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool listInstances)
 {
     std::vector<LabelledPlacement> placed;
-    for (const LabelledAnswer &labelled : LabelledAnswers(search.instances(), !options.instances.empty()))
+    for (const LabelledAnswer &labelled : LabelledAnswers(search.instances(), listInstances))
         placed.push_back({labelled.answer.placement, labelled.label});
     return placed;
 }
@@ -224,7 +225,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     if (options.json) {
         const SingleRunFacts facts{.configuration = search.configuration(),
                                    .instances = search.instances(),
-                                   .listInstances = !options.instances.empty(),
+                                   .listInstances = options.given(SweptOption::Instances),
                                    .templateWidth = templateWidth(),
                                    .templateHeight = templateHeight(),
                                    .pictureGray = pictureGray,
@@ -267,12 +268,12 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (!options.instances.empty()) {
+    if (options.given(SweptOption::Instances)) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
         });
         std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(),
-                     options.instances.front(), static_cast<long>(present));
+                     options.firstWhole(SweptOption::Instances), static_cast<long>(present));
         for (std::size_t i = 0; i < instances.size(); ++i) {
             const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
             std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "

@@ -17,6 +17,14 @@
 
 class TPopulation;
 
+// The finished answers an annotated picture shows, with their presence:
+// the answer alone, or with `listInstances` every present instance, numbered.
+std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool listInstances);
+
+// Draws the search's outlines on its gray picture and writes it as PNG in
+// one piece; returns the problem without the file's name, or "".
+std::string writeAnnotatedPicture(const SearchEngine &search, bool listInstances, const std::string &path);
+
 class CliRunner {
 public:
     // The search has parts of its own; nothing process-wide is used.
@@ -42,8 +50,6 @@ private:
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation();
-    // The finished answers the annotated picture shows, with their presence.
-    std::vector<LabelledPlacement> labelledAnswers() const;
     void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;

@@ -36,15 +36,15 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
         warnings.push_back("the template (" + sizeText(templ) + ") is larger than the picture (" + sizeText(picture)
                            + "): every placement lies partly outside the picture");
     // Only the options given: the preset leaves out what a template cannot use.
-    if (options.mask && !masksAnything(templ))
+    if (options.request.mask && !masksAnything(templ))
         warnings.push_back("--mask: the template has no pixel with alpha below "
                            + std::to_string(MaskAlphaThreshold) + ", so nothing is masked");
-    const char *shrinking = options.pyramid ? "--pyramid" : !options.candidates.empty() ? "--candidates" : nullptr;
+    const char *shrinking = options.request.pyramid ? "--pyramid" : options.given(SweptOption::Candidates) ? "--candidates" : nullptr;
     // Below scale 1 the template is shrunk once more before the pyramid
     // shrinks it: the smallest scale asked for decides.
     double smallestScale = SearchedPoses.scaleMin;
-    for (const auto &[min, max] : options.scaleRanges)
-        smallestScale = std::min(smallestScale, min);
+    for (const SweptValue &range : options.settingLists().of(SweptOption::ScaleRange))
+        smallestScale = std::min(smallestScale, range.low);
     const int templateShrink = TemplateShrinkForScale(smallestScale);
     if (shrinking != nullptr && CoarsestFactor(templ.width(), templ.height(), smallestScale) == 1)
         warnings.push_back(std::string(shrinking) + ": the template's shorter side is under "
@@ -52,8 +52,8 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
                            + (templateShrink > 1 ? " for the smallest scale" : "")
                            + ", too short to shrink: the search stays at full resolution");
     // A flat template correlates with nothing: the search can only say absent.
-    if (options.robust || options.invariantFitness.value_or(false)) {
-        const bool masked = options.robust || options.mask;
+    if (options.request.robust || options.request.measure == FitnessMeasure::Correlation) {
+        const bool masked = options.request.robust || options.request.mask;
         const QImage scoredTemplate = masked ? templ : templ.convertToFormat(QImage::Format_RGB32);
         // The information reads the template alone, so the template stands in
         // for the picture: converting a large photograph costs a short run

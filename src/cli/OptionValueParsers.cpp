@@ -2,24 +2,36 @@
 
 #include "SearchSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
 
-std::string parseRate(std::string_view option, std::string_view text, double &value)
+std::string parseBoundedReal(std::string_view option, std::string_view text, double lowest, double highest,
+                             double &value)
 {
+    char range[80];
+    char *end = range + sizeof range;
+    char *at = std::to_chars(std::copy_n("between ", 8, range), end, lowest).ptr;
+    at = std::to_chars(std::copy_n(" and ", 5, at), end, highest).ptr;
+    const std::string notWithin = std::string(option) + ": " + quotedText(text) + " is not " + std::string(range, at);
     double parsed = 0.0;
-    const auto [end, error] =
+    const auto [stop, error] =
         std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
-    if (error == std::errc::result_out_of_range && end == text.data() + text.size())
-        return std::string(option) + ": " + quotedText(text) + " is not between 0 and 1";
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+    if (error == std::errc::result_out_of_range && stop == text.data() + text.size())
+        return notWithin;
+    if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(parsed))
         return std::string(option) + ": " + quotedText(text) + " is not a number";
-    if (!(parsed >= 0.0 && parsed <= 1.0))
-        return std::string(option) + ": " + quotedText(text) + " is not between 0 and 1";
+    if (!(parsed >= lowest && parsed <= highest))
+        return notWithin;
     value = parsed;
     return {};
+}
+
+std::string parseRate(std::string_view option, std::string_view text, double &value)
+{
+    return parseBoundedReal(option, text, 0.0, 1.0, value);
 }
 
 std::string parseReal(std::string_view option, std::string_view text, double &value)

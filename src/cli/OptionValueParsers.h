@@ -66,6 +66,10 @@ std::string parseBoundedWhole(std::string_view option, std::string_view text, lo
     return error;
 }
 
+// A decimal real in [lowest, highest]; "inf", "nan" and hexadecimal are refused.
+std::string parseBoundedReal(std::string_view option, std::string_view text, double lowest, double highest,
+                             double &value);
+
 // A rate is a decimal real in [0, 1]; "inf", "nan" and hexadecimal are refused.
 std::string parseRate(std::string_view option, std::string_view text, double &value);
 

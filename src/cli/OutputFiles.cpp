@@ -138,7 +138,8 @@ OutputCheck checkOutputs(const CliOptions &options)
 {
     const bool traceToStdout = options.tracePath == "-";
     std::vector<Output> outputs = {{"--trace", traceToStdout ? std::string() : options.tracePath.value_or(""), {}, 0},
-                                   {"--annotate", options.annotatePath, {}, 0},
+                                   // Many pictures are annotated into a folder, checked with them.
+                                   {"--annotate", options.folderRun ? std::string() : options.annotatePath, {}, 0},
                                    {"--results", options.resultsPath, {}, 0, true},
                                    {"--report", options.reportPath, {}, 0, true}};
     const char *const outputNames[] = {"the trace file itself", "the annotated picture itself",

@@ -42,28 +42,15 @@ RunSetting settingAt(const std::vector<Dimension> &all, const std::vector<std::s
     return setting;
 }
 
-std::optional<int> whole(const std::optional<SweptValue> &value)
-{
-    if (!value)
-        return std::nullopt;
-    return static_cast<int>(value->low);
-}
-
-std::optional<double> number(const std::optional<SweptValue> &value)
-{
-    if (!value)
-        return std::nullopt;
-    return value->low;
-}
-
-std::optional<std::pair<double, double>> range(const std::optional<SweptValue> &value)
-{
-    if (!value)
-        return std::nullopt;
-    return std::pair{value->low, value->high};
-}
-
 } // namespace
+
+std::size_t SettingLists::longest() const
+{
+    std::size_t most = std::max({populationSizes.size(), crossRates.size(), mutationRates.size()});
+    for (const std::vector<SweptValue> &values : given)
+        most = std::max(most, values.size());
+    return most;
+}
 
 void forEachSetting(const SettingLists &lists, const std::function<bool(const RunSetting &)> &visit)
 {
@@ -134,25 +121,9 @@ std::vector<PlannedRun> shardOf(const std::vector<PlannedRun> &plan, int shard, 
 SearchRequest requestFor(const SearchRequest &base, const RunSetting &setting)
 {
     SearchRequest request = base;
-    auto given = [&](SweptOption option) { return setting.value(option); };
-    if (given(SweptOption::MaxGenerations))
-        request.generations = whole(given(SweptOption::MaxGenerations));
-    if (given(SweptOption::StopFitness))
-        request.stopFitness = number(given(SweptOption::StopFitness));
-    if (given(SweptOption::Stall))
-        request.stallGenerations = whole(given(SweptOption::Stall));
-    if (given(SweptOption::Restarts))
-        request.restarts = whole(given(SweptOption::Restarts));
-    if (given(SweptOption::Bits))
-        request.bitsPerCoordinate = whole(given(SweptOption::Bits));
-    if (given(SweptOption::Candidates))
-        request.candidates = whole(given(SweptOption::Candidates));
-    if (given(SweptOption::Instances))
-        request.instances = whole(given(SweptOption::Instances));
-    if (given(SweptOption::ScaleRange))
-        request.scaleRange = range(given(SweptOption::ScaleRange));
-    if (given(SweptOption::AngleRange))
-        request.angleRange = range(given(SweptOption::AngleRange));
+    for (const SweptOptionInfo &option : sweptOptions())
+        if (const std::optional<SweptValue> &value = setting.value(option.id))
+            option.apply(request, *value);
     return request;
 }
 

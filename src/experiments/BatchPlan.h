@@ -23,6 +23,11 @@ struct SettingLists {
     std::vector<double> mutationRates{DefaultSearchSettings.mutationRate};
     // In SweptOption's order; an empty list leaves the option to the search.
     std::array<std::vector<SweptValue>, SweptOptionCount> given{};
+
+    std::vector<SweptValue> &of(SweptOption option) { return given[static_cast<std::size_t>(option)]; }
+    const std::vector<SweptValue> &of(SweptOption option) const { return given[static_cast<std::size_t>(option)]; }
+    // The most values any option has: above 1, the lists make a batch.
+    std::size_t longest() const;
 };
 
 // Calls `visit` with every combination of the lists, ascending in

@@ -200,19 +200,9 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
         if (!plan.empty())
             setUp(*workers.back(), plan.front().setting);
     }
-    std::vector<std::thread> pool;
     running = threads;
-    // The workers block Ctrl-C and SIGTERM, so a handler that calls
-    // requestStop() runs on this thread, never on one that owns an engine.
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    for (int i = 0; i < threads; ++i)
-        pool.emplace_back(work, std::ref(*workers[static_cast<std::size_t>(i)]));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::vector<std::thread> pool =
+        startWorkers(threads, [&](int i) { work(*workers[static_cast<std::size_t>(i)]); });
     {
         std::unique_lock lock(mutex);
         while (running > 0) {
@@ -236,6 +226,21 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
             records.push_back(std::move(*slot));
     }
     return records;
+}
+
+std::vector<std::thread> startWorkers(int count, const std::function<void(int)> &work)
+{
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < count; ++i)
+        pool.emplace_back(work, i);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return pool;
 }
 
 int defaultJobs()

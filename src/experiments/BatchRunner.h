@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class PreparedPictures;
@@ -94,6 +95,11 @@ private:
 
 // The threads a batch uses by default: one per core.
 int defaultJobs();
+
+// Starts `count` threads, the i-th running work(i), with Ctrl-C and SIGTERM
+// blocked in them, so that a handler that stops the work runs on the
+// calling thread, never on one that owns an engine.
+std::vector<std::thread> startWorkers(int count, const std::function<void(int)> &work);
 
 // The CPU time of the calling thread, in seconds.
 double threadCpuSeconds();

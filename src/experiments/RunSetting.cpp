@@ -2,6 +2,7 @@
 
 #include "FinePlacementGenome.h"
 #include "SearchConfiguration.h"
+#include "SearchSettings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,17 +13,47 @@ namespace {
 
 constexpr double MostGenerations = std::numeric_limits<int>::max();
 
+template <auto Member>
+void setWhole(SearchRequest &request, const SweptValue &value)
+{
+    request.*Member = static_cast<int>(value.low);
+}
+
+template <auto Member>
+void setReal(SearchRequest &request, const SweptValue &value)
+{
+    request.*Member = value.low;
+}
+
+template <auto Member>
+void setRange(SearchRequest &request, const SweptValue &value)
+{
+    request.*Member = std::pair{value.low, value.high};
+}
+
+constexpr SweptValue DefaultScales(SearchedPoses.scaleMin, SearchedPoses.scaleMax);
+constexpr SweptValue DefaultAngles(SearchedPoses.angleMinDeg, SearchedPoses.angleMaxDeg);
+constexpr double DefaultBits = PlacementGeneLength / 4;
+
 constexpr SweptOptionInfo Options[SweptOptionCount] = {
-    {SweptOption::MaxGenerations, "max_generations", "max generations", "--generations", true, 1, MostGenerations},
-    {SweptOption::StopFitness, "stop_fitness", "stop fitness", "--stop-fitness", false, 0, 1},
-    {SweptOption::Stall, "stall", "stall", "--stall", true, 0, MostGenerations},
-    {SweptOption::Restarts, "restarts", "restarts", "--restarts", true, 0, MaxRestarts},
-    {SweptOption::Bits, "bits", "bits", "--bits", true, 1, MaxBitsPerCoordinate},
-    {SweptOption::Candidates, "candidates", "candidates", "--candidates", true, 1, MaxRestarts + 1},
-    {SweptOption::Instances, "instances", "instances", "--instances", true, 1, MaxInstances},
-    {SweptOption::ScaleRange, "scale_range", "scale range", "--scale-range", false, LowestScale, HighestScale, true},
+    {SweptOption::MaxGenerations, "max_generations", "max generations", "--generations", true, 1, MostGenerations,
+     false, DefaultSearchSettings.generations, "SearchRequest::generations", setWhole<&SearchRequest::generations>},
+    {SweptOption::StopFitness, "stop_fitness", "stop fitness", "--stop-fitness", false, 0, 1, false,
+     DefaultSearchSettings.stopFitness, "SearchRequest::stopFitness", setReal<&SearchRequest::stopFitness>},
+    {SweptOption::Stall, "stall", "stall", "--stall", true, 0, MostGenerations, false, std::nullopt,
+     "SearchRequest::stallGenerations", setWhole<&SearchRequest::stallGenerations>},
+    {SweptOption::Restarts, "restarts", "restarts", "--restarts", true, 0, MaxRestarts, false, std::nullopt,
+     "SearchRequest::restarts", setWhole<&SearchRequest::restarts>},
+    {SweptOption::Bits, "bits", "bits", "--bits", true, 1, MaxBitsPerCoordinate, false, DefaultBits,
+     "SearchRequest::bitsPerCoordinate", setWhole<&SearchRequest::bitsPerCoordinate>},
+    {SweptOption::Candidates, "candidates", "candidates", "--candidates", true, 1, MaxRestarts + 1, false,
+     std::nullopt, "SearchRequest::candidates", setWhole<&SearchRequest::candidates>},
+    {SweptOption::Instances, "instances", "instances", "--instances", true, 1, MaxInstances, false, 1.0,
+     "SearchRequest::instances", setWhole<&SearchRequest::instances>},
+    {SweptOption::ScaleRange, "scale_range", "scale range", "--scale-range", false, LowestScale, HighestScale, true,
+     DefaultScales, "SearchRequest::scaleRange", setRange<&SearchRequest::scaleRange>},
     {SweptOption::AngleRange, "angle_range", "angle range", "--angle-range", false, LowestAngleDeg, HighestAngleDeg,
-     true},
+     true, DefaultAngles, "SearchRequest::angleRange", setRange<&SearchRequest::angleRange>},
 };
 
 // Between a range's ends in text: no comma, so that a range is one field of

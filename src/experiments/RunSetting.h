@@ -46,6 +46,14 @@ struct SweptValue {
     friend auto operator<=>(const SweptValue &, const SweptValue &) = default;
 };
 
+struct SearchRequest;
+
+// What a value of the option does: sets its member of the request.
+using ApplySweptValue = void (*)(SearchRequest &request, const SweptValue &value);
+
+// A swept option declared once: the command line's option, its bounds and
+// default, its results column and the request member it sets are all read
+// from here.
 struct SweptOptionInfo {
     SweptOption id;
     std::string_view column; // in the results file and the JSON summary
@@ -57,6 +65,11 @@ struct SweptOptionInfo {
     // MIN,MAX on the command line, MIN..MAX in the results and the labels,
     // each end within lowest .. highest and MIN below MAX.
     bool range = false;
+    // The exact search's value when the option is not given; none where the
+    // search chooses (the preset's) or nothing is done (off).
+    std::optional<SweptValue> byDefault;
+    std::string_view member; // the request member it sets, as the manual names it
+    ApplySweptValue apply = nullptr;
 };
 
 // Every swept option, in SweptOption's order.

@@ -284,3 +284,32 @@ void LineJournal::discard()
         unlink(path.c_str());
     path.clear();
 }
+
+std::string readWholeText(const std::string &path, long long maxBytes, std::string &text)
+{
+    const bool standardInput = path == "-";
+    const int descriptor = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::string("cannot open the file (") + std::strerror(errno) + ")";
+    std::string error;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+        error = "is a folder";
+    char chunk[65536];
+    while (error.empty()) {
+        const ssize_t got = read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = std::string("cannot read the file (") + std::strerror(errno) + ")";
+        if (got <= 0)
+            break;
+        if (static_cast<long long>(text.size()) + got > maxBytes)
+            error = "the file is larger than the limit of " + std::to_string(maxBytes) + " bytes";
+        else
+            text.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (!standardInput)
+        close(descriptor);
+    return error;
+}

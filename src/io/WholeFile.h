@@ -66,6 +66,12 @@ std::string journalOf(const std::string &path);
 // failed (reason)"; the temporary file is removed on failure.
 std::string replaceWholeFile(const std::string &path, QByteArrayView bytes);
 
+// Reads the file `path` ("-": standard input) whole into `text`, at most
+// `maxBytes`: a stream without end must not exhaust the memory. Returns ""
+// or "cannot open the file (reason)", "cannot read the file (reason)", "is
+// a folder", "the file is larger than the limit of N bytes".
+std::string readWholeText(const std::string &path, long long maxBytes, std::string &text);
+
 // A file of lines for a reader after a crash: created new, never over an
 // existing file; each line handed to the system in one write, so a kill
 // never leaves half of one; synced with the first line a second or more

@@ -26,10 +26,10 @@ TEST(CliOptionsTest, NoArgumentsGiveTheDefaults)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "");
     EXPECT_EQ(options.templatePath, "");
-    EXPECT_EQ(options.populationSizes, std::vector<int>{50});
+    EXPECT_EQ(options.lists.populationSizes, std::vector<int>{50});
     EXPECT_EQ(options.configuration(1, 1).run.generations, 300);
-    EXPECT_EQ(options.crossRates, std::vector<double>{0.8});
-    EXPECT_EQ(options.mutationRates, std::vector<double>{0.01});
+    EXPECT_EQ(options.lists.crossRates, std::vector<double>{0.8});
+    EXPECT_EQ(options.lists.mutationRates, std::vector<double>{0.01});
     EXPECT_EQ(options.configuration(1, 1).run.stopFitness, 0.99);
     EXPECT_EQ(options.configuration(1, 1).run.stallGenerations, 0);
     EXPECT_FALSE(options.isBatch());
@@ -52,10 +52,10 @@ TEST(CliOptionsTest, EveryOptionIsTaken)
     const CliOptions &options = result.options;
     EXPECT_EQ(options.picturePath, "p.png");
     EXPECT_EQ(options.templatePath, "t.bmp");
-    EXPECT_EQ(options.populationSizes, std::vector<int>{200});
-    EXPECT_EQ(options.generations, std::vector<int>{1});
-    EXPECT_EQ(options.crossRates, std::vector<double>{1.0});
-    EXPECT_EQ(options.mutationRates, std::vector<double>{0.0});
+    EXPECT_EQ(options.lists.populationSizes, std::vector<int>{200});
+    EXPECT_EQ(options.lists.of(SweptOption::MaxGenerations), std::vector<SweptValue>{1});
+    EXPECT_EQ(options.lists.crossRates, std::vector<double>{1.0});
+    EXPECT_EQ(options.lists.mutationRates, std::vector<double>{0.0});
     EXPECT_EQ(options.seed, std::optional<std::uint32_t>(4294967295u));
     EXPECT_EQ(options.tracePath, std::optional<std::string>("-"));
     EXPECT_EQ(options.annotatePath, "out.png");
@@ -86,10 +86,10 @@ TEST_P(CliOptionsGoodValueTest, ValueIsReadExactly)
     const GoodValueCase &c = GetParam();
     const CliParseResult result = parseCliOptions(c.arguments);
     ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.options.populationSizes, std::vector<int>{c.populationSize});
+    EXPECT_EQ(result.options.lists.populationSizes, std::vector<int>{c.populationSize});
     EXPECT_EQ(result.options.configuration(1, 1).run.generations, c.generations);
-    EXPECT_EQ(result.options.crossRates, std::vector<double>{c.crossRate});
-    EXPECT_EQ(result.options.mutationRates, std::vector<double>{c.mutationRate});
+    EXPECT_EQ(result.options.lists.crossRates, std::vector<double>{c.crossRate});
+    EXPECT_EQ(result.options.lists.mutationRates, std::vector<double>{c.mutationRate});
     EXPECT_EQ(result.options.seed, c.seed);
 }
 
@@ -145,9 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--bogus"}, "unknown option '--bogus'"},
         BadArgumentsCase{{"--bogus=3"}, "unknown option '--bogus'"},
         BadArgumentsCase{{"-q"}, "unexpected argument '-q'"},
-        BadArgumentsCase{{"picture.png"}, "unexpected argument 'picture.png'"},
+        BadArgumentsCase{{"a.png", "b.png", "picture.png"},
+                         "unexpected argument 'picture.png' (several pictures need --template FILE)"},
         BadArgumentsCase{{"--"}, "unexpected argument '--'"},
-        BadArgumentsCase{{""}, "unexpected argument ''"},
+        BadArgumentsCase{{""}, "the picture: the file name is empty"},
         BadArgumentsCase{{"--population"}, "--population: missing value"},
         BadArgumentsCase{{"--trace", "--quiet"}, "--trace: missing value"},
         BadArgumentsCase{{"--seed", "--"}, "--seed: missing value"},
@@ -413,8 +414,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     const CliOptions &options = result.options;
     EXPECT_TRUE(options.isBatch());
     EXPECT_EQ(options.batchSeeds(), (std::vector<std::uint32_t>{1, 2, 3, 10})) << "a seed given again runs once";
-    EXPECT_EQ(options.populationSizes, (std::vector<int>{20, 50}));
-    EXPECT_EQ(options.crossRates, (std::vector<double>{0.6, 0.9}));
+    EXPECT_EQ(options.lists.populationSizes, (std::vector<int>{20, 50}));
+    EXPECT_EQ(options.lists.crossRates, (std::vector<double>{0.6, 0.9}));
     EXPECT_EQ(options.jobs, std::optional<int>(3));
     ASSERT_TRUE(options.truth.has_value());
     EXPECT_EQ(options.truth->x, 12.0);
@@ -425,8 +426,8 @@ TEST(CliOptionsTest, BatchOptionsAreTakenAndSpanEveryCombination)
     EXPECT_EQ(options.tolerance.scale, 0.1);
     EXPECT_EQ(options.tolerance.angleDegrees, 1.0);
     EXPECT_EQ(options.shard, std::optional(std::make_pair(2, 5)));
-    EXPECT_EQ(options.stopFitness, std::vector<double>{0.95});
-    EXPECT_EQ(options.stallGenerations, std::vector<int>{40});
+    EXPECT_EQ(options.lists.of(SweptOption::StopFitness), std::vector<SweptValue>{0.95});
+    EXPECT_EQ(options.lists.of(SweptOption::Stall), std::vector<SweptValue>{40});
     EXPECT_TRUE(options.json);
 
     // --runs counts from --seed, or from 1.
@@ -495,11 +496,66 @@ TEST(CliOptionsTest, EveryNumericSearchOptionTakesAListThatMakesABatchOfEveryVal
     EXPECT_EQ(parseCliOptions({"--runs", "800", "--stall", stalls, "--restarts", "1,2,3,2"}).error, "");
 }
 
+struct PositionalCase {
+    Arguments arguments;
+    std::vector<std::string> pictures;
+    std::string templ;
+    bool folderRun;
+};
+
+void PrintTo(const PositionalCase &c, std::ostream *out)
+{
+    printArguments(c.arguments, out);
+}
+
+class CliOptionsPositionalTest : public testing::TestWithParam<PositionalCase> {};
+
+TEST_P(CliOptionsPositionalTest, FilesWithoutAnOptionAreThePicturesAndThenTheTemplate)
+{
+    const PositionalCase &c = GetParam();
+    const CliParseResult result = parseCliOptions(c.arguments);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.options.picturePaths, c.pictures);
+    EXPECT_EQ(result.options.picturePath, c.pictures.empty() ? "" : c.pictures.front());
+    EXPECT_EQ(result.options.templatePath, c.templ);
+    EXPECT_EQ(result.options.folderRun, c.folderRun);
+    EXPECT_FALSE(result.options.isBatch()) << "threads, shards and results belong to the pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliOptionsPositionalTest,
+    testing::Values(PositionalCase{{"p.png"}, {"p.png"}, "", false},
+                    PositionalCase{{"p.png", "t.png"}, {"p.png"}, "t.png", false},
+                    PositionalCase{{"--seed", "3", "p.png", "--quiet", "t.png"}, {"p.png"}, "t.png", false},
+                    PositionalCase{{"--template", "t.png", "a.png", "b.png", "c.png"}, {"a.png", "b.png", "c.png"}, "t.png", true},
+                    PositionalCase{{"--picture", "a.png", "--picture=b.png", "--jobs", "2"}, {"a.png", "b.png"}, "", true},
+                    PositionalCase{{"--picture", "a.png", "b.png", "t.png", "--results", "r.csv"}, {"a.png", "b.png"}, "t.png", true},
+                    PositionalCase{{"--picture-list", "list.txt", "--shard", "2/3"}, {}, "", true},
+                    PositionalCase{{"/", "./-t.png"}, {"/"}, "./-t.png", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ManyPictures, CliOptionsBadArgumentsTest,
+    testing::Values(
+        BadArgumentsCase{{"a.png", "b.png", "c.png"}, "unexpected argument 'c.png' (several pictures need --template FILE)"},
+        BadArgumentsCase{{"a.png", "-t.png"}, "unexpected argument '-t.png'"},
+        BadArgumentsCase{{"a.png", "--bogus", "--population", "0"}, "unknown option '--bogus'"},
+        BadArgumentsCase{{"a.png", "b.png", "--template", "t.png", "--population", "5,6"},
+                         "--population, --cross-rate, --mutation-rate: many pictures are searched with one value of each"},
+        BadArgumentsCase{{"--picture-list", "l", "--robust", "--restarts", "4,5"},
+                         "--restarts: many pictures are searched with one value of each option"},
+        BadArgumentsCase{{"--picture-list", "l", "--runs", "3"}, "--runs: many pictures are searched with one seed each (give --seed)"},
+        BadArgumentsCase{{"--picture-list", "l", "--trace", "t.csv"}, "--trace: writes the trace of a single run, not of many pictures"},
+        BadArgumentsCase{{"--picture-list", "l", "--report", "r.svg"}, "--report: charts a batch of runs, not many pictures"},
+        BadArgumentsCase{{"--picture-list", "l", "--robust", "--truth", "absent"}, "--truth: is the placement in one picture, not in many"},
+        BadArgumentsCase{{"--picture-list", "l", "--picture-list", "m"}, "--picture-list: given more than once"},
+        BadArgumentsCase{{"x.csv", "merge", "a.csv"}, "unexpected argument 'x.csv'"}));
+
 TEST(CliOptionsTest, ControlCharactersInArgumentsAreEscapedToKeepOneLine)
 {
     EXPECT_EQ(parseCliOptions({"--population", "1\n2"}).error, "--population: '1\\n2' is not a whole number");
     EXPECT_EQ(parseCliOptions({"--bo\rgus"}).error, "unknown option '--bo\\x0dgus'");
-    EXPECT_EQ(parseCliOptions({"x\ty"}).error, "unexpected argument 'x\\x09y'");
+    EXPECT_EQ(parseCliOptions({"a", "b", "x\ty"}).error,
+              "unexpected argument 'x\\x09y' (several pictures need --template FILE)");
 }
 
 TEST(CliOptionsTest, HelpStatesLimitsDefaultsAndExitCodes)

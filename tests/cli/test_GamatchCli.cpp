@@ -166,6 +166,8 @@ protected:
         ASSERT_EQ(symlink("nothing-here.png", path("dangling.png").c_str()), 0);
         ASSERT_EQ(symlink("linked-new.csv", path("link-to-new.csv").c_str()), 0);
         mkdir(path("hostile").c_str(), 0755);
+        mkdir(path("nopictures").c_str(), 0755);
+        writeFile(path("nopictures/notes.txt"), "not a picture");
     }
 
     static inline const std::string NonUtf8Name = "\xff\xfe-pixel.png";
@@ -453,7 +455,11 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          "--template '@garbage.png': cannot decode the image (Unsupported image format)"},
         RefusedInputCase{"EmptyPicture", {"--picture", "@empty.png"}, 1, "--picture '@empty.png': the file is empty"},
-        RefusedInputCase{"DirectoryAsPicture", {"--picture", "@"}, 1, "--picture '@': is a directory, not an image file"},
+        RefusedInputCase{"FolderWithoutPictures",
+                         {"--picture", "@nopictures"},
+                         1,
+                         "--picture '@nopictures': the folder holds no picture (no file name ends in a picture's "
+                         "extension)"},
         RefusedInputCase{"PictureThroughALinkLoop",
                          {"--picture", "@loop-a"},
                          1,
@@ -503,7 +509,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "--seed: '-1' is not between 0 and 4294967295 (try --help)"},
         RefusedInputCase{"UnknownOption", {"--colour", "red"}, 2, "unknown option '--colour' (try --help)"},
         RefusedInputCase{"MissingValue", {"--trace"}, 2, "--trace: missing value (try --help)"},
-        RefusedInputCase{"StrayArgument", {"picture.png"}, 2, "unexpected argument 'picture.png' (try --help)"},
+        RefusedInputCase{"StrayArgument",
+                         {"a.png", "b.png", "picture.png"},
+                         2,
+                         "unexpected argument 'picture.png' (several pictures need --template FILE) (try --help)"},
         RefusedInputCase{"TraceToFullDevice",
                          {"--trace", "/dev/full", "--seed", "1"},
                          1,
