@@ -46,6 +46,8 @@ public:
     // Decodes, places and scores the genes.
     double Evaluate() override;
     ContinuousPlacement heldPlacement() const override { return placement_; }
+    // The space it was made in: a population's genotypes all share one.
+    const FinePlacementSpace &space() const { return *space_; }
 
     ContinuousPlacement placement_;
 

@@ -48,17 +48,16 @@ constexpr double ShrinkBoundaryReach = 0.01;
 SearchAnswer CorrelationStrategy::finish()
 {
     // The earliest of equally good candidates wins.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.answer.fitness > b.answer.fitness; });
+    pool.sortBestFirst();
     // The coarsest band is the last; when it searched full resolution, every band did.
     if (bands.back().level == 0) {
-        found = distinctInstances(answersOf(candidates), {});
+        found = distinctInstances(pool.answers(), {});
         return found.front();
     }
     const std::vector<SearchAnswer> peaks = peaksDown();
     std::vector<ContinuousPlacement> levelBests;
     for (const ScaleBand &band : bands)
-        for (const std::size_t index : bestOfBand(band, LevelBestsFinished))
+        for (const std::size_t index : pool.bestOnLevel(band.level, LevelBestsFinished))
             levelBests.push_back(followedOnce(index).placement);
     found = distinctInstances(peaks, levelBests);
     return found.front();
@@ -126,14 +125,6 @@ std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const
     return onward.placement;
 }
 
-std::vector<SearchAnswer> CorrelationStrategy::answersOf(const std::vector<Candidate> &noted)
-{
-    std::vector<SearchAnswer> answers;
-    for (const Candidate &candidate : noted)
-        answers.push_back(candidate.answer);
-    return answers;
-}
-
 std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
 {
     std::vector<SearchAnswer> peaks;
@@ -141,11 +132,11 @@ std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
         peaks.push_back(*goalAtFullResolution);
     // Each band's best, as their fitnesses on different levels do not compare,
     // and the best at full resolution, which the early end judged too.
-    const auto perBand = [this](const ScaleBand &band) {
+    const auto perBand = [this](int level) {
         return static_cast<std::size_t>(
-            std::max<long>({1, components.candidates, populationsOf(band) / PopulationsPerFollowedCandidate}));
+            std::max<long>({1, components.candidates, pool.populationsOn(level) / PopulationsPerFollowedCandidate}));
     };
-    for (const std::size_t index : bestCandidates(perBand))
+    for (const std::size_t index : pool.worthFollowing(bandLevels(), perBand))
         peaks.push_back(followedOnce(index));
     // The first of equally good peaks, as the goal's before the others, stays first.
     std::stable_sort(peaks.begin(), peaks.end(),
@@ -163,7 +154,7 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     // blurred template scores its true place low on the sharp picture), so
     // the best few are finished before the instances are chosen.
     const int finishing = std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
-    const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templateWidth, templateHeight);
+    const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templ.width, templ.height);
     // Best first, as SuppressOverlapping keeps the instances before the others.
     std::vector<std::size_t> all = distinct.instances;
     all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
@@ -225,7 +216,7 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
         if (ranked[rank].instance == NoInstance)
             continue;
         SearchAnswer &instance = kept[ranked[rank].instance];
-        instance.presence = JudgePresence(EvidenceFor(distinctPeaks, rank, shareOnFootprint(instance.placement), chance,
+        instance.presence = JudgePresence(EvidenceFor(distinctPeaks, rank, pool.shareOnFootprint(instance.placement), chance,
                                                       readShareAt(instance.placement)),
                                           chance);
     }

@@ -1,0 +1,38 @@
+#include "SamePlace.h"
+
+#include "Footprint.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double SameSpotShareOfSide = 0.125;
+constexpr double SameSpotScale = 0.1;
+constexpr double SameSpotAngleDeg = 4.0;
+
+constexpr double VisitedSpotShareOfSide = 0.25;
+
+} // namespace
+
+bool SameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ)
+{
+    // Equal shifts put equal centres in the same place.
+    return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * templ.shorterSide()
+        && std::abs(a.scale - b.scale) < SameSpotScale
+        && std::abs(NormalisedAngle(a.angleDeg - b.angleDeg)) < SameSpotAngleDeg;
+}
+
+bool NearSpot(const ContinuousPlacement &placement, const ContinuousPlacement &spot, const TemplateSize &templ)
+{
+    const double reach = VisitedSpotShareOfSide * templ.shorterSide() * spot.scale;
+    const double dx = placement.x - spot.x;
+    const double dy = placement.y - spot.y;
+    // Asked at every evaluation: the square about the spot spares most far
+    // spots the distance, which is never below either side.
+    return std::abs(dx) < reach && std::abs(dy) < reach && std::hypot(dx, dy) < reach;
+}
+
+bool SameInstance(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ)
+{
+    return FootprintOverlap(a, b, templ.width, templ.height) >= SameInstanceOverlap;
+}
