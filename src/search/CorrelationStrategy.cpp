@@ -30,14 +30,16 @@ constexpr double ScreenedAngleSpanDeg = 90.0;
 constexpr int ScreenedPerBand = 32;
 
 // Otherwise, looking for one instance, the screen's spots join once the
-// populations have spent a third of the restarts without being sure (half
-// the picture's base restarts, as the preset gives one instance half as
-// many again): an occluded template's true hill is narrow, and some runs'
-// populations never reach it, where the screen finds it among its best
-// spots. Runs that end sure sooner, most of them, never pay for the screen
-// (joining at half the base restarts: on the training sets 1 more right
-// answer of 396, on the held-out sets 2 more of 264, for 6 % more CPU over
-// both, most of it on absent templates' runs; at a quarter, the same).
+// populations have spent a third of the run's restarts (the budget's
+// total) without being sure: an occluded template's true hill is narrow,
+// and some runs' populations never reach it, where the screen finds it
+// among its best spots. Runs that end sure sooner, most of them, never pay
+// for the screen. On the standard poses the total is 1.5 times the base,
+// so the screen joins at half the base restarts (on the training sets 1
+// more right answer of 396, on the held-out sets 2 more of 264, for 6 % more
+// CPU over both, most of it on absent templates' runs; at a quarter, the
+// same); over wider poses it joins later against the base (on the full
+// circle, at 4/3 of it), as the total grows with the poses.
 constexpr long RestartsOverScreenedPartWay = 3;
 
 // Below this scale the template is shrunk before it is placed
