@@ -1,17 +1,8 @@
 #include "CandidatePool.h"
 
+#include "RobustTuning.h"
+
 #include <algorithm>
-
-namespace {
-
-// Looking for several instances, a new population leaves alone a spot that
-// this many earlier ones ended on (NearSpot): the first copy's strong hill
-// would draw most populations, and the other copies would stay unvisited.
-// A second visit is kept, as one population may end on the right spot at a
-// wrong pose.
-constexpr int VisitsBeforeLeftAlone = 2;
-
-} // namespace
 
 long CandidatePool::populations() const
 {

@@ -1,66 +1,106 @@
-// How a correlation search's answer is finished when the run ends: each
-// band's best distinct candidates followed down to full resolution, the
-// best few peaks refined against a matched blur and compared like with
-// like, and the instances chosen and judged.
+// How a correlation search's answer is finished when the run ends: the best
+// candidates followed down to full resolution, the distinct peaks that may
+// still overtake the best finished with the corrections (FinishCorrections),
+// and the instances chosen from them and judged.
 #include "CorrelationStrategy.h"
 
 #include "BlurMatch.h"
 #include "Footprint.h"
 #include "PeaksToFinish.h"
+#include "RobustTuning.h"
 #include "ShrinkByBoxes.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <utility>
-
-namespace {
-
-// With the matched blur, the distinct peaks finished before the answer is
-// chosen: at most this many, and only those that correlate within
-// BlurCatchUp of the best. On the benchmark sets a blurred template's true
-// place, 0.02 below a wrong one at full resolution, rose by 0.05 to 0.08
-// against its matched blur; a clean template's wrong peaks lie further below.
-constexpr int PeaksFinishedBeforeChoosing = 8;
-constexpr double BlurCatchUp = 0.05;
-
-// Among hundreds of populations, the one that reached the true place may
-// rank low among them on the shrunk pictures (a noisy or occluded template
-// scores many wrong places nearly as high there): beyond the components'
-// candidates, one more of a band's candidates is followed down for every
-// this many of its populations. On the benchmark's largest picture over
-// every turn the true candidate ranked 8th and 24th of 500 populations.
-constexpr long PopulationsPerFollowedCandidate = 10;
-
-// A blurred template matches the shrunk picture, itself smoother, best at
-// its true place, where at full resolution the sharp picture ranks that
-// place below many wrong ones (10th of 12 peaks for a held-out blurred coin):
-// each band's best distinct candidates on its own level, this many, are
-// finished whatever their rank at full resolution (PeaksToFinish).
-constexpr std::size_t LevelBestsFinished = 2;
-
-// A finished peak this close below a scale where the template's shrink
-// changes (as a share of that scale) is tried beyond it.
-constexpr double ShrinkBoundaryReach = 0.01;
-
-} // namespace
 
 SearchAnswer CorrelationStrategy::finish()
 {
     // The earliest of equally good candidates wins.
     pool.sortBestFirst();
     // The coarsest band is the last; when it searched full resolution, every band did.
-    if (bands.back().level == 0) {
-        found = distinctInstances(pool.answers(), {});
-        return found.front();
-    }
-    const std::vector<SearchAnswer> peaks = peaksDown();
-    std::vector<ContinuousPlacement> levelBests;
+    const bool followsDown = bands.back().level != 0;
+    const std::vector<SearchAnswer> peaks = followsDown ? peaksDown() : pool.answers();
+    std::vector<FinishRow> rows = distinctPeaks(peaks);
+    const std::vector<std::size_t> finishing =
+        chooseToFinish(rows, followsDown ? levelBests() : std::vector<ContinuousPlacement>{});
+    for (const std::size_t position : finishing)
+        rows[position].finished = finished(rows[position].followed);
+    keepInstances(rows, finishing);
+    found = judgedInstances(rows);
+    return found.front();
+}
+
+std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
+{
+    std::vector<SearchAnswer> peaks;
+    if (goalAtFullResolution)
+        peaks.push_back(*goalAtFullResolution);
+    // Each band's best, as their fitnesses on different levels do not compare,
+    // and the best at full resolution, which the early end judged too.
+    const auto perBand = [this](int level) {
+        return static_cast<std::size_t>(
+            std::max<long>({1, components.candidates, pool.populationsOn(level) / PopulationsPerFollowedCandidate}));
+    };
+    for (const std::size_t index : pool.worthFollowing(bandLevels(), perBand))
+        peaks.push_back(followedOnce(index));
+    // The first of equally good peaks, as the goal's before the others, stays first.
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
+    return peaks;
+}
+
+std::vector<ContinuousPlacement> CorrelationStrategy::levelBests()
+{
+    std::vector<ContinuousPlacement> bests;
+    if (!components.finish.levelBests)
+        return bests;
     for (const ScaleBand &band : bands)
         for (const std::size_t index : pool.bestOnLevel(band.level, LevelBestsFinished))
-            levelBests.push_back(followedOnce(index).placement);
-    found = distinctInstances(peaks, levelBests);
-    return found.front();
+            bests.push_back(followedOnce(index).placement);
+    return bests;
+}
+
+int CorrelationStrategy::peaksFinishing() const
+{
+    // Against its matched blur a peak may overtake one a little above it (a
+    // blurred template scores its true place low on the sharp picture), so
+    // the best few are finished before the instances are chosen.
+    return std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
+}
+
+std::vector<CorrelationStrategy::FinishRow> CorrelationStrategy::distinctPeaks(const std::vector<SearchAnswer> &peaks)
+{
+    std::vector<ContinuousPlacement> placements;
+    for (const SearchAnswer &peak : peaks)
+        placements.push_back(peak.placement);
+    const DistinctPlacements distinct = SuppressOverlapping(placements, peaksFinishing(), templ.width, templ.height);
+    // Best first, as SuppressOverlapping keeps the instances before the others.
+    std::vector<FinishRow> rows;
+    for (const std::size_t index : distinct.instances)
+        rows.push_back({peaks[index], std::nullopt, std::nullopt});
+    for (const std::size_t index : distinct.elsewhere)
+        rows.push_back({peaks[index], std::nullopt, std::nullopt});
+    return rows;
+}
+
+std::vector<std::size_t> CorrelationStrategy::chooseToFinish(const std::vector<FinishRow> &rows,
+                                                             const std::vector<ContinuousPlacement> &levelBests)
+{
+    std::vector<double> correlations;
+    std::vector<FinishedPeak> unfinished;
+    std::vector<std::size_t> levelBestPositions;
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+        correlations.push_back(InvariantFitness::correlationOfFitness(rows[position].followed.fitness));
+        unfinished.push_back({rows[position].followed, std::nullopt});
+        if (std::find(levelBests.begin(), levelBests.end(), rows[position].followed.placement) != levelBests.end())
+            levelBestPositions.push_back(position);
+    }
+    const std::optional<std::vector<double>> sameTemplate = components.matchBlur && components.finish.sameTemplateRanking
+        ? sameTemplateCorrelations(unfinished)
+        : std::nullopt;
+    return PeaksToFinish(correlations, sameTemplate, {instanceCount, peaksFinishing(), BlurCatchUp},
+                         levelBestPositions);
 }
 
 CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnswer &peak)
@@ -72,19 +112,55 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
         if (spot.followed.placement == peak.placement && spot.followed.fitness == peak.fitness)
             return spot.finished;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
-    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses);
+    const bool outerFrame = components.finish.outerFrame;
+    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses, outerFrame);
     countEvaluations(matched.evaluations);
+    if (!components.finish.pastShrinkBoundary)
+        return {answerOf(matched.refined), matched};
     if (const std::optional<ContinuousPlacement> beyond = pastShrinkBoundary(matched.refined.placement)) {
-        matched = RefineWithMatchedBlur(fullResolution, *beyond, space.poses);
+        matched = RefineWithMatchedBlur(fullResolution, *beyond, space.poses, outerFrame);
         countEvaluations(matched.evaluations);
     }
     return {answerOf(matched.refined), matched};
 }
 
+std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const ContinuousPlacement &placement)
+{
+    const int shrink = TemplateShrinkForScale(placement.scale);
+    if (shrink == 1)
+        return std::nullopt;
+    const double boundary = ScaleWhereShrinkHalves(shrink);
+    if (placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > space.poses.scaleMax)
+        return std::nullopt;
+    InvariantFitness sameTemplate = pyramid.fitnessAt(0).withTemplateShrunkAtLeast(shrink);
+    const RefineResult onward = refinePlacement(sameTemplate, placement, {.poses = space.poses, .followRidges = true});
+    countEvaluations(onward.evaluations);
+    // Never worse than where it started, by the same template.
+    if (onward.placement.scale < boundary)
+        return std::nullopt;
+    return onward.placement;
+}
+
+void CorrelationStrategy::keepInstances(std::vector<FinishRow> &rows, const std::vector<std::size_t> &finishing)
+{
+    std::vector<FinishedPeak> finishes;
+    for (const std::size_t position : finishing)
+        finishes.push_back(*rows[position].finished);
+    const std::vector<double> scores = comparableScores(finishes);
+    // The best finished first; of equals, the better before finishing.
+    std::vector<std::size_t> order(finishes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+    order.resize(std::min(order.size(), static_cast<std::size_t>(instanceCount)));
+    for (std::size_t k = 0; k < order.size(); ++k)
+        rows[finishing[order[k]]].instance = k;
+}
+
 std::vector<double> CorrelationStrategy::comparableScores(const std::vector<FinishedPeak> &peaks)
 {
-    if (std::optional<std::vector<double>> same = sameTemplateCorrelations(peaks))
-        return *std::move(same);
+    if (components.finish.sameTemplateRanking)
+        if (std::optional<std::vector<double>> same = sameTemplateCorrelations(peaks))
+            return *std::move(same);
     std::vector<double> scores;
     for (const FinishedPeak &peak : peaks)
         scores.push_back(peak.answer.fitness);
@@ -110,116 +186,32 @@ std::optional<std::vector<double>> CorrelationStrategy::sameTemplateCorrelations
     return correlations;
 }
 
-std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const ContinuousPlacement &placement)
+std::vector<SearchAnswer> CorrelationStrategy::judgedInstances(const std::vector<FinishRow> &rows)
 {
-    const int shrink = TemplateShrinkForScale(placement.scale);
-    const double boundary = 2.0 / shrink;
-    if (shrink == 1 || placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > space.poses.scaleMax)
-        return std::nullopt;
-    InvariantFitness sameTemplate = pyramid.fitnessAt(0).withTemplateShrunkAtLeast(shrink);
-    const RefineResult onward = refinePlacement(sameTemplate, placement, {.poses = space.poses, .followRidges = true});
-    countEvaluations(onward.evaluations);
-    // Never worse than where it started, by the same template.
-    if (onward.placement.scale < boundary)
-        return std::nullopt;
-    return onward.placement;
-}
-
-std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
-{
-    std::vector<SearchAnswer> peaks;
-    if (goalAtFullResolution)
-        peaks.push_back(*goalAtFullResolution);
-    // Each band's best, as their fitnesses on different levels do not compare,
-    // and the best at full resolution, which the early end judged too.
-    const auto perBand = [this](int level) {
-        return static_cast<std::size_t>(
-            std::max<long>({1, components.candidates, pool.populationsOn(level) / PopulationsPerFollowedCandidate}));
-    };
-    for (const std::size_t index : pool.worthFollowing(bandLevels(), perBand))
-        peaks.push_back(followedOnce(index));
-    // The first of equally good peaks, as the goal's before the others, stays first.
-    std::stable_sort(peaks.begin(), peaks.end(),
-                     [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
-    return peaks;
-}
-
-std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vector<SearchAnswer> &peaks,
-                                                                 const std::vector<ContinuousPlacement> &levelBests)
-{
-    std::vector<ContinuousPlacement> placements;
-    for (const SearchAnswer &peak : peaks)
-        placements.push_back(peak.placement);
-    // Against its matched blur a peak may overtake one a little above it (a
-    // blurred template scores its true place low on the sharp picture), so
-    // the best few are finished before the instances are chosen.
-    const int finishing = std::max(instanceCount, components.matchBlur ? PeaksFinishedBeforeChoosing : 1);
-    const DistinctPlacements distinct = SuppressOverlapping(placements, finishing, templ.width, templ.height);
-    // Best first, as SuppressOverlapping keeps the instances before the others.
-    std::vector<std::size_t> all = distinct.instances;
-    all.insert(all.end(), distinct.elsewhere.begin(), distinct.elsewhere.end());
-    std::vector<double> distinctCorrelations;
-    std::vector<FinishedPeak> unfinished;
-    for (const std::size_t index : all) {
-        distinctCorrelations.push_back(InvariantFitness::correlationOfFitness(peaks[index].fitness));
-        unfinished.push_back({peaks[index], std::nullopt});
-    }
-    // A shrunk template is smoother, and its wrong places can outscore a
-    // whole one's true place: by the same template that may overtake too.
-    const std::optional<std::vector<double>> sameTemplate =
-        components.matchBlur ? sameTemplateCorrelations(unfinished) : std::nullopt;
-    std::vector<std::size_t> levelBestPositions;
-    for (std::size_t position = 0; position < all.size(); ++position)
-        if (std::find(levelBests.begin(), levelBests.end(), peaks[all[position]].placement) != levelBests.end())
-            levelBestPositions.push_back(position);
-    std::vector<std::size_t> finishedIndices;
-    for (const std::size_t position : PeaksToFinish(distinctCorrelations, sameTemplate,
-                                                    {instanceCount, finishing, BlurCatchUp}, levelBestPositions))
-        finishedIndices.push_back(all[position]);
-    std::vector<FinishedPeak> finishes;
-    for (const std::size_t index : finishedIndices)
-        finishes.push_back(finished(peaks[index]));
-    const std::vector<double> scores = comparableScores(finishes);
-    // The best finished first; of equals, the better before finishing.
-    std::vector<std::size_t> order(finishes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
-    order.resize(std::min(order.size(), static_cast<std::size_t>(instanceCount)));
     // Every distinct peak, the instances as finished (the answer's matched
     // blur is part of its score), the others as followed down, best first.
-    struct Ranked {
-        double correlation;
-        std::size_t instance;
-    };
-    constexpr std::size_t NoInstance = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> instanceOf(peaks.size(), NoInstance);
-    for (std::size_t k = 0; k < order.size(); ++k)
-        instanceOf[finishedIndices[order[k]]] = k;
-    std::vector<Ranked> ranked;
-    for (const std::size_t index : all) {
-        const std::size_t instance = instanceOf[index];
-        ranked.push_back({InvariantFitness::correlationOfFitness(
-            (instance == NoInstance ? peaks[index] : finishes[order[instance]].answer).fitness),
-                          instance});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const Ranked &a, const Ranked &b) { return a.correlation > b.correlation; });
-    std::vector<double> distinctPeaks;
-    for (const Ranked &peak : ranked)
-        distinctPeaks.push_back(peak.correlation);
-    const ChanceBackground &chance = chanceBackground();
+    std::vector<const FinishRow *> ranked;
     std::vector<SearchAnswer> kept;
-    for (const std::size_t i : order)
-        kept.push_back(finishes[i].answer);
+    for (const FinishRow &row : rows) {
+        ranked.push_back(&row);
+        if (row.instance)
+            kept.resize(std::max(kept.size(), *row.instance + 1));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const FinishRow *a, const FinishRow *b) {
+        return a->correlation() > b->correlation();
+    });
+    std::vector<double> distinctPeaks;
+    for (const FinishRow *row : ranked)
+        distinctPeaks.push_back(row->correlation());
+    const ChanceBackground &chance = chanceBackground();
     for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
-        if (ranked[rank].instance == NoInstance)
+        if (!ranked[rank]->instance)
             continue;
-        SearchAnswer &instance = kept[ranked[rank].instance];
-        instance.presence = JudgePresence(EvidenceFor(distinctPeaks, rank, pool.shareOnFootprint(instance.placement), chance,
-                                                      readShareAt(instance.placement)),
+        SearchAnswer &instance = kept[*ranked[rank]->instance];
+        instance = ranked[rank]->finished->answer;
+        instance.presence = JudgePresence(EvidenceFor(distinctPeaks, rank, pool.shareOnFootprint(instance.placement),
+                                                      chance, readShareAt(instance.placement)),
                                           chance);
     }
     return kept;
 }
-

@@ -3,6 +3,7 @@
 #include "ClippedPixels.h"
 #include "PlacedGenoType.h"
 #include "RingProfileScreen.h"
+#include "RobustTuning.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,37 +11,6 @@
 #include <utility>
 
 namespace {
-
-// A blurred or compressed template correlates low with the sharp picture
-// even at its true place, and its answer becomes sure only when finished
-// against the matched blur, as the run's end would finish it. So the early
-// end's check finishes the best candidate when it is judged present but not
-// sure, once a spot, and gives up after this many spots that stayed unsure.
-constexpr std::size_t UnsureSpotsFinishedEarly = 3;
-
-// The screen of ring profiles pays where populations must find the turn
-// among many: over a range of angles wider than this. It runs for several
-// instances too, whatever the range: its spots reach copies whose narrow
-// hills few populations end on (on the training sets' copies, 151 of 162
-// found instead of 144, for no more CPU).
-constexpr double ScreenedAngleSpanDeg = 90.0;
-
-// The screen's best placements on each band's level that join the
-// candidates: refined there, the true one stands out among them.
-constexpr int ScreenedPerBand = 32;
-
-// Otherwise, looking for one instance, the screen's spots join once the
-// populations have spent a third of the run's restarts (the budget's
-// total) without being sure: an occluded template's true hill is narrow,
-// and some runs' populations never reach it, where the screen finds it
-// among its best spots. Runs that end sure sooner, most of them, never pay
-// for the screen. On the standard poses the total is 1.5 times the base,
-// so the screen joins at half the base restarts (on the training sets 1
-// more right answer of 396, on the held-out sets 2 more of 264, for 6 % more
-// CPU over both, most of it on absent templates' runs; at a quarter, the
-// same); over wider poses it joins later against the base (on the full
-// circle, at 4/3 of it), as the total grows with the poses.
-constexpr long RestartsOverScreenedPartWay = 3;
 
 // Below this scale the template is shrunk before it is placed
 // (TemplateShrinkForScale), which keeps a search there on a finer level of

@@ -104,18 +104,50 @@ private:
     // finished against its matched blur: once a spot, for at most
     // UnsureSpotsFinishedEarly spots.
     bool sureOnceFinished(std::vector<EarlyEndCandidate> table, std::size_t best);
+    // The finish, stage by stage (CorrelationFinish.cpp).
     // Each band's best distinct candidates, and the best at full resolution
     // as scored, each refined down from its level to full resolution, best
     // first.
     std::vector<SearchAnswer> peaksDown();
+    // Each band's LevelBestsFinished best on its own level, followed down:
+    // finished whatever their rank (FinishCorrections::levelBests).
+    std::vector<ContinuousPlacement> levelBests();
     // A peak as finished, and the match that finished it (none without the
     // matched blur).
     struct FinishedPeak {
         SearchAnswer answer;
         std::optional<BlurMatch> match;
     };
-    // Refined against a matched blur when the components say so.
+    // One distinct peak through the finish: as followed down, as finished
+    // when it was chosen for that, and its rank among the instances kept.
+    struct FinishRow {
+        SearchAnswer followed;
+        std::optional<FinishedPeak> finished;
+        std::optional<std::size_t> instance;
+
+        // What ranks it among the distinct peaks: an instance as finished.
+        double correlation() const
+        {
+            return InvariantFitness::correlationOfFitness((instance ? finished->answer : followed).fitness);
+        }
+    };
+    // How many distinct peaks may be finished: the instances, or with the
+    // matched blur PeaksFinishedBeforeChoosing.
+    int peaksFinishing() const;
+    // The distinct peaks of `peaks` (best first), up to peaksFinishing()
+    // instances and the peaks elsewhere after them.
+    std::vector<FinishRow> distinctPeaks(const std::vector<SearchAnswer> &peaks);
+    // The positions of the rows worth finishing (PeaksToFinish), in its order;
+    // the peaks at `levelBests` are among them within the catch-up of the best.
+    std::vector<std::size_t> chooseToFinish(const std::vector<FinishRow> &rows,
+                                            const std::vector<ContinuousPlacement> &levelBests);
+    // Refined against a matched blur when the components say so, with the
+    // corrections that follow it.
     FinishedPeak finished(const SearchAnswer &peak);
+    // The best finished rows, as many as the instances asked for, get their ranks.
+    void keepInstances(std::vector<FinishRow> &rows, const std::vector<std::size_t> &finishing);
+    // The instances kept, in their order, each judged against the distinct peaks.
+    std::vector<SearchAnswer> judgedInstances(const std::vector<FinishRow> &rows);
     // A spot the early end's check finished: the peak followed down there,
     // and as finished.
     struct FinishedSpot {
@@ -138,13 +170,6 @@ private:
     // with the shrunk template, which compares both sides, the placement
     // beyond the boundary when it gets there.
     std::optional<ContinuousPlacement> pastShrinkBoundary(const ContinuousPlacement &placement);
-    // From the peaks at full resolution, best first: the answer, then
-    // distinct peaks up to the configured instances, each finished and
-    // judged against the distinct peaks left out. The peaks at `levelBests`
-    // (followed down from the best on their levels) are finished whatever
-    // their rank, within the catch-up of the best.
-    std::vector<SearchAnswer> distinctInstances(const std::vector<SearchAnswer> &peaks,
-                                                const std::vector<ContinuousPlacement> &levelBests);
     // The share of the template the full-resolution correlation reads at
     // `placement` (InvariantFitness::read).
     double readShareAt(const ContinuousPlacement &placement);

@@ -6,14 +6,12 @@
 #pragma once
 
 #include "Presence.h"
+#include "RobustTuning.h"
 #include "SamePlace.h"
 
 #include <cstddef>
 #include <functional>
 #include <vector>
-
-// The presence model's confidence in the answer that ends a run looking for one instance.
-inline constexpr double SureConfidence = 0.99;
 
 struct EarlyEndCandidate {
     ContinuousPlacement placement;

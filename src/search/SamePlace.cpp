@@ -1,18 +1,9 @@
 #include "SamePlace.h"
 
 #include "Footprint.h"
+#include "RobustTuning.h"
 
 #include <cmath>
-
-namespace {
-
-constexpr double SameSpotShareOfSide = 0.125;
-constexpr double SameSpotScale = 0.1;
-constexpr double SameSpotAngleDeg = 4.0;
-
-constexpr double VisitedSpotShareOfSide = 0.25;
-
-} // namespace
 
 bool SameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ)
 {

@@ -105,7 +105,8 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .cornerOcclusion = true,
                           .matchBlur = true,
                           .endWhenSure = true,
-                          .ringScreen = true};
+                          .ringScreen = true,
+                          .finish = {}};
     return robust;
 }
 

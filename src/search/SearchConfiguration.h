@@ -3,6 +3,7 @@
 // command line, batches and benchmarks all read the same resolved value.
 #pragma once
 
+#include "FinishCorrections.h"
 #include "SearchSettings.h"
 #include "SearchSpace.h"
 
@@ -49,6 +50,8 @@ struct CorrelationComponents {
     // populations' candidates: it looks everywhere without trying the angles,
     // where populations must find the right turn too.
     bool ringScreen = false;
+    // With the matched blur: the corrections the answer is finished with.
+    FinishCorrections finish;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };

@@ -70,8 +70,9 @@ TEST(EarlyEnd, EndsWhenTheAnswerIsSettledFromTheTableAlone)
         const EarlyEndVerdict verdict = JudgeEarlyEnd(c.table, {c.instances, Side32}, chance, wholeTemplate);
         EXPECT_EQ(verdict.settled, c.settled) << c.name;
         EXPECT_EQ(verdict.presentNotSure, c.presentNotSure) << c.name;
-        if (c.presentNotSure)
+        if (c.presentNotSure) {
             EXPECT_EQ(verdict.best, c.best) << c.name;
+        }
     }
 }
 
