@@ -12,7 +12,7 @@
 // pixels takes that pull out.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 // them to each level itself.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 #include "ShrinkByBoxes.h"
 
 #include <QImage>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "PlacedGenoType.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 #include "SimpleGaCore.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "BlurMatch.h"
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 #include <QString>

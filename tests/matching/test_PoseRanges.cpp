@@ -4,7 +4,7 @@
 // coarse levels, all with templates wider than high.
 #include "CorrelationPyramid.h"
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 

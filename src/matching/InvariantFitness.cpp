@@ -1,4 +1,4 @@
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include "ImgHolder.h"
 #include "ShrinkByBoxes.h"
