@@ -13,6 +13,7 @@
 #pragma once
 
 #include "InvariantFitness.h"
+#include "LocalRefinement.h"
 
 #include <array>
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "InvariantFitness.h"
+#include "LocalRefinement.h"
 #include "ShrinkByBoxes.h"
 
 #include <QImage>

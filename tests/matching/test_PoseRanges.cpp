@@ -5,6 +5,7 @@
 #include "CorrelationPyramid.h"
 #include "PlacedPattern.h"
 #include "InvariantFitness.h"
+#include "LocalRefinement.h"
 
 #include <QImage>
 
