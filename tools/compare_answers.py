@@ -16,7 +16,8 @@ baseline's answers are kept under --work, so a second comparison runs only
 the candidate. Two runs differ when a placement coordinate, the fitness,
 presence or confidence of any instance differs by more than --tolerance, or
 the evaluations differ. Prints the differing runs, then for each set and
-build how many truths were found and how many instances were judged present
+build how many truths were found (and every run where that or its present
+instances changed) and how many instances were judged present
 (absent templates' runs apart, where fewer is better). Exits 1
 when any run differs.
 """
@@ -205,14 +206,22 @@ def main():
     candidate = run_all(arguments.candidate, arguments.jobs, runs)
 
     differing = 0
+    judged_otherwise = []
     for case, seed in runs:
         key = key_of(case, seed)
         said = differences(baseline[key], candidate[key], arguments.tolerance)
         if said:
             differing += 1
             print(f"{case['id']} {' '.join(case['args'])} seed {seed}: " + "; ".join(said))
+        found = (truths_found(case, baseline[key]), truths_found(case, candidate[key]))
+        present = tuple(sum(a["present"] for a in r["instances"]) for r in (baseline[key], candidate[key]))
+        if found[0] != found[1] or present[0] != present[1]:
+            judged_otherwise.append(f"{case['id']} {' '.join(case['args'])} seed {seed}: found {found[0]} -> "
+                                    f"{found[1]}, present {present[0]} -> {present[1]}")
     before, after = counts(runs, baseline), counts(runs, candidate)
-    print(f"{differing} of {len(runs)} runs differ")
+    print(f"{differing} of {len(runs)} runs differ; {len(judged_otherwise)} found or judged present otherwise")
+    for line in judged_otherwise:
+        print("  " + line)
     print("set        found before  after   of  present before  after  runs")
     for name in before:
         b, a = before[name], after[name]

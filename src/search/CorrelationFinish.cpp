@@ -107,9 +107,9 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
 {
     if (!components.matchBlur)
         return {peak, std::nullopt};
-    // Finished already for the early end's check: the same peak finishes the same.
+    // Finished already for the early end's check: the same spot finishes the same.
     for (const FinishedSpot &spot : spotsFinishedEarly)
-        if (spot.followed.placement == peak.placement && spot.followed.fitness == peak.fitness)
+        if (SameSpot(spot.followed.placement, peak.placement, templ))
             return spot.finished;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
     const bool outerFrame = components.finish.outerFrame;

@@ -75,8 +75,13 @@ inline constexpr double ShrinkBoundaryReach = 0.01;
 // The same place (SamePlace.h) ---------------------------------------------
 
 // Two candidates are the same spot when their centres lie within this share
-// of the template's shorter side, and scale and angle are as close: the
-// distinct spots of a level, and the spots the early end finished.
+// of the template's shorter side as placed, and scale (as a share of the
+// scale) and angle are as close: the distinct spots of a level, and the
+// spots the early end finished, which the finish reuses. Measured in the
+// placed template's units (before, in its unplaced side and absolute
+// scale): on the five standing sets, seeds 1 and 2, 172 of 476 runs moved
+// by less than a tenth of a pixel or in their evaluations (0.05 % fewer),
+// none found or judged present otherwise.
 inline constexpr double SameSpotShareOfSide = 0.125;
 inline constexpr double SameSpotScale = 0.1;
 inline constexpr double SameSpotAngleDeg = 4.0;

@@ -3,13 +3,16 @@
 #include "Footprint.h"
 #include "RobustTuning.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool SameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ)
 {
+    // In the placed template's own units, so that it means the same at every scale.
+    const double scale = std::min(a.scale, b.scale);
     // Equal shifts put equal centres in the same place.
-    return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * templ.shorterSide()
-        && std::abs(a.scale - b.scale) < SameSpotScale
+    return std::hypot(a.x - b.x, a.y - b.y) < SameSpotShareOfSide * templ.shorterSide() * scale
+        && std::abs(a.scale - b.scale) < SameSpotScale * scale
         && std::abs(NormalisedAngle(a.angleDeg - b.angleDeg)) < SameSpotAngleDeg;
 }
 

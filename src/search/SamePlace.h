@@ -1,7 +1,9 @@
-// When two placements of the template count as one place. The robust
-// search asks it in three ways, each tuned for its use: populations that
-// ended on the same spot, a spot earlier populations visited often, and two
-// answers that are one instance found twice.
+// When two placements of the template count as one place, in the placed
+// template's own units, so that each means the same at every scale. The
+// robust search asks it in three ways, each for its use: the same spot (a
+// hill's top, its pose included), near a spot (where a population looking
+// for other copies should not climb, whatever its pose), and one instance
+// found twice (footprints that overlap, as the answers are reported).
 #pragma once
 
 #include "SearchSpace.h"
@@ -14,8 +16,9 @@ struct TemplateSize {
 };
 
 // Two candidates' placements are the same spot when their centres lie
-// within an eighth of the template's shorter side and their scales and
-// angles are as close (SameSpotScale, SameSpotAngleDeg).
+// within an eighth of the template's shorter side as placed at the smaller
+// of their scales, their scales differ by less than a tenth of it, and
+// their angles by less than SameSpotAngleDeg. Symmetric.
 bool SameSpot(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ);
 
 // Whether `placement`'s centre lies within a quarter of the template's
