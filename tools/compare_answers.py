@@ -13,7 +13,9 @@ asked for), copies (the same set's pictures with copies, as many instances
 asked for as there are copies) and wide (make_benchmark_set.py over scale
 0.5..3 on the whole circle, searched over that range). The made sets and the
 baseline's answers are kept under --work, so a second comparison runs only
-the candidate. Two runs differ when a placement coordinate, the fitness,
+the candidate; the candidate's are kept there too (candidate-answers.json),
+and --baseline-answers compares against a copy of them instead, which tells
+one change from the next. Two runs differ when a placement coordinate, the fitness,
 presence or confidence of any instance differs by more than --tolerance, or
 the evaluations differ. Prints the differing runs, then for each set and
 build how many truths were found (and every run where that or its present
@@ -183,6 +185,8 @@ def main():
                         help="where the made sets and the baseline's answers are kept")
     parser.add_argument("--tolerance", type=float, default=1e-9)
     parser.add_argument("--fresh-baseline", action="store_true", help="run the baseline again")
+    parser.add_argument("--baseline-answers", metavar="FILE.json",
+                        help="compare against answers kept earlier (a copy of WORK/candidate-answers.json)")
     arguments = parser.parse_args()
     names = arguments.sets.split(",")
     unknown = [n for n in names if n not in SETS]
@@ -191,19 +195,23 @@ def main():
     os.makedirs(arguments.work, exist_ok=True)
     runs = [(case, seed) for case in cases_of(names, arguments.work) for seed in range(1, arguments.seeds + 1)]
 
-    stored_path = os.path.join(arguments.work, "baseline-answers.json")
+    stored_path = arguments.baseline_answers or os.path.join(arguments.work, "baseline-answers.json")
     stored = {}
     if os.path.exists(stored_path) and not arguments.fresh_baseline:
         with open(stored_path) as f:
             stored = json.load(f)
-        if stored.get("cli") != os.path.realpath(arguments.baseline):
+        if not arguments.baseline_answers and stored.get("cli") != os.path.realpath(arguments.baseline):
             stored = {}
     baseline = stored.get("results", {})
     missing = [(case, seed) for case, seed in runs if key_of(case, seed) not in baseline]
     baseline.update(run_all(arguments.baseline, arguments.jobs, missing) if missing else {})
-    with open(stored_path, "w") as f:
-        json.dump({"cli": os.path.realpath(arguments.baseline), "results": baseline}, f)
+    if not arguments.baseline_answers:
+        with open(stored_path, "w") as f:
+            json.dump({"cli": os.path.realpath(arguments.baseline), "results": baseline}, f)
     candidate = run_all(arguments.candidate, arguments.jobs, runs)
+    # Kept, so that two candidates can be told apart with --baseline-answers.
+    with open(os.path.join(arguments.work, "candidate-answers.json"), "w") as f:
+        json.dump({"cli": os.path.realpath(arguments.candidate), "results": candidate}, f)
 
     differing = 0
     judged_otherwise = []

@@ -59,15 +59,8 @@ std::vector<std::size_t> CandidatePool::worthFollowing(const std::vector<int> &l
 
 double CandidatePool::shareOnFootprint(const ContinuousPlacement &placement) const
 {
-    long populations = 0;
-    long on = 0;
-    for (const Candidate &candidate : noted) {
-        if (candidate.screened)
-            continue;
-        ++populations;
-        on += SameInstance(candidate.answer.placement, placement, templ);
-    }
-    return populations > 0 ? static_cast<double>(on) / static_cast<double>(populations) : 0.0;
+    return ShareOnFootprint(
+        noted, [](const Candidate &candidate) { return candidate.answer.placement; }, placement, templ);
 }
 
 bool CandidatePool::visitedOften(const ContinuousPlacement &placement) const

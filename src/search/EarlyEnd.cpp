@@ -5,24 +5,6 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-
-double shareOnFootprint(const std::vector<EarlyEndCandidate> &candidates, const ContinuousPlacement &placement,
-                        const TemplateSize &templ)
-{
-    long populations = 0;
-    long on = 0;
-    for (const EarlyEndCandidate &candidate : candidates) {
-        if (candidate.screened)
-            continue;
-        ++populations;
-        on += SameInstance(candidate.placement, placement, templ);
-    }
-    return populations > 0 ? static_cast<double>(on) / static_cast<double>(populations) : 0.0;
-}
-
-} // namespace
-
 std::vector<Presence> JudgeDistinctCandidates(const std::vector<EarlyEndCandidate> &candidates, int count,
                                               const TemplateSize &templ, const ChanceBackground &chance,
                                               const ReadShareAt &readShareAt)
@@ -45,9 +27,10 @@ std::vector<Presence> JudgeDistinctCandidates(const std::vector<EarlyEndCandidat
     std::vector<Presence> judged;
     for (std::size_t k = 0; k < distinct.instances.size(); ++k) {
         const ContinuousPlacement &placement = placements[distinct.instances[k]];
-        judged.push_back(JudgePresence(EvidenceFor(distinctPeaks, k, shareOnFootprint(candidates, placement, templ),
-                                                   chance, readShareAt(placement)),
-                                       chance));
+        const double agreeing = ShareOnFootprint(
+            candidates, [](const EarlyEndCandidate &c) { return c.placement; }, placement, templ);
+        judged.push_back(
+            JudgePresence(EvidenceFor(distinctPeaks, k, agreeing, chance, readShareAt(placement)), chance));
     }
     return judged;
 }

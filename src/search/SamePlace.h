@@ -29,3 +29,21 @@ bool NearSpot(const ContinuousPlacement &placement, const ContinuousPlacement &s
 // Whether two placements are one instance found twice: their footprints
 // overlap by at least SameInstanceOverlap.
 bool SameInstance(const ContinuousPlacement &a, const ContinuousPlacement &b, const TemplateSize &templ);
+
+// The share of `candidates` that populations gave (`screened` false) whose
+// placement (`placementOf(candidate)`) is SameInstance as `placement`: how
+// many populations agree on it. 0 without any.
+template <class Candidates, class PlacementOf>
+double ShareOnFootprint(const Candidates &candidates, PlacementOf placementOf, const ContinuousPlacement &placement,
+                        const TemplateSize &templ)
+{
+    long populations = 0;
+    long on = 0;
+    for (const auto &candidate : candidates) {
+        if (candidate.screened)
+            continue;
+        ++populations;
+        on += SameInstance(placementOf(candidate), placement, templ);
+    }
+    return populations > 0 ? static_cast<double>(on) / static_cast<double>(populations) : 0.0;
+}

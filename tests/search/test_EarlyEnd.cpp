@@ -4,6 +4,8 @@
 // only when every one of them is judged present at a place of its own.
 #include "EarlyEnd.h"
 
+#include "ChanceBackgrounds.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,16 +13,6 @@
 namespace {
 
 constexpr TemplateSize Side32{32, 32};
-
-ChanceBackground backgroundOf(double independentPixels)
-{
-    ChanceBackground background;
-    background.scores = {.meanZ = 0.2, .sdZ = 0.15, .placements = 512};
-    background.information.correlationLength = 2.0;
-    background.information.independentPixels = independentPixels;
-    background.independentPlacements = 1000.0;
-    return background;
-}
 
 double wholeTemplate(const ContinuousPlacement &)
 {
