@@ -29,7 +29,16 @@ public:
     explicit CandidatePool(TemplateSize templ) : templ(templ) {}
 
     // A new run begins with `first` (the screen's, kept across runs), or none.
-    void reset(std::vector<Candidate> first = {}) { noted = std::move(first); }
+    void reset(std::vector<Candidate> first = {})
+    {
+        noted = std::move(first);
+        goal.reset();
+    }
+    // With the pyramid: the elite that reached the goal, refined to full
+    // resolution and kept as it stands, so that a run at its goal answers
+    // with a placement at the goal.
+    void reachedGoal(const SearchAnswer &atFullResolution) { goal = atFullResolution; }
+    const std::optional<SearchAnswer> &goalReached() const { return goal; }
     const Candidate &add(Candidate candidate) { return noted.emplace_back(std::move(candidate)); }
     void add(const std::vector<Candidate> &more) { noted.insert(noted.end(), more.begin(), more.end()); }
 
@@ -66,4 +75,5 @@ public:
 private:
     TemplateSize templ;
     std::vector<Candidate> noted;
+    std::optional<SearchAnswer> goal;
 };

@@ -34,8 +34,8 @@ SearchAnswer CorrelationStrategy::finish()
 std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
 {
     std::vector<SearchAnswer> peaks;
-    if (goalAtFullResolution)
-        peaks.push_back(*goalAtFullResolution);
+    if (pool.goalReached())
+        peaks.push_back(*pool.goalReached());
     // Each band's best, as their fitnesses on different levels do not compare,
     // and the best at full resolution, which the early end judged too.
     const auto perBand = [this](int level) {
@@ -108,9 +108,8 @@ CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnsw
     if (!components.matchBlur)
         return {peak, std::nullopt};
     // Finished already for the early end's check: the same spot finishes the same.
-    for (const FinishedSpot &spot : spotsFinishedEarly)
-        if (SameSpot(spot.followed.placement, peak.placement, templ))
-            return spot.finished;
+    if (const FinishedSpot *early = finishedEarlyAt(peak.placement))
+        return early->finished;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
     const bool outerFrame = components.finish.outerFrame;
     BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses, outerFrame);

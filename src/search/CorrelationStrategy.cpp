@@ -178,7 +178,6 @@ void CorrelationStrategy::forget()
     // The screen's candidates stay: every run on these pictures would find the same.
     pool.reset(screens.firstCandidates());
     screens.newRun();
-    goalAtFullResolution.reset();
     found.clear();
     spotsFinishedEarly.clear();
 }
@@ -193,8 +192,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     const SearchAnswer confirmed = answerOf(refined);
     if (confirmed.fitness < stopFitness)
         return false;
-    // Kept as it stands, so that a run at its goal answers with a placement at the goal.
-    goalAtFullResolution = confirmed;
+    pool.reachedGoal(confirmed);
     return true;
 }
 
@@ -287,15 +285,21 @@ bool CorrelationStrategy::sureOnceFinished(std::vector<EarlyEndCandidate> table,
     if (!components.matchBlur || spotsFinishedEarly.size() >= UnsureSpotsFinishedEarly)
         return false;
     const SearchAnswer &peak = followedOnce(best);
-    auto spot = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &tried) {
-        return SameSpot(tried.followed.placement, peak.placement, templ);
-    });
-    if (spot == spotsFinishedEarly.end())
-        spot = spotsFinishedEarly.insert(spot, {peak, finished(peak)});
+    const FinishedSpot *spot = finishedEarlyAt(peak.placement);
+    if (!spot)
+        spot = &spotsFinishedEarly.emplace_back(FinishedSpot{peak, finished(peak)});
     table[best].correlation =
         std::max(table[best].correlation, InvariantFitness::correlationOfFitness(spot->finished.answer.fitness));
     const auto readShare = [this](const ContinuousPlacement &p) { return readShareAt(p); };
     return JudgeEarlyEnd(table, {instanceCount, templ}, chanceBackground(), readShare).settled;
+}
+
+const CorrelationStrategy::FinishedSpot *CorrelationStrategy::finishedEarlyAt(const ContinuousPlacement &placement) const
+{
+    const auto spot = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &tried) {
+        return SameSpot(tried.followed.placement, placement, templ);
+    });
+    return spot != spotsFinishedEarly.end() ? &*spot : nullptr;
 }
 
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)

@@ -154,6 +154,8 @@ private:
         SearchAnswer followed;
         FinishedPeak finished;
     };
+    // The spot the early end finished at `placement` (SameSpot), if any.
+    const FinishedSpot *finishedEarlyAt(const ContinuousPlacement &placement) const;
     // What orders the finished peaks: their fitnesses, or, where their
     // scales shrink the template differently, their correlations taken
     // again with the most shrunk of those templates: a shrunk template is
@@ -187,12 +189,10 @@ private:
     // Since the last forget; full-resolution placements with their level's fitness.
     CandidatePool pool;
     ScreenSchedule screens;
-    // With the pyramid: the elite that reached the goal, refined to full resolution.
-    std::optional<SearchAnswer> goalAtFullResolution;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
-    // Since the last forget.
+    // Since the last forget: the early end finishes them, the finish reuses them.
     std::vector<FinishedSpot> spotsFinishedEarly;
 };
