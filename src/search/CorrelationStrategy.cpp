@@ -89,6 +89,7 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     , pyramid(std::move(levels))
     , pool(templ)
     , screens(screenTime(configuration), partWayPopulations(configuration.restarts))
+    , finisher(components, instanceCount, templ, configuration.poses)
 {
     space.poses = configuration.poses;
     space.bitsPerCoordinate = configuration.bitsPerCoordinate;
@@ -179,7 +180,7 @@ void CorrelationStrategy::forget()
     pool.reset(screens.firstCandidates());
     screens.newRun();
     found.clear();
-    spotsFinishedEarly.clear();
+    finisher.forget();
 }
 
 bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness)
@@ -280,26 +281,15 @@ std::vector<EarlyEndCandidate> CorrelationStrategy::earlyEndTable()
 
 bool CorrelationStrategy::sureOnceFinished(std::vector<EarlyEndCandidate> table, std::size_t best)
 {
-    // A finished spot that made the answer sure ended the run, so every spot
-    // finished so far stayed unsure.
-    if (!components.matchBlur || spotsFinishedEarly.size() >= UnsureSpotsFinishedEarly)
+    std::int64_t cost = 0;
+    const std::optional<SearchAnswer> finished = finisher.finishedEarly(pyramid.fitnessAt(0), followedOnce(best), cost);
+    countEvaluations(cost);
+    if (!finished)
         return false;
-    const SearchAnswer &peak = followedOnce(best);
-    const FinishedSpot *spot = finishedEarlyAt(peak.placement);
-    if (!spot)
-        spot = &spotsFinishedEarly.emplace_back(FinishedSpot{peak, finished(peak)});
     table[best].correlation =
-        std::max(table[best].correlation, InvariantFitness::correlationOfFitness(spot->finished.answer.fitness));
+        std::max(table[best].correlation, InvariantFitness::correlationOfFitness(finished->fitness));
     const auto readShare = [this](const ContinuousPlacement &p) { return readShareAt(p); };
     return JudgeEarlyEnd(table, {instanceCount, templ}, chanceBackground(), readShare).settled;
-}
-
-const CorrelationStrategy::FinishedSpot *CorrelationStrategy::finishedEarlyAt(const ContinuousPlacement &placement) const
-{
-    const auto spot = std::find_if(spotsFinishedEarly.begin(), spotsFinishedEarly.end(), [&](const FinishedSpot &tried) {
-        return SameSpot(tried.followed.placement, placement, templ);
-    });
-    return spot != spotsFinishedEarly.end() ? &*spot : nullptr;
 }
 
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)
@@ -319,6 +309,60 @@ SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, in
         pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses);
     countEvaluations(refined.evaluations);
     return answerOf(refined);
+}
+
+SearchAnswer CorrelationStrategy::finish()
+{
+    // The earliest of equally good candidates wins.
+    pool.sortBestFirst();
+    // The coarsest band is the last; when it searched full resolution, every band did.
+    const bool followsDown = bands.back().level != 0;
+    const std::vector<SearchAnswer> peaks = followsDown ? peaksDown() : pool.answers();
+    const std::vector<ContinuousPlacement> bests = followsDown ? levelBests() : std::vector<ContinuousPlacement>{};
+    std::int64_t cost = 0;
+    const auto judge = [this](const std::vector<double> &distinctPeaks, std::size_t rank,
+                              const ContinuousPlacement &placement) { return judgedAt(distinctPeaks, rank, placement); };
+    found = finisher.instances(pyramid.fitnessAt(0), peaks, bests, judge, cost);
+    countEvaluations(cost);
+    return found.front();
+}
+
+std::vector<SearchAnswer> CorrelationStrategy::peaksDown()
+{
+    std::vector<SearchAnswer> peaks;
+    if (pool.goalReached())
+        peaks.push_back(*pool.goalReached());
+    // Each band's best, as their fitnesses on different levels do not compare,
+    // and the best at full resolution, which the early end judged too.
+    const auto perBand = [this](int level) {
+        return static_cast<std::size_t>(
+            std::max<long>({1, components.candidates, pool.populationsOn(level) / PopulationsPerFollowedCandidate}));
+    };
+    for (const std::size_t index : pool.worthFollowing(bandLevels(), perBand))
+        peaks.push_back(followedOnce(index));
+    // The first of equally good peaks, as the goal's before the others, stays first.
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const SearchAnswer &a, const SearchAnswer &b) { return a.fitness > b.fitness; });
+    return peaks;
+}
+
+std::vector<ContinuousPlacement> CorrelationStrategy::levelBests()
+{
+    std::vector<ContinuousPlacement> bests;
+    if (!components.finish.levelBests)
+        return bests;
+    for (const ScaleBand &band : bands)
+        for (const std::size_t index : pool.bestOnLevel(band.level, LevelBestsFinished))
+            bests.push_back(followedOnce(index).placement);
+    return bests;
+}
+
+Presence CorrelationStrategy::judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
+                                       const ContinuousPlacement &placement)
+{
+    const ChanceBackground &chance = chanceBackground();
+    return JudgePresence(
+        EvidenceFor(distinctPeaks, rank, pool.shareOnFootprint(placement), chance, readShareAt(placement)), chance);
 }
 
 // Not counted as the search's evaluations, as the chance background below:

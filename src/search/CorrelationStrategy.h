@@ -6,11 +6,11 @@
 // blur, as the components choose.
 #pragma once
 
-#include "BlurMatch.h"
 #include "CandidatePool.h"
 #include "CorrelationPyramid.h"
 #include "EarlyEnd.h"
 #include "FinePlacementGenome.h"
+#include "Finisher.h"
 #include "MatchingStrategy.h"
 #include "Presence.h"
 #include "ScreenSchedule.h"
@@ -37,10 +37,11 @@ int correlationCoarsestFactor(const SearchConfiguration &configuration, int temp
 //  4. end early: at a stall, the best candidates followed down to full
 //                resolution settle the answer or not (answerSettled, EarlyEnd);
 //  5. follow:    when the run ends, the best candidates of each band followed
-//                down to full resolution (finish, CorrelationFinish.cpp);
-//  6. finish:    the best distinct peaks refined with the finishing corrections;
+//                down to full resolution (finish, peaksDown);
+//  6. finish:    the distinct peaks that may overtake the best refined with
+//                the finishing corrections (Finisher);
 //  7. instances: the best finished kept as the instances asked for, each
-//                judged present or absent against the other peaks.
+//                judged present or absent against the other peaks (Finisher).
 class CorrelationStrategy : public MatchingStrategy {
 public:
     // On correlationPyramidFor(configuration, picture, templ).
@@ -104,7 +105,6 @@ private:
     // finished against its matched blur: once a spot, for at most
     // UnsureSpotsFinishedEarly spots.
     bool sureOnceFinished(std::vector<EarlyEndCandidate> table, std::size_t best);
-    // The finish, stage by stage (CorrelationFinish.cpp).
     // Each band's best distinct candidates, and the best at full resolution
     // as scored, each refined down from its level to full resolution, best
     // first.
@@ -112,66 +112,10 @@ private:
     // Each band's LevelBestsFinished best on its own level, followed down:
     // finished whatever their rank (FinishCorrections::levelBests).
     std::vector<ContinuousPlacement> levelBests();
-    // A peak as finished, and the match that finished it (none without the
-    // matched blur).
-    struct FinishedPeak {
-        SearchAnswer answer;
-        std::optional<BlurMatch> match;
-    };
-    // One distinct peak through the finish: as followed down, as finished
-    // when it was chosen for that, and its rank among the instances kept.
-    struct FinishRow {
-        SearchAnswer followed;
-        std::optional<FinishedPeak> finished;
-        std::optional<std::size_t> instance;
-
-        // What ranks it among the distinct peaks: an instance as finished.
-        double correlation() const
-        {
-            return InvariantFitness::correlationOfFitness((instance ? finished->answer : followed).fitness);
-        }
-    };
-    // How many distinct peaks may be finished: the instances, or with the
-    // matched blur PeaksFinishedBeforeChoosing.
-    int peaksFinishing() const;
-    // The distinct peaks of `peaks` (best first), up to peaksFinishing()
-    // instances and the peaks elsewhere after them.
-    std::vector<FinishRow> distinctPeaks(const std::vector<SearchAnswer> &peaks);
-    // The positions of the rows worth finishing (PeaksToFinish), in its order;
-    // the peaks at `levelBests` are among them within the catch-up of the best.
-    std::vector<std::size_t> chooseToFinish(const std::vector<FinishRow> &rows,
-                                            const std::vector<ContinuousPlacement> &levelBests);
-    // Refined against a matched blur when the components say so, with the
-    // corrections that follow it.
-    FinishedPeak finished(const SearchAnswer &peak);
-    // The best finished rows, as many as the instances asked for, get their ranks.
-    void keepInstances(std::vector<FinishRow> &rows, const std::vector<std::size_t> &finishing);
-    // The instances kept, in their order, each judged against the distinct peaks.
-    std::vector<SearchAnswer> judgedInstances(const std::vector<FinishRow> &rows);
-    // A spot the early end's check finished: the peak followed down there,
-    // and as finished.
-    struct FinishedSpot {
-        SearchAnswer followed;
-        FinishedPeak finished;
-    };
-    // The spot the early end finished at `placement` (SameSpot), if any.
-    const FinishedSpot *finishedEarlyAt(const ContinuousPlacement &placement) const;
-    // What orders the finished peaks: their fitnesses, or, where their
-    // scales shrink the template differently, their correlations taken
-    // again with the most shrunk of those templates: a shrunk template is
-    // smoother, and a noisy one correlates higher shrunk at a wrong place
-    // than whole at its own.
-    std::vector<double> comparableScores(const std::vector<FinishedPeak> &peaks);
-    // The peaks' correlations with the most shrunk of their templates (on
-    // the picture as each was matched, when finished), where their scales
-    // shrink the template differently; none where they do not.
-    std::optional<std::vector<double>> sameTemplateCorrelations(const std::vector<FinishedPeak> &peaks);
-    // Just below a scale where the template's shrink changes, a peak may
-    // belong above it: the shrunk template is smoother than the whole one
-    // and scores a little higher, so no refinement crosses up. Refined on
-    // with the shrunk template, which compares both sides, the placement
-    // beyond the boundary when it gets there.
-    std::optional<ContinuousPlacement> pastShrinkBoundary(const ContinuousPlacement &placement);
+    // An instance judged from the distinct peaks' correlations, best first,
+    // its rank among them and its placement.
+    Presence judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
+                      const ContinuousPlacement &placement);
     // The share of the template the full-resolution correlation reads at
     // `placement` (InvariantFitness::read).
     double readShareAt(const ContinuousPlacement &placement);
@@ -191,8 +135,7 @@ private:
     ScreenSchedule screens;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
+    Finisher finisher;
     // What the last finish found, the answer first.
     std::vector<SearchAnswer> found;
-    // Since the last forget: the early end finishes them, the finish reuses them.
-    std::vector<FinishedSpot> spotsFinishedEarly;
 };
