@@ -281,6 +281,8 @@ std::vector<EarlyEndCandidate> CorrelationStrategy::earlyEndTable()
 
 bool CorrelationStrategy::sureOnceFinished(std::vector<EarlyEndCandidate> table, std::size_t best)
 {
+    if (!finisher.finishesEarly())
+        return false;
     std::int64_t cost = 0;
     const std::optional<SearchAnswer> finished = finisher.finishedEarly(pyramid.fitnessAt(0), followedOnce(best), cost);
     countEvaluations(cost);

@@ -39,12 +39,17 @@ std::vector<SearchAnswer> Finisher::instances(InvariantFitness &fullResolution, 
     return judgedInstances(rows, judge);
 }
 
-std::optional<SearchAnswer> Finisher::finishedEarly(InvariantFitness &fullResolution, const SearchAnswer &peak,
-                                                    std::int64_t &cost)
+bool Finisher::finishesEarly() const
 {
     // A finished spot that made the answer sure ended the run, so every spot
     // finished so far stayed unsure.
-    if (!matchBlur || spotsFinishedEarly.size() >= UnsureSpotsFinishedEarly)
+    return matchBlur && spotsFinishedEarly.size() < UnsureSpotsFinishedEarly;
+}
+
+std::optional<SearchAnswer> Finisher::finishedEarly(InvariantFitness &fullResolution, const SearchAnswer &peak,
+                                                    std::int64_t &cost)
+{
+    if (!finishesEarly())
         return std::nullopt;
     const FinishedSpot *spot = finishedEarlyAt(peak.placement);
     if (!spot)

@@ -31,10 +31,12 @@ public:
     // its rank among them and its placement.
     using Judge = std::function<Presence(const std::vector<double> &, std::size_t, const ContinuousPlacement &)>;
 
+    // Whether the early end may have another spot finished: with the matched
+    // blur, until UnsureSpotsFinishedEarly spots were.
+    bool finishesEarly() const;
     // For the early end: `peak` finished on `fullResolution` and kept for the
-    // finish, or the spot finished already there (SameSpot); none without
-    // the matched blur or once UnsureSpotsFinishedEarly spots were finished.
-    // The cost is added to `cost`.
+    // finish, or the spot finished already there (SameSpot); none where
+    // finishesEarly() is false. The cost is added to `cost`.
     std::optional<SearchAnswer> finishedEarly(InvariantFitness &fullResolution, const SearchAnswer &peak,
                                               std::int64_t &cost);
     // From `peaks` at full resolution, best first: the answer, then distinct
