@@ -11,7 +11,9 @@ The sets: standing (data/benchmark), third (make_benchmark_set.py --seed 9),
 presence (make_presence_set.py: absent templates and copies, one instance
 asked for), copies (the same set's pictures with copies, as many instances
 asked for as there are copies) and wide (make_benchmark_set.py over scale
-0.5..3 on the whole circle, searched over that range). The made sets and the
+0.5..3 on the whole circle, searched over that range); on request, parts
+(the standing set searched with the correlation's parts instead of the
+preset: --fitness ncc --mask --refine --pyramid --candidates 3 with restarts). The made sets and the
 baseline's answers are kept under --work, so a second comparison runs only
 the candidate; the candidate's are kept there too (candidate-answers.json),
 and --baseline-answers compares against a copy of them instead, which tells
@@ -40,6 +42,10 @@ PYTHON = "/usr/bin/python3"
 DEFAULT_BASELINE = "/work/baseline/app/gamatch-cli/gamatch-cli"
 DEFAULT_CANDIDATE = os.path.join(ROOT, "build", "app", "gamatch-cli", "gamatch-cli")
 SETS = ["standing", "third", "presence", "copies", "wide"]
+# Beyond the preset, with --sets: the standing set searched by the correlation's
+# parts one by one, where no early end or matched blur applies.
+PARTS = ["--fitness", "ncc", "--mask", "--refine", "--pyramid", "--candidates", "3", "--restarts", "8", "--stall", "10"]
+MORE_SETS = ["parts"]
 WIDE = ((0.5, 3.0), (-180.0, 180.0))
 # A truth is found within these: centre distance in pixels, scale share, degrees.
 CENTRE_PX, SCALE_SHARE, ANGLE_DEG = 2.0, 0.03, 1.5
@@ -94,6 +100,8 @@ def cases_of(names, work):
             cases += presence_cases(presence, "presence", False)
         if "copies" in names:
             cases += presence_cases(presence, "copies", True)
+    if "parts" in names:
+        cases += benchmark_cases(os.path.join(ROOT, "data", "benchmark"), "parts", PARTS)
     if "wide" in names:
         (s0, s1), (a0, a1) = WIDE
         ranges = [f"--scale-range={s0:g},{s1:g}", f"--angle-range={a0:g},{a1:g}"]
@@ -104,7 +112,8 @@ def cases_of(names, work):
 
 def run(cli, case, seed):
     """The run's instances, evaluations and its summary's presence, from --json."""
-    command = [cli, "--robust", "--picture", case["picture"], "--template", case["template"], "--seed", str(seed),
+    preset = [] if case["set"] == "parts" else ["--robust"]
+    command = [cli, *preset, "--picture", case["picture"], "--template", case["template"], "--seed", str(seed),
                "--quiet", "--json", *case["args"]]
     done = subprocess.run(command, capture_output=True, text=True)
     if done.returncode != 0:
@@ -189,9 +198,9 @@ def main():
                         help="compare against answers kept earlier (a copy of WORK/candidate-answers.json)")
     arguments = parser.parse_args()
     names = arguments.sets.split(",")
-    unknown = [n for n in names if n not in SETS]
+    unknown = [n for n in names if n not in SETS + MORE_SETS]
     if unknown:
-        parser.error(f"--sets: no set {unknown[0]!r}; there are " + ", ".join(SETS))
+        parser.error(f"--sets: no set {unknown[0]!r}; there are " + ", ".join(SETS + MORE_SETS))
     os.makedirs(arguments.work, exist_ok=True)
     runs = [(case, seed) for case in cases_of(names, arguments.work) for seed in range(1, arguments.seeds + 1)]
 
