@@ -5,7 +5,7 @@
 // the vector kernel's side by side on the same placements. Read the figures
 // as ratios within one run.
 #include "CorrelationPyramid.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "BatchReport.h"
 #include "FinePlacementGenome.h"
 #include "OptionValueParsers.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 #include "SearchSettings.h"
 #include "SimpleGaCore.h"
 

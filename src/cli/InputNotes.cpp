@@ -3,7 +3,7 @@
 #include "ChanceCorrelation.h"
 #include "CorrelationPyramid.h"
 #include "ImgHolder.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Placement.h"
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "SearchConfiguration.h"
 
+#include "RestartBudget.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,42 +21,6 @@ constexpr int RobustStall = 15;
 constexpr double RobustStopFitness = 1.0;
 constexpr int RobustCandidates = 12;
 constexpr int RobustBits = 12;
-constexpr int InstanceRestartFactor = 2;
-
-// One restart for about 5,000 pixels: more populations for larger pictures.
-int robustRestarts(int pictureWidth, int pictureHeight)
-{
-    constexpr long long PixelsPerRestart = 5000;
-    constexpr long long FewestRestarts = 8;
-    // Bounds the run on very large pictures; the rule holds up to a million pixels.
-    constexpr long long MostRestarts = 200;
-    const long long area = static_cast<long long>(pictureWidth) * pictureHeight;
-    return static_cast<int>(std::clamp(area / PixelsPerRestart, FewestRestarts, MostRestarts));
-}
-
-// Four times the populations found the template on the full circle in 91 %
-// of the benchmark's runs (67 % with the standard range's number), at most
-// the CPU the wider range may cost.
-constexpr double MostPoseRestartFactor = 4.0;
-double poseRestartFactor(const PoseRange &poses)
-{
-    const double turns = (poses.angleMaxDeg - poses.angleMinDeg) / (SearchedPoses.angleMaxDeg - SearchedPoses.angleMinDeg);
-    const double octaves = std::log2(poses.scaleMax / poses.scaleMin)
-                           / std::log2(SearchedPoses.scaleMax / SearchedPoses.scaleMin);
-    return std::clamp(turns * octaves, 1.0, MostPoseRestartFactor);
-}
-
-// One instance gets at least half as many restarts again as the picture's
-// base. A run spends them only while its answer is unsure, as a sure one
-// ends early: some populations reach an occluded template's narrow hill
-// only after the base restarts. On the benchmark and presence sets (seeds
-// 1 and 2) this gave 1 right answer more of 396 on the training sets and 4
-// of 396 on the held-out ones, none fewer, for 32 % more CPU by the sums
-// (38 % on the absent templates' runs, which spend them all). Twice the
-// base gave 8 more and one absent template believed, for 65 % more.
-// Several instances are not helped: their runs with more restarts found no
-// more copies.
-constexpr double OneInstanceRestartFactor = 1.5;
 
 std::string rangeText(const std::pair<double, double> &range)
 {
@@ -147,7 +113,7 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
     robust.run.stopFitness = RobustStopFitness;
     robust.bitsPerCoordinate = RobustBits;
     robust.measure = FitnessMeasure::Correlation;
-    robust.restarts = robustRestarts(pictureWidth, pictureHeight);
+    robust.restarts = BaseRestarts(pictureWidth, pictureHeight);
     robust.correlation = {.mask = true,
                           .leaveOutClipped = true,
                           .refine = true,
@@ -156,25 +122,20 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .cornerOcclusion = true,
                           .matchBlur = true,
                           .endWhenSure = true,
-                          .ringScreen = true};
+                          .ringScreen = true,
+                          .finish = {}};
     return robust;
 }
 
 void askForInstances(SearchConfiguration &configuration, int instances)
 {
     configuration.instances = instances;
-    // The restarts' optima are where the other copies are found: with more
-    // than one instance asked for, twice as many populations look.
-    if (instances > 1)
-        configuration.restarts = std::min(MaxRestarts, configuration.restarts * InstanceRestartFactor);
+    configuration.restarts = RestartsForInstances(configuration.restarts, instances);
 }
 
 void fitPresetRestarts(SearchConfiguration &configuration)
 {
-    const double forPoses = poseRestartFactor(configuration.poses);
-    const double factor = configuration.instances > 1 ? forPoses : std::max(forPoses, OneInstanceRestartFactor);
-    const double restarts = std::ceil(configuration.restarts * factor);
-    configuration.restarts = std::min(MaxRestarts, static_cast<int>(restarts));
+    configuration.restarts = FittedPresetRestarts(configuration.restarts, configuration.poses, configuration.instances);
 }
 
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight)
@@ -186,7 +147,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     c.run.generations = request.generations.value_or(c.run.generations);
     c.run.stallGenerations = request.stallGenerations.value_or(c.run.stallGenerations);
     c.run.stopFitness = request.stopFitness.value_or(c.run.stopFitness);
-    askForInstances(c, request.instances.value_or(c.instances));
+    c.instances = request.instances.value_or(c.instances);
     CorrelationComponents &parts = c.correlation;
     parts.mask = parts.mask || request.mask;
     parts.refine = parts.refine || request.refine;
@@ -207,8 +168,9 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     // Candidates are followed down the pyramid: without it there is one.
     if (!parts.pyramid && !request.candidates)
         parts.candidates = 1;
-    if (request.robust && !request.restarts)
-        fitPresetRestarts(c);
+    c.restarts = request.robust && !request.restarts
+        ? PresetRestartBudget(pictureWidth, pictureHeight, c.poses, c.instances).total
+        : RestartsForInstances(c.restarts, c.instances);
     ResolvedSearch resolved{c, refusal(request, c), {}};
     if (resolved.refusal)
         resolved.error = commandLineWords(*resolved.refusal);

@@ -3,6 +3,7 @@
 // command line, batches and benchmarks all read the same resolved value.
 #pragma once
 
+#include "FinishCorrections.h"
 #include "SearchSettings.h"
 #include "SearchSpace.h"
 
@@ -49,6 +50,8 @@ struct CorrelationComponents {
     // populations' candidates: it looks everywhere without trying the angles,
     // where populations must find the right turn too.
     bool ringScreen = false;
+    // With the matched blur: the corrections the answer is finished with.
+    FinishCorrections finish;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };
@@ -195,15 +198,12 @@ std::string commandLineWords(const SearchRefusal &refusal);
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);
 
 // Asks `configuration` for up to `instances` distinct placements, with the
-// more restarts that finding other copies takes.
+// more restarts that finding other copies takes (RestartsForInstances).
 void askForInstances(SearchConfiguration &configuration, int instances);
 // The robust preset's restarts for its poses and instances, after
-// askForInstances: wider poses than the standard ones hold more wrong hills
-// per true one, so up to four times as many populations look (the range's
-// 30-degree turns times its scale octaves); one instance gets at least half
-// as many again, which only a run still unsure of its answer spends.
+// askForInstances: its budget's total (PresetRestartBudget).
 void fitPresetRestarts(SearchConfiguration &configuration);
 
 // The preset for photographs on a picture of this size, with the picture's
-// base restarts; resolveSearch then fits them to the request (fitPresetRestarts).
+// base restarts; resolveSearch then gives it its budget's total (PresetRestartBudget).
 SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight);

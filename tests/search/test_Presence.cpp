@@ -4,6 +4,7 @@
 // statistics the decision weighs an answer against.
 #include "SearchEngine.h"
 
+#include "ChanceBackgrounds.h"
 #include "ChanceCorrelation.h"
 #include "Footprint.h"
 #include "PlacedPattern.h"
@@ -258,16 +259,6 @@ TEST_F(PresenceDecision, LookingForSeveralCopiesTheScreenReachesCopiesNoPopulati
     const RobustRun screened = robustRun(thrice, templ, onePopulation);
     const RobustRun populationsAlone = robustRun(thrice, templ, onePopulation, false);
     EXPECT_GT(copiesFound(screened), copiesFound(populationsAlone));
-}
-
-ChanceBackground backgroundOf(double independentPixels)
-{
-    ChanceBackground background;
-    background.scores = {.meanZ = 0.2, .sdZ = 0.15, .placements = 512};
-    background.information.correlationLength = 2.0;
-    background.information.independentPixels = independentPixels;
-    background.independentPlacements = 1000.0;
-    return background;
 }
 
 // The same correlation means more from a template with more to match, and a

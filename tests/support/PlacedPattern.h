@@ -3,7 +3,7 @@
 // exactly: shared by the tests of the correlation and of its pyramid.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "ClippedPixels.h"
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 namespace {
 

@@ -34,7 +34,8 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 
 } // namespace
 
-BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses)
+BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses,
+                                bool tryWithoutOuterFrame)
 {
     const RefineOptions whole{.poses = poses, .followRidges = true};
     RefineOptions nearby = NearbyRefinement;
@@ -67,6 +68,8 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
             bestBlurred.reset();
         }
     }
+    if (!tryWithoutOuterFrame)
+        return best;
     InvariantFitness inner = (bestBlurred ? *bestBlurred : sharp).withOuterFrameLeftOut();
     const RefineResult withoutEdge = refinePlacement(inner, best.refined.placement, whole);
     best.evaluations += withoutEdge.evaluations;

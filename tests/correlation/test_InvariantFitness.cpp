@@ -1,5 +1,6 @@
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
+#include "LocalRefinement.h"
 
 #include <QImage>
 

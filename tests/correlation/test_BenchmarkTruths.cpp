@@ -1,7 +1,7 @@
 // The benchmark set's truths follow this program's placement convention:
 // both fitness measures peak at each clean template's recorded placement.
 #include "ImgHolder.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 #include <QString>

@@ -17,7 +17,7 @@ struct FootprintPoint {
 
 // The corners of a templateWidth x templateHeight template under
 // `placement`, in the order of its top-left, top-right, bottom-right and
-// bottom-left corners (the convention of RobustFitness.h).
+// bottom-left corners (the convention of InvariantFitness.h).
 std::array<FootprintPoint, 4> FootprintOf(const ContinuousPlacement &placement, int templateWidth,
                                           int templateHeight);
 

@@ -1,5 +1,5 @@
 #include "ClippedPixels.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 

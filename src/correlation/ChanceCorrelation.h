@@ -4,7 +4,7 @@
 // always give the same figures.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 #include "SearchSpace.h"
 
 // Correlations are compared as Fisher's z = atanh(r), in which the chance

@@ -4,7 +4,8 @@
 // coarse levels, all with templates wider than high.
 #include "CorrelationPyramid.h"
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
+#include "LocalRefinement.h"
 
 #include <QImage>
 

@@ -19,3 +19,10 @@ inline constexpr int MaxTemplateShrink = 4;
 // picture as sparsely as its copy shrunk by f does at scale * f, which
 // samples the picture no more sparsely than it is.
 int TemplateShrinkForScale(double scale);
+
+// The scale from which a template shrunk by `factor` (a power of two above
+// 1) is shrunk by half as much: 2 / factor, where TemplateShrinkForScale changes.
+inline double ScaleWhereShrinkHalves(int factor)
+{
+    return 2.0 / factor;
+}

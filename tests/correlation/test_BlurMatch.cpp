@@ -1,6 +1,6 @@
 #include "BlurMatch.h"
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 #include <QString>
@@ -214,6 +214,11 @@ TEST(RefineWithMatchedBlur, KeepsTheSizeOfAnObjectOnOtherSurroundings)
     EXPECT_NEAR(matched.refined.placement.scale, Truth.scale, Truth.scale * 0.002);
     EXPECT_NEAR(matched.refined.placement.x, Truth.x, 0.2);
     EXPECT_NEAR(matched.refined.placement.y, Truth.y, 0.2);
+    // Switched off for an experiment, the pull stays.
+    const BlurMatch withFrame = RefineWithMatchedBlur(fitness, Truth, SearchedPoses, false);
+    EXPECT_FALSE(withFrame.edgeLeftOut);
+    EXPECT_LT(withFrame.refined.placement.scale, Truth.scale * 0.99);
+    EXPECT_LT(withFrame.evaluations, matched.evaluations);
 }
 
 } // namespace

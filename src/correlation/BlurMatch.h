@@ -12,7 +12,8 @@
 // pixels takes that pull out.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
+#include "LocalRefinement.h"
 
 #include <array>
 
@@ -36,9 +37,10 @@ struct BlurMatch {
 // picture wins ties, so the result is never worse than refining alone. On
 // the picture that won, the best is refined again without the template's
 // outermost pixels (InvariantFitness::withOuterFrameLeftOut), which wins
-// when it correlates better still. Scale and angle stay within `poses`.
+// when it correlates better still (unless `tryWithoutOuterFrame` is
+// false). Scale and angle stay within `poses`.
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start,
-                                const PoseRange &poses = SearchedPoses);
+                                const PoseRange &poses = SearchedPoses, bool tryWithoutOuterFrame = true);
 
 // The correlation at `match`'s placement on the picture as the match read it
 // (blurred by its sigma, by the template with or without its edge), with the

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "PlacedGenoType.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 #include "SimpleGaCore.h"
 
 #include <functional>
@@ -46,6 +46,8 @@ public:
     // Decodes, places and scores the genes.
     double Evaluate() override;
     ContinuousPlacement heldPlacement() const override { return placement_; }
+    // The space it was made in: a population's genotypes all share one.
+    const FinePlacementSpace &space() const { return *space_; }
 
     ContinuousPlacement placement_;
 

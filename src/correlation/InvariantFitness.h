@@ -1,7 +1,7 @@
 // Fitness measures for finding a template in a photograph, apart from the
 // exact CalcFitness: a correlation that ignores brightness and contrast,
 // honours the template's alpha channel, and is taken under a continuous
-// placement; and a local refinement of a placement. Plain double arithmetic
+// placement (LocalRefinement.h climbs it). Plain double arithmetic
 // throughout (no extended-precision rules), and no engine state: an object
 // owns what it writes, so one per thread can run side by side. Copies share
 // the gray picture, which nothing writes once it is made.
@@ -11,6 +11,11 @@
 // y downwards, a positive angle turning clockwise on the screen, and picture
 // pixel (i, j) sitting at the point (i, j). The template's centre therefore
 // lands on (x + W/2, y + H/2).
+//
+// The class's definitions lie in three files: InvariantFitness.cpp (the
+// correlation and its sums), TemplatePoints.cpp (the template's points,
+// corners, shrunk copies and outer frame) and PicturePlane.cpp (the gray
+// picture and its blurred copies).
 #pragma once
 
 #include "CorrelationKernel.h"
@@ -208,41 +213,3 @@ private:
     // The correlation of a set's sums; nothing when either side is flat.
     static std::optional<double> normalisedCross(const CentredSums &sums);
 };
-
-struct RefineOptions {
-    // First step of each coordinate; each is halved together when no move improves.
-    double positionStep = 1.0;
-    double scaleStep = 0.02;
-    double angleStepDeg = 1.0;
-    // Stops after this many halvings, or after maxEvaluations correlations.
-    int halvings = 7;
-    int maxEvaluations = 600;
-    // The scale and angle stay within these poses, and on the full circle
-    // the angle moves on through +-180; x and y are free.
-    PoseRange poses = SearchedPoses;
-    // Where scale and shift trade off, the best placements lie on a ridge
-    // across the coordinates, which steps along one coordinate at a time
-    // only creep up as they shorten. Following ridges, the compass search
-    // goes on from where it ends as a pattern search: each round of steps
-    // that improves is followed by a jump the same way. Each search has its
-    // own halvings and maxEvaluations.
-    bool followRidges = false;
-};
-
-struct RefineResult {
-    ContinuousPlacement placement;
-    double correlation = 0.0;
-    int evaluations = 0;
-};
-
-// A compass search on fitness.correlation from `start`: tries one step up and
-// down in x, y, scale and angle, moves to the best that improves, and halves
-// all steps when none does. With followRidges it goes on from there
-// stepping through the coordinates in turn, keeping each step that improves,
-// and jumping on by the round's whole move while that improves. Only strict
-// improvements are taken, so the result is never worse than the start (the
-// start itself when nothing improves; its correlation counts as the first
-// evaluation). On the full circle a moved
-// angle is normalised to (-180, 180].
-RefineResult refinePlacement(InvariantFitness &fitness, const ContinuousPlacement &start,
-                             const RefineOptions &options = {});

@@ -9,7 +9,7 @@
 // operations in the same order, so they are bit for bit the same; only the
 // order of the additions differs (each lane sums its share of the points,
 // then the lanes are added). Bound, checked on every target by
-// tests/matching/test_CorrelationKernel.cpp:
+// tests/correlation/test_CorrelationKernel.cpp:
 //
 //     |vector - scalar| <= 1e-9 * max(1, |scalar|)
 //

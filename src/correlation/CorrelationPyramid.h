@@ -7,7 +7,8 @@
 // them to each level itself.
 #pragma once
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
+#include "LocalRefinement.h"
 #include "ShrinkByBoxes.h"
 
 #include <QImage>

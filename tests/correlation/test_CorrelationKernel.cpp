@@ -3,7 +3,7 @@
 #include "CorrelationKernel.h"
 #include "FitnessKernel.h"
 #include "PlacedPattern.h"
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QImage>
 

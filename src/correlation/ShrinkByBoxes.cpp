@@ -1,6 +1,6 @@
 #include "ShrinkByBoxes.h"
 
-#include "RobustFitness.h"
+#include "InvariantFitness.h"
 
 #include <QRgb>
 
