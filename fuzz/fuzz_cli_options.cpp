@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const CliOptions &options = result.options;
     const SearchSettings run = options.configuration(1, 1).run;
     bool inRange = run.generations >= 1 && run.stopFitness >= 0.0 && run.stopFitness <= 1.0
-        && run.stallGenerations >= 0 && !options.populationSizes.empty() && !options.crossRates.empty()
-        && !options.mutationRates.empty();
-    for (const int size : options.populationSizes)
+        && run.stallGenerations >= 0 && !options.lists.populationSizes.empty() && !options.lists.crossRates.empty()
+        && !options.lists.mutationRates.empty();
+    for (const int size : options.lists.populationSizes)
         inRange = inRange && size >= 1 && size <= 200;
-    for (const double rate : options.crossRates)
+    for (const double rate : options.lists.crossRates)
         inRange = inRange && rate >= 0.0 && rate <= 1.0;
-    for (const double rate : options.mutationRates)
+    for (const double rate : options.lists.mutationRates)
         inRange = inRange && rate >= 0.0 && rate <= 1.0;
     if (options.shard)
         inRange = inRange && options.shard->first >= 1 && options.shard->first <= options.shard->second;
