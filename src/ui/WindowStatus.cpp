@@ -92,8 +92,11 @@ void WindowStatus::show(const TForm1 &form, const WindowRuns &runs, ClockSeed se
     // Judged after a finished correlation search only; the exact search's text stays as it was.
     if (answer.presence)
         text += QStringLiteral(" \u2013 %1").arg(presenceLabel(*answer.presence));
-    if (const std::optional<SearchAnswer> &finished = search.finishedAnswer())
-        if (const QString limits = rangeLimitLabel(*finished, configuration); !limits.isEmpty())
-            text += QStringLiteral(" \u2013 ") + limits;
+    // The whole note is longer than a status bar shows: the bar flags it, its tip says it.
+    const std::optional<SearchAnswer> &finished = search.finishedAnswer();
+    const QString limits = finished ? rangeLimitLabel(*finished, configuration) : QString();
+    if (!limits.isEmpty())
+        text += QStringLiteral(" \u2013 at the range's end");
+    placement->setToolTip(limits);
     placement->setText(text);
 }
