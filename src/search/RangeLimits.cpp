@@ -80,9 +80,11 @@ std::vector<RangeEnd> rangeEndsReached(double scale, double angleDeg, const Pose
         ends.push_back(RangeEnd::ScaleMax);
     if (poses.fullCircle())
         return ends;
-    if (angleDeg <= poses.angleMinDeg + tolerance.angleDeg)
+    // Angles are shown in (-180, 180]: a range from -180 holds its end as 180.
+    const double angle = angleDeg > poses.angleMaxDeg + tolerance.angleDeg ? angleDeg - 360.0 : angleDeg;
+    if (angle <= poses.angleMinDeg + tolerance.angleDeg)
         ends.push_back(RangeEnd::AngleMin);
-    if (angleDeg >= poses.angleMaxDeg - tolerance.angleDeg)
+    if (angle >= poses.angleMaxDeg - tolerance.angleDeg)
         ends.push_back(RangeEnd::AngleMax);
     return ends;
 }

@@ -63,6 +63,7 @@ TEST(RangeLimits, AnswersAtAnEndAndNearIt)
         {"the whole circle never", {1.0, 2.0, -180.0, 180.0}, 1.5, 180.0, {}},
         {"the whole circle never, at -180", {1.0, 2.0, -180.0, 180.0}, 1.5, -179.99, {}},
         {"180 on a range short of the circle", {1.0, 2.0, 0.0, 180.0}, 1.5, 180.0, {RangeEnd::AngleMax}},
+        {"-180 shown as 180 is the lower end", {1.0, 2.0, -180.0, 170.0}, 1.5, 180.0, {RangeEnd::AngleMin}},
         {"the widest scales have nothing wider", {0.25, 4.0, -15.0, 15.0}, 4.0, 0.0, {}},
         {"nor the smallest", {0.25, 4.0, -15.0, 15.0}, 0.25, 0.0, {}},
     };
