@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 #include "InputNotes.h"
 #include "KeywordOptions.h"
+#include "RangeLimits.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
 #include "SimpleGaCore.h"
@@ -88,6 +89,10 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
     result.templateWidth = search.evaluator().FTemplateWidth;
     result.templateHeight = search.evaluator().FTemplateHeight;
     result.restartsMade = observer.restartsMade();
+    const std::vector<RangeEnd> ends = rangeEndsReached(search.answer(), search.configuration());
+    for (const RangeEnd end : ends)
+        result.rangeLimits.emplace_back(rangeEndName(end));
+    result.rangeNote = inKeywordTerms(rangeLimitNote(ends, search.configuration().poses));
     const SingleRunFacts facts{.configuration = search.configuration(),
                                .instances = result.instances,
                                .listInstances = options.given(SweptOption::Instances),

@@ -19,6 +19,10 @@ struct ArraySearchResult {
     int templateWidth = 0;
     int templateHeight = 0;
     int restartsMade = 0;
+    // The ends of the poses searched the answer sits at (rangeEndName) and
+    // rangeLimitNote of them in keyword terms; none and empty inside the range.
+    std::vector<std::string> rangeLimits;
+    std::string rangeNote;
     // What `gamatch-cli --json` prints for the same run.
     std::string json;
 };

@@ -20,6 +20,8 @@ struct SearchResult {
     std::int64_t evaluations = 0;
     int generations = 0;
     int restarts = 0;
+    std::vector<std::string> rangeLimits;
+    py::object rangeNote = py::none();
     std::string json;
 };
 
@@ -51,6 +53,9 @@ SearchResult search(const py::object &picture, const py::object &templ, const py
     result.evaluations = found.record.evaluations.value_or(0);
     result.generations = found.record.generations;
     result.restarts = found.restartsMade;
+    result.rangeLimits = found.rangeLimits;
+    if (!found.rangeNote.empty())
+        result.rangeNote = py::str(found.rangeNote);
     result.json = found.json;
     return result;
 }
@@ -84,6 +89,12 @@ PYBIND11_MODULE(gamatch, module)
         .def_readonly("evaluations", &SearchResult::evaluations, "fitness evaluations the search made")
         .def_readonly("generations", &SearchResult::generations, "generations run, by all its populations")
         .def_readonly("restarts", &SearchResult::restarts, "restarts made after stalls")
+        .def_readonly("range_limits", &SearchResult::rangeLimits,
+                      "the ends of the poses searched the answer sits at ('scale_min', 'scale_max', 'angle_min', "
+                      "'angle_max'), where a better placement may lie beyond; empty inside them and for the exact "
+                      "search")
+        .def_readonly("range_note", &SearchResult::rangeNote,
+                      "what those ends are and the wider scale_range or angle_range to try; None inside them")
         .def(
             "json", [](const SearchResult &result) { return py::module_::import("json").attr("loads")(result.json); },
             "the summary gamatch-cli --json prints for the same run, as a dict")

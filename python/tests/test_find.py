@@ -55,6 +55,27 @@ def test_exact_search_judges_no_presence(picture):
     assert 0 <= instances[0].fitness <= 1
 
 
+@pytest.mark.parametrize("ranges, limits, note", [
+    ({"scale_range": (0.5, 2)}, [], None),
+    ({"scale_range": (1.1, 2)}, ["scale_min"], "the scale lies at the range's end, 1.1: try scale_range 0.55,2"),
+    ({"scale_range": (0.5, 2), "angle_range": (5, 20)}, ["angle_min"],
+     "the angle lies at the range's end, +5 degrees: try angle_range -10,20"),
+])
+def test_an_answer_at_an_end_of_the_poses_searched_says_so(picture, ranges, limits, note):
+    # The template is cut at scale 1, angle 0: inside the first range, past an end of the others.
+    template = picture[70:70 + TEMPLATE_SIDE, 150:150 + TEMPLATE_SIDE]
+    result = gamatch.search(picture, template, robust=True, seed=1, **ranges)
+    assert result.range_limits == limits and result.range_note == note
+    summary = result.json()
+    assert summary.get("range_limits", []) == limits
+    assert ("range_note" in summary) == bool(limits)
+
+
+def test_the_exact_search_has_no_range_to_widen(picture):
+    result = gamatch.search(picture, picture[10:42, 10:42], seed=4)
+    assert result.range_limits == [] and result.range_note is None
+
+
 def test_the_seed_reported_repeats_the_search(picture):
     template = picture[40:72, 20:52]
     first = gamatch.search(picture, template, generations=50)

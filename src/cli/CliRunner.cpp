@@ -8,6 +8,7 @@
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
+#include "RangeLimits.h"
 #include "ResultDisplay.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
@@ -74,6 +75,23 @@ std::string presenceText(const Presence &presence)
     std::snprintf(text, sizeof text, "%s (confidence %.3f that the placement is the template's)",
                   presence.present ? "present" : "absent", presence.confidence);
     return text;
+}
+
+// "limits:" lines for the answer and each other instance listed that sits
+// at an end of the poses searched; none inside them.
+void printRangeLimits(std::FILE *out, const std::vector<SearchAnswer> &instances,
+                      const SearchConfiguration &configuration, bool listInstances)
+{
+    const std::size_t shown = listInstances ? instances.size() : std::min<std::size_t>(1, instances.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::string note = rangeLimitNote(rangeEndsReached(instances[i], configuration), configuration.poses);
+        if (note.empty())
+            continue;
+        if (i == 0)
+            std::fprintf(out, "limits:       %s\n", note.c_str());
+        else
+            std::fprintf(out, "limits:       instance %zu: %s\n", i + 1, note.c_str());
+    }
 }
 
 } // namespace
@@ -283,6 +301,7 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
                          q.y, q.centreX, q.centreY, q.scale, q.angle);
         }
     }
+    printRangeLimits(out, instances, search.configuration(), options.given(SweptOption::Instances));
     if (record.error && record.truthAbsent) {
         std::fprintf(out, "truth:        absent: %s\n",
                      record.error->found ? "found (the run says absent)" : "not found (the run says present)");

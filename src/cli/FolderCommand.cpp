@@ -135,7 +135,8 @@ int prepareWork(const CliOptions &options, FolderWork &work)
 std::string pictureOutputLine(const PictureRun &run, const CliOptions &options)
 {
     if (!options.json)
-        return pictureLine(run.result, options.given(SweptOption::Instances));
+        return pictureLine(run.result, options.given(SweptOption::Instances))
+            + (run.rangeNote.empty() ? "" : "; " + run.rangeNote);
     const QJsonObject unread{{"picture", QString::fromStdString(run.result.picture)},
                              {"number", static_cast<qint64>(run.result.number)},
                              {"error", QString::fromStdString(run.result.error)}};

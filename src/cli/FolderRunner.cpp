@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 #include "ImageFile.h"
 #include "InputNotes.h"
+#include "RangeLimits.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
 
@@ -49,6 +50,7 @@ QJsonObject pictureSummary(const PictureRun &run, const RunRecord &record, const
         summary.insert(value.key(), value.value());
     const TEvalFitness &evaluator = engine.evaluator();
     addAnswersJson(summary, engine.instances(), true, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
+    addRangeLimitsJson(summary, engine.instances(), configuration);
     if (const std::string gray = grayConversionNote(picture); !gray.empty())
         summary["picture_gray"] = QString::fromStdString(gray);
     addPosesJson(summary, configuration.poses);
@@ -96,6 +98,8 @@ std::optional<PictureRun> FolderRunner::searchOne(SearchEngine &engine, const Nu
     run.result.cpuSeconds = threadCpuSeconds() - cpuStart;
     run.result.wallSeconds = record.wallSeconds;
     run.summary = pictureSummary(run, record, engine, read.image);
+    run.rangeNote = rangeLimitNote(rangeEndsReached(engine.answer(), engine.configuration()),
+                                   engine.configuration().poses);
     return run;
 }
 

@@ -26,6 +26,7 @@ struct PictureRun {
     QJsonObject summary;  // the run's summary with every instance and the picture; only when searched
     std::string warning;  // the decoder's, for a picture read despite damage
     std::string outputError; // what went wrong writing the picture's own outputs
+    std::string rangeNote;   // rangeLimitNote of the answer; empty inside the range
 };
 
 class FolderRunner {

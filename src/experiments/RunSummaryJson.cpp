@@ -1,5 +1,7 @@
 #include "RunSummaryJson.h"
 
+#include "RangeLimits.h"
+
 #include <QJsonArray>
 
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted)
@@ -76,7 +78,37 @@ QJsonObject instanceJson(const SearchAnswer &instance, int templateWidth, int te
     return object;
 }
 
+// range_limits and range_note of one answer at an end; nothing inside.
+void addRangeLimitJson(QJsonObject &object, const SearchAnswer &answer, const SearchConfiguration &configuration)
+{
+    const std::vector<RangeEnd> ends = rangeEndsReached(answer, configuration);
+    if (ends.empty())
+        return;
+    QJsonArray names;
+    for (const RangeEnd end : ends)
+        names.append(rangeEndName(end));
+    object["range_limits"] = names;
+    object["range_note"] = QString::fromStdString(rangeLimitNote(ends, configuration.poses));
+}
+
 } // namespace
+
+void addRangeLimitsJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances,
+                        const SearchConfiguration &configuration)
+{
+    if (instances.empty())
+        return;
+    addRangeLimitJson(summary, instances.front(), configuration);
+    if (!summary.contains("instances"))
+        return;
+    QJsonArray listed = summary["instances"].toArray();
+    for (qsizetype i = 0; i < listed.size() && i < static_cast<qsizetype>(instances.size()); ++i) {
+        QJsonObject object = listed[i].toObject();
+        addRangeLimitJson(object, instances[static_cast<std::size_t>(i)], configuration);
+        listed[i] = object;
+    }
+    summary["instances"] = listed;
+}
 
 void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances, bool listInstances,
                     int templateWidth, int templateHeight)
@@ -105,6 +137,7 @@ QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts)
     const SearchConfiguration &configuration = facts.configuration;
     QJsonObject summary = runSummaryJson(record, configuration.run, facts.interrupted);
     addAnswersJson(summary, facts.instances, facts.listInstances, facts.templateWidth, facts.templateHeight);
+    addRangeLimitsJson(summary, facts.instances, configuration);
     if (!facts.pictureGray.empty())
         summary["picture_gray"] = QString::fromStdString(facts.pictureGray);
     if (!facts.templateGray.empty())

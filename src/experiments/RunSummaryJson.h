@@ -48,6 +48,14 @@ void addPosesJson(QJsonObject &summary, const PoseRange &poses);
 void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances, bool listInstances,
                     int templateWidth, int templateHeight);
 
+// Adds, where an answer sits at an end of the poses searched
+// (rangeEndsReached), range_limits (names of the ends, "angle_max") and
+// range_note (rangeLimitNote): on the summary for the answer, and on each
+// object of its `instances` for that instance. Answers inside the range
+// add nothing, so their summaries stay as they were.
+void addRangeLimitsJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances,
+                        const SearchConfiguration &configuration);
+
 // What one run's summary says besides its record.
 struct SingleRunFacts {
     SearchConfiguration configuration;
@@ -62,6 +70,6 @@ struct SingleRunFacts {
     bool interrupted = false;
 };
 // The summary `gamatch-cli --json` prints for one run: runSummaryJson with
-// the answers, picture_gray and template_gray when set, the restarts of a
+// the answers and their range limits, picture_gray and template_gray when set, the restarts of a
 // search that restarts after stalls and the poses when not the default ones.
 QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts);

@@ -2,12 +2,14 @@
 
 #include "ExportedResult.h"
 #include "PlacementText.h"
+#include "RangeLimits.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
 #include "Unit1.h"
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QStringList>
 
 namespace {
 
@@ -25,6 +27,24 @@ QString restartsLabel(const SearchOutcome &outcome, const SearchConfiguration &c
     else if (!outcome.stalled && !outcome.goalReached)
         label += QStringLiteral(", generations reached");
     return label;
+}
+
+// "the angle lies at the range's end, +15 degrees: try angles -30 to 30 in
+// Search Settings": the command line's note in the window's terms; empty
+// for an answer inside the range.
+QString rangeLimitLabel(const SearchAnswer &answer, const SearchConfiguration &configuration)
+{
+    const std::vector<RangeEnd> ends = rangeEndsReached(answer, configuration);
+    if (ends.empty())
+        return {};
+    const PoseRange wider = widenedPoses(configuration.poses, ends);
+    QStringList tries;
+    if (wider.scaleMin != configuration.poses.scaleMin || wider.scaleMax != configuration.poses.scaleMax)
+        tries << QStringLiteral("scales %1 to %2").arg(wider.scaleMin).arg(wider.scaleMax);
+    if (wider.angleMinDeg != configuration.poses.angleMinDeg || wider.angleMaxDeg != configuration.poses.angleMaxDeg)
+        tries << QStringLiteral("angles %1 to %2").arg(wider.angleMinDeg).arg(wider.angleMaxDeg);
+    return QString::fromStdString(rangeEndsText(ends, configuration.poses)) + QStringLiteral(": try ")
+        + tries.join(QStringLiteral(" and ")) + QStringLiteral(" in Search Settings");
 }
 
 } // namespace
@@ -72,5 +92,11 @@ void WindowStatus::show(const TForm1 &form, const WindowRuns &runs, ClockSeed se
     // Judged after a finished correlation search only; the exact search's text stays as it was.
     if (answer.presence)
         text += QStringLiteral(" \u2013 %1").arg(presenceLabel(*answer.presence));
+    // The whole note is longer than a status bar shows: the bar flags it, its tip says it.
+    const std::optional<SearchAnswer> &finished = search.finishedAnswer();
+    const QString limits = finished ? rangeLimitLabel(*finished, configuration) : QString();
+    if (!limits.isEmpty())
+        text += QStringLiteral(" \u2013 at the range's end");
+    placement->setToolTip(limits);
     placement->setText(text);
 }

@@ -75,7 +75,14 @@ TEST_F(GamatchCliPresenceTest, TheJsonAnswerCarriesPresenceAndEveryInstanceInOne
     double previous = 2.0;
     for (qsizetype i = 0; i < instances.size(); ++i) {
         const QJsonObject instance = instances[i].toObject();
-        EXPECT_EQ(instance.size(), numbers.size() + 1) << "no key besides the schema's";
+        // An instance at an end of the poses searched also says so, in both keys or neither.
+        const bool atLimit = instance.contains("range_limits");
+        EXPECT_EQ(instance.contains("range_note"), atLimit);
+        if (atLimit) {
+            EXPECT_TRUE(instance["range_limits"].isArray());
+            EXPECT_TRUE(instance["range_note"].isString());
+        }
+        EXPECT_EQ(instance.size(), numbers.size() + 1 + (atLimit ? 2 : 0)) << "no key besides the schema's";
         for (const QString &key : numbers)
             EXPECT_TRUE(instance[key].isDouble()) << key.toStdString();
         EXPECT_TRUE(instance["present"].isBool());

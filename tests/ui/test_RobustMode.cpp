@@ -170,4 +170,31 @@ TEST_F(RobustMode, StopEndsTheRunAndTheExportSaysSo)
         << window->status().restarts->text().toStdString();
 }
 
+// An answer at an end of the angles searched: the status bar says which end
+// and what to try in Search Settings, and the export carries the command
+// line's note.
+TEST_F(RobustMode, AnAnswerAtAnEndOfTheRangeSaysSoInTheStatusAndTheExport)
+{
+    // The stored template lies at +8.5 degrees, past this range's end.
+    chooseInTheDialog(*window, [](SearchSettingsDialog *dialog) { dialog->angleMaxField->setValue(0.0); });
+    form().Execute();
+    EXPECT_TRUE(window->status().placement->text().endsWith(QStringLiteral(" \u2013 at the range's end")))
+        << window->status().placement->text().toStdString();
+    const QString tip = window->status().placement->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("the scale lies at the range's end, 1; the angle lies at the range's "
+                                              "end, +0 degrees: try scales 0.5 to 2 and angles -15 to 15")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(" in Search Settings"))) << tip.toStdString();
+    const QJsonObject exported = withoutTimes(window->result());
+    EXPECT_TRUE(exported[QStringLiteral("range_limits")].toArray().contains(QStringLiteral("angle_max")));
+    EXPECT_EQ(exported, commandLineRun({"--robust", "--seed", "7", "--angle-range", "-15,0"}));
+
+    // Inside the range again, nothing more than before.
+    chooseInTheDialog(*window, [](SearchSettingsDialog *dialog) { dialog->angleMaxField->setValue(15.0); });
+    form().Execute();
+    EXPECT_FALSE(window->status().placement->text().contains(QStringLiteral("range's end")));
+    EXPECT_TRUE(window->status().placement->toolTip().isEmpty());
+    EXPECT_FALSE(window->result().contains(QStringLiteral("range_note")));
+}
+
 } // namespace
