@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class PreparedPictures;
@@ -51,7 +52,9 @@ public:
 
     // Runs the plan; returns the completed runs in plan order. After
     // requestStop() the runs under way end after their current generation
-    // and are left out, and no new run starts.
+    // and are left out, and no new run starts. Out of memory on any thread
+    // stops every run and throws std::bad_alloc here once all have ended;
+    // the runs completed before were passed to `completed`.
     std::vector<RunRecord> run(const std::vector<PlannedRun> &plan, const Progress &progress = {},
                                const Completed &completed = {});
 
@@ -65,6 +68,9 @@ public:
     const std::vector<std::shared_ptr<const PreparedPictures>> &pictures() const { return prepared; }
     // Engines made so far: as many as the largest plan's runs, at most jobs.
     int engines() const { return static_cast<int>(workers.size()); }
+    // The threads the last run() could start, fewer than asked when the
+    // system could start no more; 0 when the plan ran on the calling thread.
+    int threadsStarted() const { return started; }
 
 private:
     struct Worker;
@@ -79,6 +85,11 @@ private:
     // Gives the worker's engine the pictures and configuration of `setting`
     // unless it has them.
     void setUp(Worker &worker, const RunSetting &setting) const;
+    // Makes engines up to `threads`, set up for the plan's first setting.
+    void makeWorkers(const std::vector<PlannedRun> &plan, int threads);
+    // Starts a thread running `work` for each of the first `threads`
+    // workers, as many as the system allows; returns how many started.
+    int startWorkers(std::vector<std::thread> &pool, int threads, const std::function<void(Worker &)> &work);
 
     RunConditions conditions;
     int jobs;
@@ -90,6 +101,7 @@ private:
     std::map<RunSetting, SettingSearch> searches;
     std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> stop = false;
+    int started = 0;
 };
 
 // The threads a batch uses by default: one per core.
