@@ -65,6 +65,20 @@ std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const Im
     return {};
 }
 
+// Text formats are parsed a character at a time: their size, not their
+// pixels, bounds the time they take.
+std::string checkTextSize(const QByteArray &bytes)
+{
+    if (bytes.size() <= MaxTextImageFileBytes)
+        return {};
+    const bool text = bytes.startsWith("/* XPM") || bytes.startsWith("#define") || bytes.startsWith("P1")
+        || bytes.startsWith("P2") || bytes.startsWith("P3");
+    if (!text)
+        return {};
+    return "the file is " + std::to_string(bytes.size()) + " bytes of text (XPM, XBM or ASCII PNM), over the limit of "
+        + std::to_string(MaxTextImageFileBytes);
+}
+
 // Empty when Qt's name for the content is one of ReadImageFormats.
 std::string checkFormat(const QByteArray &format)
 {
@@ -240,6 +254,8 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
     ImageFileResult result;
     const ImageHeaderFacts facts = scanImageHeader(bytes);
     result.error = checkHeaders(facts, role, limits);
+    if (result.error.empty())
+        result.error = checkTextSize(bytes);
     if (!result.error.empty())
         return result;
 

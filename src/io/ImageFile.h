@@ -25,6 +25,9 @@ inline constexpr int ImageAllocationLimitMb = static_cast<int>(MaxImagePixels * 
 // uncompressed 16-bit TIFF at the pixel limit and its metadata, bar text
 // formats written wastefully.
 inline constexpr long long MaxImageFileBytes = MaxImagePixels * MaxDecodedPixelBytes + (16LL << 20);
+// Text formats (XPM, XBM, ASCII PNM) cost time by the byte, not the pixel:
+// at most two characters a pixel at the pixel limit.
+inline constexpr long long MaxTextImageFileBytes = 128LL << 20;
 // A progressive JPEG is decoded once per scan over the whole picture:
 // ordinary files have about 10, the largest encoder scripts under 100.
 inline constexpr int MaxJpegScans = 100;
@@ -61,9 +64,10 @@ enum class ImageRole { Picture, Template };
 // unreadable, empty or oversized file, a format not listed above, an image that does not
 // decode, one of zero size, one whose headers declare anything larger than
 // MaxImageSide or MaxImagePixels, a JPEG of more than MaxJpegScans scans, a
-// PNG of more than MaxPngCompressedTextBytes of deflated text, and a
-// template of more than MaxTemplatePixels, and what the TIFF and WebP walks
-// refuse (TiffHeaderScan.h). The image comes in 8 bits a channel
+// PNG of more than MaxPngCompressedTextBytes of deflated text, a template
+// of more than MaxTemplatePixels, a text format of more than
+// MaxTextImageFileBytes, and what the TIFF and WebP walks refuse
+// (TiffHeaderScan.h). The image comes in 8 bits a channel
 // (withEightBitChannels). Nothing a decoder prints reaches standard error;
 // its last line goes into `error` or `warning`.
 ImageFileResult readImageFile(const std::string &path, ImageRole role);

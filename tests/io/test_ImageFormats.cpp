@@ -1,5 +1,6 @@
 // TIFF and WebP files: read in 8 bits a channel as the exact rule makes
-// them, and refused unread when any of their headers declares too much.
+// them, and refused unread when any of their headers declares too much
+// (and text formats when they are too long to parse in time).
 #include "EightBitChannels.h"
 #include "ImageFile.h"
 #include "ImageHeaderScan.h"
@@ -172,6 +173,8 @@ TEST(ImageFormatsTest, HeadersDeclaringTooMuchAreRefusedUndecoded)
          "the image is 16383 x 16383" + OverTheLimit},
         {"WebpLossless", riffWebp(lossless(16384, 16384)), "the image is 16384 x 16384" + OverTheLimit},
         {"WebpLossy", riffWebp(lossy(16383, 4000)), "the image is 16383 x 4000" + OverTheLimit},
+        {"TextOverItsLimit", "/* XPM */" + QByteArray(MaxTextImageFileBytes, ' '),
+         "the file is 134217737 bytes of text (XPM, XBM or ASCII PNM), over the limit of 134217728"},
     };
     for (const RefusedCase &c : cases) {
         const ImageFileResult result = readImageBytes(c.bytes, ImageRole::Picture);
