@@ -124,8 +124,8 @@ TEST(EightBitChannelsTest, SixteenBitFormatsTakeTheExactRuleUnpremultiplied)
 }
 
 // In a child whose threads cannot start (each would need a stack larger
-// than its address space allows), a 1024 x 768 image of each format that
-// Qt converts on pool threads converts all the same.
+// than the memory and the address space allow), a 1024 x 768 image of each
+// format that Qt converts on pool threads converts all the same.
 TEST(EightBitChannelsTest, ConvertsWhenThreadsCannotBeStarted)
 {
     std::vector<std::pair<QImage, QImage>> cases;
@@ -140,11 +140,18 @@ TEST(EightBitChannelsTest, ConvertsWhenThreadsCannotBeStarted)
     if (child == 0) {
         // A guard against a hang, not a measure: the conversions take milliseconds.
         alarm(60);
-        const rlimit space{4ULL << 30, 4ULL << 30};
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, 8ULL << 30);
-        if (setrlimit(RLIMIT_AS, &space) != 0 || pthread_setattr_default_np(&attributes) != 0)
+        // More than the machine's memory and swap: refused outright, where
+        // the kernel does not promise all it is asked for. The sanitizer's
+        // shadow memory leaves no address-space limit to set.
+        pthread_attr_setstacksize(&attributes, 1ULL << 40);
+#if !defined(GAMATCH_ADDRESS_SANITIZER)
+        const rlimit space{4ULL << 30, 4ULL << 30};
+        if (setrlimit(RLIMIT_AS, &space) != 0)
+            _exit(2);
+#endif
+        if (pthread_setattr_default_np(&attributes) != 0)
             _exit(2);
         try {
             std::thread([] {}).join();
