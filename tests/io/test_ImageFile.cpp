@@ -4,6 +4,7 @@
 // within its stated memory.
 #include "ImageFile.h"
 #include "ImageHeaderScan.h"
+#include "ScratchFolder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,7 +23,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -126,16 +126,9 @@ TEST(ImageFileTest, ATextChunkRunningPastTheEndIsCutWithTheRestOfTheFile)
 
 class ImageFileOnDiskTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/gamatch-imagefile-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
-    std::string path(const std::string &name) const { return folder + "/" + name; }
+    std::string path(const std::string &name) const { return scratch.path(name); }
 
-    std::string folder;
+    ScratchFolder scratch;
 };
 
 struct NotRegularCase {
