@@ -1,7 +1,8 @@
 // Batches on several threads: the same records for any number of threads,
 // each equal to the run of its seed and setting on a fresh engine, each
 // handed on once as it ends, and a stop that leaves only whole runs; the
-// pictures prepared once for each distinct need of the settings.
+// pictures prepared once for each distinct need of the settings; the plan
+// run whole where no thread can be started.
 #include "BatchRunner.h"
 
 #include "PreparedPictures.h"
@@ -9,6 +10,7 @@
 #include "ResultsCsv.h"
 #include "SearchEngine.h"
 #include "StoredPictures.h"
+#include "ThreadsCannotStart.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +60,34 @@ TEST(BatchRunnerThreads, SameRecordsForAnyNumberOfThreadsEachAsItsSeedRunAlone)
         fresh.setPictures(StoredPicture(), StoredTemplate());
         EXPECT_EQ(withoutTiming(runSeed(fresh, plan[i], conditions)), byJobs[0][i]);
     }
+}
+
+TEST(BatchRunnerThreads, WithoutThreadsThePlanRunsWholeOnTheCallingThread)
+{
+#if defined(GAMATCH_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer stops a child that starts threads after a fork";
+#endif
+    const std::vector<PlannedRun> plan = planBatch({20}, {0.8}, {0.01}, {1, 2, 3});
+    std::vector<std::string> expected;
+    for (const RunRecord &record : BatchRunner(StoredPicture(), StoredTemplate(), shortRuns(), 1).run(plan))
+        expected.push_back(withoutTiming(record));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A guard against a hang, not a measure.
+        alarm(60);
+        if (!makeThreadsUnstartable())
+            _exit(2);
+        BatchRunner runner(StoredPicture(), StoredTemplate(), shortRuns(), 3);
+        std::vector<std::string> lines;
+        for (const RunRecord &record : runner.run(plan))
+            lines.push_back(withoutTiming(record));
+        _exit(lines == expected && runner.threadsStarted() == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed, signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the fixture failed; 3: other runs, or a thread started";
 }
 
 TEST(BatchRunnerThreads, EachCompletedRunIsHandedOnOnceOneCallAtATime)

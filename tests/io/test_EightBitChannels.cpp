@@ -2,19 +2,17 @@
 // the nearest gray palette entry, other formats keep Qt's own pixels, and
 // nothing waits on threads that could not be started.
 #include "EightBitChannels.h"
+#include "ThreadsCannotStart.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -140,24 +138,8 @@ TEST(EightBitChannelsTest, ConvertsWhenThreadsCannotBeStarted)
     if (child == 0) {
         // A guard against a hang, not a measure: the conversions take milliseconds.
         alarm(60);
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        // More than the machine's memory and swap: refused outright, where
-        // the kernel does not promise all it is asked for. The sanitizer's
-        // shadow memory leaves no address-space limit to set.
-        pthread_attr_setstacksize(&attributes, 1ULL << 40);
-#if !defined(GAMATCH_ADDRESS_SANITIZER)
-        const rlimit space{4ULL << 30, 4ULL << 30};
-        if (setrlimit(RLIMIT_AS, &space) != 0)
-            _exit(2);
-#endif
-        if (pthread_setattr_default_np(&attributes) != 0)
-            _exit(2);
-        try {
-            std::thread([] {}).join();
-            _exit(3); // the fixture failed: a thread started
-        } catch (const std::system_error &) {
-        }
+        if (!makeThreadsUnstartable())
+            _exit(3);
         for (const auto &[decoded, expected] : cases)
             if (withEightBitChannels(decoded) != expected)
                 _exit(4);
