@@ -98,6 +98,7 @@ save("rgb.tif", encoded(rgb, "TIFF"))
 save("gray-lzw.tif", encoded(gray, "TIFF", compression="tiff_lzw"))
 save("gray16.tif", encoded(Image.new("I;16", (4, 3), 40000), "TIFF"))
 save("gray16-be.tif", encoded(Image.new("I;16B", (4, 3), 1000), "TIFF"))
+save("jpeg-strips.tif", encoded(Image.new("RGB", (8, 32), (90, 140, 30)), "TIFF", compression="jpeg", rowsperstrip=8))
 save("rgba-deflate.tif", encoded(rgb.convert("RGBA"), "TIFF", compression="tiff_adobe_deflate"))
 save("rgb-lossy.webp", encoded(rgb, "WEBP", quality=50))
 save("rgba-lossless.webp", encoded(rgb.convert("RGBA"), "WEBP", lossless=True))
@@ -118,6 +119,11 @@ def tiff_page(width, height, extra=b"", entries=0):
 save("huge.tif", tiff_page(100000, 100000))
 save("huge-tile.tif", tiff_page(8, 8, tiff_entry(322, 4, 1, 65536) + tiff_entry(323, 4, 1, 65536), 2))
 save("deep.tif", tiff_page(8, 8, tiff_entry(277, 3, 1, 16), 1))
+strip = b"\xff\xd8" + b"\xff\xda" * 120 + b"\xff\xd9"
+entries = (tiff_entry(256, 4, 1, 8) + tiff_entry(257, 4, 1, 8) + tiff_entry(258, 3, 1, 8) + tiff_entry(259, 3, 1, 7)
+           + tiff_entry(262, 3, 1, 1) + tiff_entry(273, 4, 1, 8 + 2 + 12 * 8 + 4) + tiff_entry(278, 4, 1, 8)
+           + tiff_entry(279, 4, 1, len(strip)))
+save("manyscans-strip.tif", b"II*\0" + struct.pack("<IH", 8, 8) + entries + struct.pack("<I", 0) + strip)
 save("big.tif", b"II+\0\x08\0\0\0" + bytes(16))
 
 

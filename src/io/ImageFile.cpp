@@ -57,7 +57,8 @@ std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const Im
             return error;
     }
     if (facts.jpegScans > MaxJpegScans)
-        return "the JPEG has " + std::to_string(facts.jpegScans) + " scans, over the limit of "
+        return std::string(facts.format == "tiff" ? "a JPEG strip of the TIFF" : "the JPEG") + " has "
+            + std::to_string(facts.jpegScans) + " scans, over the limit of "
             + std::to_string(MaxJpegScans);
     if (facts.pngCompressedTextBytes > MaxPngCompressedTextBytes)
         return "the PNG holds " + std::to_string(facts.pngCompressedTextBytes)

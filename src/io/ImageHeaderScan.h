@@ -34,7 +34,7 @@ struct ImageHeaderFacts {
     // formats this walk leaves to Qt's own header reading (PBM/PGM/PPM, XBM, XPM).
     std::string format;
     std::vector<DeclaredSize> sizes;
-    int jpegScans = 0; // start-of-scan markers in a JPEG
+    int jpegScans = 0; // start-of-scan markers in a JPEG, or in a TIFF's JPEG strip
     // Bytes of deflated text in a PNG (zTXt, compressed iTXt): each byte can
     // inflate to a thousand, and the decoder keeps all of it.
     long long pngCompressedTextBytes = 0;

@@ -13,10 +13,22 @@ enum TiffTag : std::uint32_t {
     ImageWidth = 256,
     ImageLength = 257,
     BitsPerSample = 258,
+    Compression = 259,
+    StripOffsets = 273,
     SamplesPerPixel = 277,
+    StripByteCounts = 279,
     TileWidth = 322,
     TileLength = 323,
+    TileOffsets = 324,
+    TileByteCounts = 325,
 };
+
+// Old-style and new-style JPEG compression: each strip or tile is a JPEG
+// stream, which may be progressive.
+bool isJpegCompression(long long compression)
+{
+    return compression == 6 || compression == 7;
+}
 
 // The byte order the file states, over the bounds-checked reads.
 struct TiffReader {
@@ -36,11 +48,55 @@ std::size_t typeBytes(std::uint32_t type)
     }
 }
 
+// Where an entry's values lie: `count` values of `type` at `at`.
+struct EntryValues {
+    std::uint32_t type = 0;
+    std::size_t count = 0;
+    std::size_t at = 0;
+};
+
 struct Directory {
     long long width = 0, length = 0, tileWidth = 0, tileLength = 0;
-    long long samples = 1, bitsPerSample = 1;
+    long long samples = 1, bitsPerSample = 1, compression = 1;
+    EntryValues offsets, byteCounts; // of the strips, or of the tiles
     std::string damage;
 };
+
+EntryValues valuesOf(const TiffReader &tiff, std::size_t entry)
+{
+    EntryValues values{tiff.u16(entry + 2), tiff.u32(entry + 4), entry + 8};
+    if (values.count * typeBytes(values.type) > 4)
+        values.at = tiff.u32(entry + 8);
+    return values;
+}
+
+std::size_t valueAt(const TiffReader &tiff, const EntryValues &values, std::size_t i)
+{
+    return values.type == 3 ? tiff.u16(values.at + 2 * i) : tiff.u32(values.at + 4 * i);
+}
+
+// The most start-of-scan markers any strip or tile holds; -1 when the
+// strips overlap, which real files never do, as counting them would read
+// the file once per strip.
+int mostScansInAStrip(const TiffReader &tiff, const Directory &directory)
+{
+    const std::size_t strips = std::min(directory.offsets.count, directory.byteCounts.count);
+    std::size_t walked = 0;
+    int most = 0;
+    for (std::size_t i = 0; i < strips; ++i) {
+        const std::size_t from = valueAt(tiff, directory.offsets, i);
+        const std::size_t length = std::min(valueAt(tiff, directory.byteCounts, i),
+                                            from < tiff.in.length() ? tiff.in.length() - from : 0);
+        walked += length;
+        if (walked > tiff.in.length())
+            return -1;
+        int scans = 0;
+        for (std::size_t at = tiff.in.find(from, 0xff); at + 1 < from + length; at = tiff.in.find(at + 1, 0xff))
+            scans += tiff.in.u8(at + 1) == 0xda;
+        most = std::max(most, scans);
+    }
+    return most;
+}
 
 // A SHORT or LONG held in the entry itself.
 long long entryNumber(const TiffReader &tiff, std::size_t entry)
@@ -79,6 +135,9 @@ Directory readDirectory(const TiffReader &tiff, std::size_t at)
         case TileWidth: directory.tileWidth = entryNumber(tiff, entry); break;
         case TileLength: directory.tileLength = entryNumber(tiff, entry); break;
         case SamplesPerPixel: directory.samples = entryNumber(tiff, entry); break;
+        case Compression: directory.compression = entryNumber(tiff, entry); break;
+        case StripOffsets: case TileOffsets: directory.offsets = valuesOf(tiff, entry); break;
+        case StripByteCounts: case TileByteCounts: directory.byteCounts = valuesOf(tiff, entry); break;
         case BitsPerSample: directory.bitsPerSample = widestSample(tiff, entry, count); break;
         default: break;
         }
@@ -126,6 +185,14 @@ void scanTiff(QByteArrayView bytes, ImageHeaderFacts &facts)
         facts.sizes.push_back({sizeOf(directory.width, directory.length), "image"});
         if (directory.tileWidth > 0 || directory.tileLength > 0)
             facts.sizes.push_back({sizeOf(directory.tileWidth, directory.tileLength), "TIFF tile"});
+        if (isJpegCompression(directory.compression)) {
+            const int scans = mostScansInAStrip(tiff, directory);
+            if (scans < 0) {
+                facts.malformed = "the TIFF's strips overlap";
+                return;
+            }
+            facts.jpegScans = std::max(facts.jpegScans, scans);
+        }
         const long long bitsPerPixel = directory.samples * directory.bitsPerSample;
         if (bitsPerPixel > MaxTiffBitsPerPixel) {
             facts.malformed = "the TIFF has " + std::to_string(bitsPerPixel) + " bits a pixel, over the limit of "

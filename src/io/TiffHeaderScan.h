@@ -10,8 +10,10 @@ inline constexpr int MaxTiffDirectoriesWalked = 16;
 // allocation cap is sized for.
 inline constexpr int MaxTiffBitsPerPixel = 64;
 
-// Adds the image and tile sizes of every directory walked; refuses (in
-// `malformed`) a BigTIFF, more bits a pixel than MaxTiffBitsPerPixel, and a
-// directory or entry that lies past the end of the file.
+// Adds the image and tile sizes of every directory walked and, where the
+// strips are JPEG streams, the most scans one of them holds (`jpegScans`);
+// refuses (in `malformed`) a BigTIFF, more bits a pixel than
+// MaxTiffBitsPerPixel, strips that overlap, and a directory or entry that
+// lies past the end of the file.
 void scanTiff(QByteArrayView bytes, ImageHeaderFacts &facts);
 bool looksLikeTiff(QByteArrayView bytes);

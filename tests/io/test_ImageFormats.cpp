@@ -96,6 +96,27 @@ QByteArray tiff(const std::vector<TiffEntry> &entries, bool big = false,
     return file + QByteArray(64, '\0');
 }
 
+std::vector<TiffEntry> page(quint32 width, quint32 height);
+
+// Ten strips, all the same 60 bytes: together more than the file holds.
+QByteArray tiffWithRepeatedStrip(std::vector<TiffEntry> entries)
+{
+    constexpr int Strips = 10;
+    const quint32 arrays = 8 + 2 + 12 * static_cast<quint32>(entries.size()) + 4;
+    const quint32 data = arrays + 8 * Strips;
+    entries[5] = {273, arrays};
+    entries[8] = {279, arrays + 4 * Strips};
+    QByteArray file = QByteArray("II*\0", 4) + number(8, 4, false) + tiffDirectory(entries, 0, false);
+    // tiffDirectory writes counts of one.
+    for (const int index : {5, 8})
+        qToLittleEndian<quint32>(Strips, file.data() + 8 + 2 + 12 * index + 4);
+    for (int i = 0; i < Strips; ++i)
+        file += number(data, 4, false);
+    for (int i = 0; i < Strips; ++i)
+        file += number(60, 4, false);
+    return file + QByteArray(60, '\0');
+}
+
 std::vector<TiffEntry> page(quint32 width, quint32 height)
 {
     return {{256, width}, {257, height, 3}, {258, 8, 3}, {259, 1, 3}, {262, 1, 3}, {273, 8}, {277, 1, 3}, {278, height},
@@ -154,6 +175,17 @@ TEST(ImageFormatsTest, HeadersDeclaringTooMuchAreRefusedUndecoded)
     std::vector<TiffEntry> tiled = page(100, 100);
     tiled.push_back({322, 65536});
     tiled.push_back({323, 16});
+    // One JPEG strip of 120 scans, and two strips over the same bytes.
+    std::vector<TiffEntry> jpegStrips = page(100, 100);
+    jpegStrips[3] = {259, 7, 3};
+    jpegStrips[5] = {273, 8 + 2 + 12 * 9 + 4 + 64}; // past the directory and tiff()'s 64 bytes
+    jpegStrips[8] = {279, 2 + 120 * 2};
+    QByteArray scans = QByteArray("\xff\xd8", 2);
+    for (int i = 0; i < 120; ++i)
+        scans += QByteArray("\xff\xda", 2);
+    std::vector<TiffEntry> overlapping = page(100, 100);
+    overlapping[3] = {259, 7, 3};
+    overlapping[8] = {279, 60};
     std::vector<TiffEntry> deep = page(100, 100);
     deep[2] = {258, 32, 3};
     deep[6] = {277, 4, 3};
@@ -163,6 +195,8 @@ TEST(ImageFormatsTest, HeadersDeclaringTooMuchAreRefusedUndecoded)
         {"TiffSecondPage", tiff(page(10, 10), false, page(64000, 1001)), "the image is 64000 x 1001" + OverTheLimit},
         {"TiffTile", tiff(tiled), "the TIFF tile is 65536 x 16" + OverTheLimit},
         {"TiffDeepPixels", tiff(deep), "the TIFF has 128 bits a pixel, over the limit of 64"},
+        {"TiffJpegStripOfManyScans", tiff(jpegStrips) + scans, "a JPEG strip of the TIFF has 120 scans, over the limit of 100"},
+        {"TiffStripsOverlapping", tiffWithRepeatedStrip(overlapping), "the TIFF's strips overlap"},
         {"BigTiff", QByteArray("II+\0\x08\0\0\0", 8) + QByteArray(32, '\0'), "BigTIFF files are not read"},
         {"TiffDirectoryPastTheEnd", QByteArray("II*\0\x00\x10\0\0", 8),
          "the TIFF's directory points past the end of the file"},
