@@ -85,8 +85,9 @@ int mostScansInAStrip(const TiffReader &tiff, const Directory &directory)
     int most = 0;
     for (std::size_t i = 0; i < strips; ++i) {
         const std::size_t from = valueAt(tiff, directory.offsets, i);
-        const std::size_t length = std::min(valueAt(tiff, directory.byteCounts, i),
-                                            from < tiff.in.length() ? tiff.in.length() - from : 0);
+        if (from >= tiff.in.length())
+            continue; // a strip the file does not hold, which the decoder reports
+        const std::size_t length = std::min(valueAt(tiff, directory.byteCounts, i), tiff.in.length() - from);
         walked += length;
         if (walked > tiff.in.length())
             return -1;

@@ -227,6 +227,15 @@ TEST(ImageFormatsTest, TheWalksStopAtDamageAndAtDirectoryLoops)
     ASSERT_EQ(loop.sizes.size(), 1u);
     EXPECT_EQ(loop.sizes[0].size, QSize(3, 2));
 
+    // A JPEG strip that starts past the end of the file (the fuzzer's: the
+    // count of its scans once never ended).
+    std::vector<TiffEntry> farStrip = page(3, 2);
+    farStrip[3] = {259, 7, 3};
+    farStrip[5] = {273, 0xef000008u};
+    const ImageHeaderFacts far = scanImageHeader(tiff(farStrip));
+    EXPECT_EQ(far.jpegScans, 0);
+    EXPECT_EQ(far.malformed, "");
+
     const QByteArray whole = riffWebp(canvas(5, 4) + lossless(5, 4));
     for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
         const ImageHeaderFacts facts = scanImageHeader(whole.left(cut));
