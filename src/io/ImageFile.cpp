@@ -183,14 +183,14 @@ std::string openRegularFile(const std::string &path, int &descriptor, off_t &siz
     struct stat opened {};
     std::string error;
     if (fstat(descriptor, &opened) != 0)
-        error = std::string("cannot open the file (") + std::strerror(errno) + ")";
+        error = openError(path, errno);
     else if (!S_ISREG(opened.st_mode))
         error = notRegularFile(opened.st_mode);
     else if (opened.st_size > MaxImageFileBytes)
         error = "the file is " + std::to_string(opened.st_size) + " bytes, over the limit of "
             + std::to_string(MaxImageFileBytes);
     else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = std::string("cannot open the file (") + std::strerror(errno) + ")";
+        error = openError(path, errno);
     if (!error.empty()) {
         close(descriptor);
         descriptor = -1;

@@ -555,7 +555,7 @@ QString MainWindow::askForFile(bool save, const QString &title, const QString &f
 {
     const FocusReturn focusBack(this);
     // Qt's own dialog: the same on every desktop, and one a test can drive.
-    QFileDialog dialog(this, title, folder, filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm);;All files (*)") : filter);
+    QFileDialog dialog(this, title, folder, filter.isEmpty() ? QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm *.tif *.tiff *.webp);;All files (*)") : filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
