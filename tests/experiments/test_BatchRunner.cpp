@@ -19,9 +19,6 @@
 #include <chrono>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 // A line without its timing columns, the last two.
@@ -71,23 +68,14 @@ TEST(BatchRunnerThreads, WithoutThreadsThePlanRunsWholeOnTheCallingThread)
     std::vector<std::string> expected;
     for (const RunRecord &record : BatchRunner(StoredPicture(), StoredTemplate(), shortRuns(), 1).run(plan))
         expected.push_back(withoutTiming(record));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A guard against a hang, not a measure.
-        alarm(60);
-        if (!makeThreadsUnstartable())
-            _exit(2);
+    const int status = statusWithoutThreads([&] {
         BatchRunner runner(StoredPicture(), StoredTemplate(), shortRuns(), 3);
         std::vector<std::string> lines;
         for (const RunRecord &record : runner.run(plan))
             lines.push_back(withoutTiming(record));
-        _exit(lines == expected && runner.threadsStarted() == 0 ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed, signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the fixture failed; 3: other runs, or a thread started";
+        return lines == expected && runner.threadsStarted() == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: other runs, or a thread started; 100: the fixture failed; over 128: a signal";
 }
 
 TEST(BatchRunnerThreads, EachCompletedRunIsHandedOnOnceOneCallAtATime)

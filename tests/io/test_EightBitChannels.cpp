@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <random>
@@ -133,22 +131,13 @@ TEST(EightBitChannelsTest, ConvertsWhenThreadsCannotBeStarted)
         decoded.fill(QColor::fromRgba64(9000, 30000, 50000, 40000));
         cases.emplace_back(decoded, withEightBitChannels(decoded));
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A guard against a hang, not a measure: the conversions take milliseconds.
-        alarm(60);
-        if (!makeThreadsUnstartable())
-            _exit(3);
+    const int status = statusWithoutThreads([&] {
         for (const auto &[decoded, expected] : cases)
             if (withEightBitChannels(decoded) != expected)
-                _exit(4);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed, signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+                return 1;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "1: other pixels; 100: the fixture failed; over 128: a signal (142: hung)";
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -40,4 +43,23 @@ inline bool makeThreadsUnstartable()
     } catch (const std::system_error &) {
         return true;
     }
+}
+
+// What `body` returns, run in a child process whose threads cannot start:
+// 0 for success, as the test defines; 100 when the fixture did not take;
+// 128 + the signal that ended the child, SIGALRM after 60 s of a hang.
+inline int statusWithoutThreads(const std::function<int()> &body)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // A guard against a hang, not a measure.
+        alarm(60);
+        _exit(makeThreadsUnstartable() ? body() : 100);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
