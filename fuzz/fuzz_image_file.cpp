@@ -15,10 +15,11 @@
 namespace {
 
 constexpr long long MaxEvaluatedTemplatePixels = 1 << 18;
-// A sixteenth of the program's pixel limit, and the allocation cap to match:
-// instrumented decoding is about ten times slower, and the 2 s limit per
-// input must fail only on work the headers do not bound.
-constexpr ImageLimits FuzzLimits{MaxImageSide, MaxImagePixels / 16, ImageAllocationLimitMb / 16};
+// A megapixel, and an allocation cap of 16 bytes a pixel to match:
+// instrumented decoding is about ten times slower than the program's, and
+// the 2 s limit per input must fail only on work the headers do not bound.
+constexpr long long FuzzPixels = 1 << 20;
+constexpr ImageLimits FuzzLimits{MaxImageSide, FuzzPixels, static_cast<int>(FuzzPixels * 16 >> 20)};
 
 void requireOneLine(const std::string &text)
 {
@@ -35,6 +36,10 @@ ImageFileResult read(const QByteArray &bytes, ImageRole role)
     requireOneLine(result.error);
     requireOneLine(result.warning);
     if (result.error.empty() == result.image.isNull())
+        std::abort();
+    // Every image leaves the reader in 8 bits a channel.
+    if (!result.image.isNull() && result.image.format() != QImage::Format_RGB32
+        && result.image.format() != QImage::Format_ARGB32)
         std::abort();
     return result;
 }

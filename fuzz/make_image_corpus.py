@@ -91,3 +91,52 @@ save("drawing.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="8" height="
 # Found by a campaign: a 1280 x 5983 template whose evaluation, not its
 # reading, once took the fuzzer past its time limit.
 save("tall-template.gif", base64.b64decode("R0lGODlhAAUAAAAAHSwAAF8XAAAAAAAAAEQBADs="))
+
+# TIFF, 8 and 16 bits, in both byte orders and compressions; WebP lossy,
+# lossless and animated; and the hostile shapes of each, small.
+save("rgb.tif", encoded(rgb, "TIFF"))
+save("gray-lzw.tif", encoded(gray, "TIFF", compression="tiff_lzw"))
+save("gray16.tif", encoded(Image.new("I;16", (4, 3), 40000), "TIFF"))
+save("gray16-be.tif", encoded(Image.new("I;16B", (4, 3), 1000), "TIFF"))
+save("jpeg-strips.tif", encoded(Image.new("RGB", (8, 32), (90, 140, 30)), "TIFF", compression="jpeg", rowsperstrip=8))
+save("rgba-deflate.tif", encoded(rgb.convert("RGBA"), "TIFF", compression="tiff_adobe_deflate"))
+save("rgb-lossy.webp", encoded(rgb, "WEBP", quality=50))
+save("rgba-lossless.webp", encoded(rgb.convert("RGBA"), "WEBP", lossless=True))
+save("animated.webp", encoded(rgb, "WEBP", save_all=True, append_images=[gray.convert("RGB")], duration=10))
+
+
+def tiff_entry(tag, kind, count, value):
+    return struct.pack("<HHII", tag, kind, count, value)
+
+
+def tiff_page(width, height, extra=b"", entries=0):
+    body = (tiff_entry(256, 4, 1, width) + tiff_entry(257, 4, 1, height) + tiff_entry(258, 3, 1, 8)
+            + tiff_entry(259, 3, 1, 1) + tiff_entry(262, 3, 1, 1) + tiff_entry(273, 4, 1, 8)
+            + tiff_entry(278, 4, 1, height) + tiff_entry(279, 4, 1, 1) + extra)
+    return b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", 8 + entries) + body + struct.pack("<I", 0) + bytes(16)
+
+
+save("huge.tif", tiff_page(100000, 100000))
+save("huge-tile.tif", tiff_page(8, 8, tiff_entry(322, 4, 1, 65536) + tiff_entry(323, 4, 1, 65536), 2))
+save("deep.tif", tiff_page(8, 8, tiff_entry(277, 3, 1, 16), 1))
+strip = b"\xff\xd8" + b"\xff\xda" * 120 + b"\xff\xd9"
+entries = (tiff_entry(256, 4, 1, 8) + tiff_entry(257, 4, 1, 8) + tiff_entry(258, 3, 1, 8) + tiff_entry(259, 3, 1, 7)
+           + tiff_entry(262, 3, 1, 1) + tiff_entry(273, 4, 1, 8 + 2 + 12 * 8 + 4) + tiff_entry(278, 4, 1, 8)
+           + tiff_entry(279, 4, 1, len(strip)))
+save("manyscans-strip.tif", b"II*\0" + struct.pack("<IH", 8, 8) + entries + struct.pack("<I", 0) + strip)
+save("big.tif", b"II+\0\x08\0\0\0" + bytes(16))
+
+
+def riff(chunks):
+    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WEBP" + chunks
+
+
+def webp_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+lossless_1x1 = webp_chunk(b"VP8L", b"\x2f" + struct.pack("<I", 0) + bytes(8))
+save("huge-canvas.webp", riff(webp_chunk(b"VP8X", bytes(4) + (16383).to_bytes(3, "little") * 2) + lossless_1x1))
+save("far-frame.webp", riff(webp_chunk(b"VP8X", b"\x02" + bytes(3) + (99).to_bytes(3, "little") * 2)
+                            + webp_chunk(b"ANMF", (4000).to_bytes(3, "little") * 2 + (8191).to_bytes(3, "little") * 2
+                                         + bytes(4) + lossless_1x1)))

@@ -1,5 +1,7 @@
 #include "ArrayImage.h"
 
+#include "EightBitChannels.h"
+
 #include "ImgHolder.h"
 
 #include <QRgba64>
@@ -105,7 +107,10 @@ QImage imageFromArray(const py::handle &object, const char *name, ImageRole role
                              + " is neither uint8 nor uint16 (convert it with astype, scaled to that range)");
     const int channels = channelsOf(array, name);
     checkSize(array, name, role);
-    return type.itemsize() == 1 ? imageOf<std::uint8_t>(array, channels) : imageOf<std::uint16_t>(array, channels);
+    // Brought to 8 bits a channel as the image reader brings a decoded file,
+    // so that an array and the same pixels in a file give the same gray levels.
+    return withEightBitChannels(type.itemsize() == 1 ? imageOf<std::uint8_t>(array, channels)
+                                                     : imageOf<std::uint16_t>(array, channels));
 }
 
 py::array_t<std::uint8_t> grayLevels(const QImage &image)

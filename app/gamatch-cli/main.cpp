@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "CliRunner.h"
 #include "FolderCommand.h"
+#include "OutOfMemory.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -61,6 +62,7 @@ int run(const CliOptions &options)
 int main(int argc, char *argv[])
 {
     occupyClosedStandardDescriptors();
+    endOnOutOfMemory("gamatch-cli");
     try {
         const CliParseResult parsed = parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (!parsed.error.empty()) {
@@ -77,7 +79,7 @@ int main(int argc, char *argv[])
         StopSignals::install();
         return run(options);
     } catch (const std::bad_alloc &) {
-        // Only on this thread: a batch's worker threads are the runner's own.
+        // Here the stack unwinds first, so that no journal stays behind empty.
         std::fputs("gamatch-cli: out of memory\n", stderr);
         return ExitFileError;
     }

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "OutOfMemory.h"
 #include "WindowCommandLine.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ bool print(std::FILE *out, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    endOnOutOfMemory("gamatch");
     // Parsed before the application object, which needs a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -7,6 +7,7 @@
 #include "BatchRunner.h"
 #include "BatchSummary.h"
 #include "CliRunner.h"
+#include "JobMemory.h"
 #include "JudgeAgain.h"
 #include "ProgressBar.h"
 #include "RedrawnLine.h"
@@ -122,6 +123,13 @@ public:
     }
     ResultsJournal(const ResultsJournal &) = delete;
     ResultsJournal &operator=(const ResultsJournal &) = delete;
+    // Left without close() (out of memory): a journal of no runs would
+    // only bar the next batch.
+    ~ResultsJournal()
+    {
+        if (journal.isOpen() && runs == 0)
+            journal.discard();
+    }
 
     const std::string &error() const { return problem; }
 
@@ -129,8 +137,8 @@ public:
     // the results file is still written whole.
     void add(const RunRecord &record)
     {
-        if (journal.isOpen())
-            journal.append(resultsLine(record, layout));
+        if (journal.isOpen() && journal.append(resultsLine(record, layout)).empty())
+            ++runs;
     }
 
     // Removes the journal once the results file holds its runs; keeps it
@@ -158,7 +166,21 @@ private:
     std::string path;
     LineJournal journal;
     std::string problem;
+    int runs = 0;
 };
+
+// The jobs the memory holds for this batch, said once when fewer than asked.
+int jobsFor(const CliOptions &options, const QImage &picture, int runs)
+{
+    const int asked = std::min(options.jobs.value_or(defaultJobs()), std::max(1, runs));
+    const long long pixels = static_cast<long long>(picture.width()) * picture.height();
+    const JobMemoryCost cost =
+        jobMemoryCost(options.configuration(picture.width(), picture.height()).correlation.matchBlur, pixels);
+    const int kept = jobsWithinMemory(asked, cost, currentMemoryRoom());
+    if (const std::string note = jobsLoweredNote(asked, kept, cost, pixels); !note.empty())
+        complain(note);
+    return kept;
+}
 
 // QPainter needs a QGuiApplication for its fonts; the command line draws
 // off screen, wherever it runs.
@@ -302,7 +324,8 @@ int runBatchCommand(const CliOptions &options)
     }
 
     const RunConditions conditions = options.runConditions();
-    BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));
+    const int jobs = jobsFor(options, picture, static_cast<int>(plan.size()));
+    BatchRunner runner(picture, templ, conditions, jobs);
     StopSignals::setTarget(stopBatch, &runner);
     if (StopSignals::requested())
         runner.requestStop();
@@ -318,6 +341,11 @@ int runBatchCommand(const CliOptions &options)
     for (RunRecord &record : records)
         record.inputs = measured;
     progress.finish();
+    if (runner.threadsStarted() == 0)
+        complain("no thread could be started: the runs ran one after another");
+    else if (runner.threadsStarted() < jobs)
+        complain("only " + std::to_string(runner.threadsStarted()) + " of " + std::to_string(jobs)
+                 + " threads could be started; the runs were shared among those");
 
     const int status = finishOutputs(options, records, static_cast<int>(plan.size()), layout, results, report);
     journal.close(results);

@@ -2,9 +2,11 @@
 // paragraphs around it are written here.
 #include "CliOptionTable.h"
 #include "CliOptions.h"
+#include "JobMemory.h"
 
 #include "ImageFile.h"
 #include "ImgHolder.h"
+#include "TiffHeaderScan.h"
 
 namespace {
 
@@ -60,15 +62,19 @@ std::string optionList()
 
 std::string imageLimits()
 {
+    auto mb = [](long long bytes) { return std::to_string(bytes >> 20) + " MB"; };
     return "Images are read from " + std::string(ReadImageFormats) + " files\n" + "of at most "
-        + std::to_string(MaxImageFileBytes / (1024 * 1024)) + " MB; SVG is refused. "
-        + "Before decoding, any size a header declares (a BMP,\nevery GIF frame and screen, every icon) "
-        + "must be at most " + std::to_string(MaxImageSide) + " pixels on a side and "
-        + std::to_string(MaxImagePixels) + " pixels in all, a JPEG may have at most\n"
-        + std::to_string(MaxJpegScans) + " scans and a PNG at most " + std::to_string(MaxPngCompressedTextBytes / 1024)
-        + " KB of compressed text: a file of up to 16 MB then takes\n"
-        + "at most 2 s and 300 MB to read. A template may have at most " + std::to_string(MaxTemplatePixels)
-        + " pixels.\n";
+        + mb(MaxImageFileBytes) + " (text formats " + mb(MaxTextImageFileBytes) + "); SVG and BigTIFF are refused. "
+        + "Before decoding, any size a\nheader declares (a BMP, every GIF frame and screen, every icon, TIFF page and "
+        + "tile, WebP\ncanvas and frame) must be at most " + std::to_string(MaxImageSide) + " pixels on a side and "
+        + std::to_string(MaxImagePixels) + " pixels in all, a JPEG may\nhave at most " + std::to_string(MaxJpegScans)
+        + " scans, a PNG at most " + std::to_string(MaxPngCompressedTextBytes / 1024)
+        + " KB of compressed text and a TIFF at most " + std::to_string(MaxTiffBitsPerPixel)
+        + " bits a\npixel: a file then takes at most about 0.125 s a megapixel to read. A template may\nhave at most "
+        + std::to_string(MaxTemplatePixels) + " pixels. A robust run takes about " + std::to_string(RobustRunBytesPerPixel)
+        + " MB a megapixel of the\npicture (1.2 GB for 48 megapixels), and each further job of a robust batch about "
+        + std::to_string(MatchedBlurJobBytesPerPixel) + " MB\na megapixel: --jobs is lowered, said once, to what the "
+        + "free memory holds.\n";
 }
 
 } // namespace

@@ -135,6 +135,16 @@ int FolderRunner::run(const std::vector<NumberedPicture> &pictures, const Finish
     const int threads = std::min(jobs, std::max(1, total));
     running = threads;
     std::vector<std::thread> pool = startWorkers(threads, [&](int) { work(); });
+    {
+        // A thread the system could not start leaves its pictures to the
+        // others, or, without any, to this thread.
+        const std::lock_guard lock(mutex);
+        running -= threads - static_cast<int>(pool.size());
+        if (pool.empty())
+            running = 1;
+    }
+    if (pool.empty())
+        work();
 
     std::size_t nextShown = 0;
     int finishedCount = 0;

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -69,6 +71,39 @@ private:
     SearchObserver *watcher;
     const std::atomic<bool> *stop;
 };
+
+// What the workers of one run() report, under its mutex.
+struct RunTally {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    int running = 0;
+};
+
+// Until every worker has ended, with the progress about ten times a second.
+void waitForWorkers(RunTally &tally, int total, const BatchRunner::Progress &progress)
+{
+    std::unique_lock lock(tally.mutex);
+    while (tally.running > 0) {
+        tally.finished.wait_for(lock, std::chrono::milliseconds(100));
+        if (progress) {
+            const int shown = tally.done;
+            lock.unlock();
+            progress(shown, total);
+            lock.lock();
+        }
+    }
+}
+
+std::vector<RunRecord> inPlanOrder(std::vector<std::optional<RunRecord>> &byIndex)
+{
+    std::vector<RunRecord> records;
+    for (std::optional<RunRecord> &slot : byIndex) {
+        if (slot)
+            records.push_back(std::move(*slot));
+    }
+    return records;
+}
 
 } // namespace
 
@@ -149,6 +184,18 @@ void BatchRunner::setUp(Worker &worker, const RunSetting &setting) const
     worker.setFor = setting;
 }
 
+void BatchRunner::makeWorkers(const std::vector<PlannedRun> &plan, int threads)
+{
+    // Every engine is set up here, on one thread, for the plan's first
+    // setting, so that the copies of QImage's handles are made here; a
+    // worker takes other pictures only for a setting that needs them.
+    while (static_cast<int>(workers.size()) < threads) {
+        workers.push_back(std::make_unique<Worker>());
+        if (!plan.empty())
+            setUp(*workers.back(), plan.front().setting);
+    }
+}
+
 void BatchRunner::requestStop()
 {
     // Only the flag: the engines may still be in the making, and every run
@@ -162,70 +209,59 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
     const int total = static_cast<int>(plan.size());
     std::vector<std::optional<RunRecord>> byIndex(plan.size());
     std::atomic<int> next = 0;
-    std::mutex mutex;
-    std::condition_variable finished;
-    int done = 0;
-    int running = 0;
-
+    RunTally tally;
+    std::atomic<bool> outOfMemory = false;
     auto work = [&](Worker &worker) {
-        for (;;) {
-            const int index = next++;
-            if (index >= total || stop)
-                break;
-            bool stopped = false;
-            const PlannedRun &planned = plan[static_cast<std::size_t>(index)];
-            setUp(worker, planned.setting);
-            RunRecord record = runSeed(worker.engine, planned, conditions, nullptr, &stop, &stopped);
-            std::lock_guard lock(mutex);
-            if (!stopped) {
-                if (completed)
-                    completed(record);
-                byIndex[static_cast<std::size_t>(index)] = std::move(record);
+        // Out of memory on one thread ends them all, and the caller hears
+        // of it on its own thread, where it can still say so.
+        try {
+            for (int index = next++; index < total && !stop; index = next++) {
+                bool stopped = false;
+                const PlannedRun &planned = plan[static_cast<std::size_t>(index)];
+                setUp(worker, planned.setting);
+                RunRecord record = runSeed(worker.engine, planned, conditions, nullptr, &stop, &stopped);
+                std::lock_guard lock(tally.mutex);
+                if (!stopped) {
+                    if (completed)
+                        completed(record);
+                    byIndex[static_cast<std::size_t>(index)] = std::move(record);
+                }
+                ++tally.done;
+                tally.finished.notify_all();
             }
-            ++done;
-            finished.notify_all();
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+            stop = true;
         }
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
+        std::lock_guard lock(tally.mutex);
+        --tally.running;
+        tally.finished.notify_all();
     };
 
     const int threads = std::min(jobs, std::max(1, total));
     prepareSettings(plan);
-    // Every engine is set up here, on one thread, for the plan's first
-    // setting, so that the copies of QImage's handles are made here; a
-    // worker takes other pictures only for a setting that needs them.
-    while (static_cast<int>(workers.size()) < threads) {
-        workers.push_back(std::make_unique<Worker>());
-        if (!plan.empty())
-            setUp(*workers.back(), plan.front().setting);
-    }
-    running = threads;
+    makeWorkers(plan, threads);
+    tally.running = threads;
     std::vector<std::thread> pool =
         startWorkers(threads, [&](int i) { work(*workers[static_cast<std::size_t>(i)]); });
+    started = static_cast<int>(pool.size());
     {
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, std::chrono::milliseconds(100));
-            if (progress) {
-                const int shown = done;
-                lock.unlock();
-                progress(shown, total);
-                lock.lock();
-            }
-        }
+        // Only the threads started count, and without one the plan runs
+        // here, without progress.
+        std::lock_guard lock(tally.mutex);
+        const int endedAlready = threads - tally.running;
+        tally.running = std::max(started, 1) - endedAlready;
     }
+    if (started == 0)
+        work(*workers.front());
+    waitForWorkers(tally, total, progress);
     for (std::thread &thread : pool)
         thread.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (progress)
-        progress(done, total);
-
-    std::vector<RunRecord> records;
-    for (std::optional<RunRecord> &slot : byIndex) {
-        if (slot)
-            records.push_back(std::move(*slot));
-    }
-    return records;
+        progress(tally.done, total);
+    return inPlanOrder(byIndex);
 }
 
 std::vector<std::thread> startWorkers(int count, const std::function<void(int)> &work)
@@ -237,8 +273,13 @@ std::vector<std::thread> startWorkers(int count, const std::function<void(int)> 
     sigaddset(&blocked, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     std::vector<std::thread> pool;
-    for (int i = 0; i < count; ++i)
-        pool.emplace_back(work, i);
+    // A thread the system cannot start (no memory for its stack) leaves
+    // the work to those that did start.
+    try {
+        for (int i = 0; i < count; ++i)
+            pool.emplace_back(work, i);
+    } catch (const std::system_error &) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return pool;
 }

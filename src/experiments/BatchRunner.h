@@ -52,7 +52,9 @@ public:
 
     // Runs the plan; returns the completed runs in plan order. After
     // requestStop() the runs under way end after their current generation
-    // and are left out, and no new run starts.
+    // and are left out, and no new run starts. Out of memory on any thread
+    // stops every run and throws std::bad_alloc here once all have ended;
+    // the runs completed before were passed to `completed`.
     std::vector<RunRecord> run(const std::vector<PlannedRun> &plan, const Progress &progress = {},
                                const Completed &completed = {});
 
@@ -66,6 +68,9 @@ public:
     const std::vector<std::shared_ptr<const PreparedPictures>> &pictures() const { return prepared; }
     // Engines made so far: as many as the largest plan's runs, at most jobs.
     int engines() const { return static_cast<int>(workers.size()); }
+    // The threads the last run() could start, fewer than asked when the
+    // system could start no more; 0 when the plan ran on the calling thread.
+    int threadsStarted() const { return started; }
 
 private:
     struct Worker;
@@ -80,6 +85,8 @@ private:
     // Gives the worker's engine the pictures and configuration of `setting`
     // unless it has them.
     void setUp(Worker &worker, const RunSetting &setting) const;
+    // Makes engines up to `threads`, set up for the plan's first setting.
+    void makeWorkers(const std::vector<PlannedRun> &plan, int threads);
 
     RunConditions conditions;
     int jobs;
@@ -91,6 +98,7 @@ private:
     std::map<RunSetting, SettingSearch> searches;
     std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> stop = false;
+    int started = 0;
 };
 
 // The threads a batch uses by default: one per core.
@@ -98,7 +106,8 @@ int defaultJobs();
 
 // Starts `count` threads, the i-th running work(i), with Ctrl-C and SIGTERM
 // blocked in them, so that a handler that stops the work runs on the
-// calling thread, never on one that owns an engine.
+// calling thread, never on one that owns an engine. Returns the threads
+// the system could start, which may be fewer than `count`, or none.
 std::vector<std::thread> startWorkers(int count, const std::function<void(int)> &work);
 
 // The CPU time of the calling thread, in seconds.

@@ -1,6 +1,7 @@
 #include "ImageFile.h"
 
 #include "DecoderMessages.h"
+#include "EightBitChannels.h"
 #include "ImageHeaderScan.h"
 #include "ImgHolder.h"
 #include "QuotedText.h"
@@ -56,7 +57,8 @@ std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const Im
             return error;
     }
     if (facts.jpegScans > MaxJpegScans)
-        return "the JPEG has " + std::to_string(facts.jpegScans) + " scans, over the limit of "
+        return std::string(facts.format == "tiff" ? "a JPEG strip of the TIFF" : "the JPEG") + " has "
+            + std::to_string(facts.jpegScans) + " scans, over the limit of "
             + std::to_string(MaxJpegScans);
     if (facts.pngCompressedTextBytes > MaxPngCompressedTextBytes)
         return "the PNG holds " + std::to_string(facts.pngCompressedTextBytes)
@@ -64,10 +66,25 @@ std::string checkHeaders(const ImageHeaderFacts &facts, ImageRole role, const Im
     return {};
 }
 
+// Text formats are parsed a character at a time: their size, not their
+// pixels, bounds the time they take.
+std::string checkTextSize(const QByteArray &bytes)
+{
+    if (bytes.size() <= MaxTextImageFileBytes)
+        return {};
+    const bool text = bytes.startsWith("/* XPM") || bytes.startsWith("#define") || bytes.startsWith("P1")
+        || bytes.startsWith("P2") || bytes.startsWith("P3");
+    if (!text)
+        return {};
+    return "the file is " + std::to_string(bytes.size()) + " bytes of text (XPM, XBM or ASCII PNM), over the limit of "
+        + std::to_string(MaxTextImageFileBytes);
+}
+
 // Empty when Qt's name for the content is one of ReadImageFormats.
 std::string checkFormat(const QByteArray &format)
 {
-    static const QByteArray read[] = {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "pbm", "pgm", "png", "ppm", "xbm", "xpm"};
+    static const QByteArray read[] = {"bmp", "cur", "gif", "ico", "jpeg", "jpg", "pbm", "pgm", "png",
+                                      "ppm", "tif", "tiff", "webp", "xbm", "xpm"};
     if (format.isEmpty() || std::find(std::begin(read), std::end(read), format) != std::end(read))
         return {};
     if (format.startsWith("svg"))
@@ -81,8 +98,6 @@ std::string blackenMissingRows(const StoredRows &rows, QImage &image)
 {
     if (rows.declared == 0 || rows.present >= rows.declared || image.height() != rows.declared)
         return {};
-    if (image.depth() != 32)
-        image = image.convertToFormat(QImage::Format_RGB32);
     const int first = rows.topDown ? rows.present : 0;
     const int last = rows.topDown ? rows.declared : rows.declared - rows.present;
     for (int y = first; y < last; ++y) {
@@ -137,31 +152,66 @@ std::string openError(const std::string &path, int errorNumber)
     return std::string("cannot open the file (") + std::strerror(errorNumber) + ")";
 }
 
+std::string notRegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory, not an image file";
+    if (S_ISFIFO(mode))
+        return "is a FIFO, not an image file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not an image file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not an image file";
+    return "is not a regular file";
+}
+
+// Opens only a regular file: opening a FIFO or a device can block, or do
+// more than read. The name is looked at first, and what was opened once
+// more, as the name may meanwhile be something else; without waiting
+// for a writer, so that even then the open cannot block.
+std::string openRegularFile(const std::string &path, int &descriptor, off_t &size)
+{
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0)
+        return openError(path, errno);
+    if (!S_ISREG(named.st_mode))
+        return notRegularFile(named.st_mode);
+    // Opened by its bytes: a name that is not valid text must open too.
+    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return openError(path, errno);
+    struct stat opened {};
+    std::string error;
+    if (fstat(descriptor, &opened) != 0)
+        error = openError(path, errno);
+    else if (!S_ISREG(opened.st_mode))
+        error = notRegularFile(opened.st_mode);
+    else if (opened.st_size > MaxImageFileBytes)
+        error = "the file is " + std::to_string(opened.st_size) + " bytes, over the limit of "
+            + std::to_string(MaxImageFileBytes);
+    else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = openError(path, errno);
+    if (!error.empty()) {
+        close(descriptor);
+        descriptor = -1;
+    }
+    size = opened.st_size;
+    return error;
+}
+
 } // namespace
 
 ImageFileResult readImageFile(const std::string &path, ImageRole role)
 {
     ImageFileResult result;
-    // Opened by its bytes: a name that is not valid text must open too.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        result.error = openError(path, errno);
+    int descriptor = -1;
+    off_t size = 0;
+    result.error = openRegularFile(path, descriptor, size);
+    if (!result.error.empty())
         return result;
-    }
     QByteArray bytes;
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0)
-        result.error = std::string("cannot open the file (") + std::strerror(errno) + ")";
-    else if (S_ISDIR(status.st_mode))
-        result.error = "is a directory, not an image file";
-    else if (S_ISREG(status.st_mode) && status.st_size > MaxImageFileBytes)
-        result.error = "the file is " + std::to_string(status.st_size) + " bytes, over the limit of "
-            + std::to_string(MaxImageFileBytes);
-    else {
-        if (S_ISREG(status.st_mode))
-            bytes.reserve(static_cast<qsizetype>(status.st_size));
-        result.error = readAll(descriptor, bytes);
-    }
+    bytes.reserve(static_cast<qsizetype>(size));
+    result.error = readAll(descriptor, bytes);
     close(descriptor);
     if (!result.error.empty())
         return result;
@@ -205,6 +255,8 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
     ImageFileResult result;
     const ImageHeaderFacts facts = scanImageHeader(bytes);
     result.error = checkHeaders(facts, role, limits);
+    if (result.error.empty())
+        result.error = checkTextSize(bytes);
     if (!result.error.empty())
         return result;
 
@@ -237,6 +289,7 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
     result.error = checkSize(image.size(), role, limits);
     if (!result.error.empty())
         return result;
+    image = withEightBitChannels(image);
     result.warning = blackenMissingRows(facts.storedRows, image);
     if (result.warning.empty())
         result.warning = DecoderWarnings::lastWarning();

@@ -11,16 +11,23 @@ class QIODevice;
 #include <string>
 
 // Images declaring more than this anywhere in their headers are refused
-// unread: the search keeps several copies of the picture (decoded, 32-bit,
-// gray).
+// unread. 64 million pixels hold a 48-megapixel phone photograph and the
+// largest cameras' 61; the search keeps several copies of the picture
+// (32-bit, gray, and as doubles), which is what bounds it.
 inline constexpr int MaxImageSide = 32767;
-inline constexpr long long MaxImagePixels = 16777216;
+inline constexpr long long MaxImagePixels = 64'000'000;
+// The most bytes a pixel takes decoded: 16 bits for each of four channels.
+inline constexpr long long MaxDecodedPixelBytes = 8;
 // Qt's own cap on one decoded image, in megabytes; enough for MaxImagePixels
 // at 16 bits per channel.
-inline constexpr int ImageAllocationLimitMb = 256;
-// The whole file is read into memory before it is looked at; no image
-// within the pixel limits needs more, bar text formats written wastefully.
-inline constexpr long long MaxImageFileBytes = 128LL * 1024 * 1024;
+inline constexpr int ImageAllocationLimitMb = static_cast<int>(MaxImagePixels * MaxDecodedPixelBytes >> 20);
+// The whole file is read into memory before it is looked at: room for an
+// uncompressed 16-bit TIFF at the pixel limit and its metadata, bar text
+// formats written wastefully.
+inline constexpr long long MaxImageFileBytes = MaxImagePixels * MaxDecodedPixelBytes + (16LL << 20);
+// Text formats (XPM, XBM, ASCII PNM) cost time by the byte, not the pixel:
+// at most two characters a pixel at the pixel limit.
+inline constexpr long long MaxTextImageFileBytes = 128LL << 20;
 // A progressive JPEG is decoded once per scan over the whole picture:
 // ordinary files have about 10, the largest encoder scripts under 100.
 inline constexpr int MaxJpegScans = 100;
@@ -28,7 +35,8 @@ inline constexpr int MaxJpegScans = 100;
 inline constexpr long long MaxPngCompressedTextBytes = 64 * 1024;
 // The formats read, as Qt names them. SVG is not among them: the time to
 // draw a drawing has no bound that a header could state.
-inline constexpr const char *ReadImageFormats = "BMP, CUR, GIF, ICO, JPEG, PBM, PGM, PNG, PPM, XBM, XPM";
+inline constexpr const char *ReadImageFormats
+    = "BMP, CUR, GIF, ICO, JPEG, PBM, PGM, PNG, PPM, TIFF, WebP, XBM, XPM";
 
 // The pixel limits and Qt's allocation cap, lowered together by the fuzzer:
 // under its sanitizers and coverage counters a decode is ten times slower,
@@ -51,13 +59,17 @@ struct ImageFileResult {
 enum class ImageRole { Picture, Template };
 
 // Reads the file named by `path`, the bytes passed to the operating system
-// as they are, whatever their encoding. Refuses a missing, unreadable, empty
-// or oversized file, a format not listed above, an image that does not
+// as they are, whatever their encoding. Refuses what is not a regular file
+// (a directory, FIFO, device or socket) without waiting on it, a missing,
+// unreadable, empty or oversized file, a format not listed above, an image that does not
 // decode, one of zero size, one whose headers declare anything larger than
 // MaxImageSide or MaxImagePixels, a JPEG of more than MaxJpegScans scans, a
-// PNG of more than MaxPngCompressedTextBytes of deflated text, and a
-// template of more than MaxTemplatePixels. Nothing a decoder prints reaches
-// standard error; its last line goes into `error` or `warning`.
+// PNG of more than MaxPngCompressedTextBytes of deflated text, a template
+// of more than MaxTemplatePixels, a text format of more than
+// MaxTextImageFileBytes, and what the TIFF and WebP walks refuse
+// (TiffHeaderScan.h). The image comes in 8 bits a channel
+// (withEightBitChannels). Nothing a decoder prints reaches standard error;
+// its last line goes into `error` or `warning`.
 ImageFileResult readImageFile(const std::string &path, ImageRole role);
 // The same checks and decoding for an image already open for reading (read
 // to its end, at most MaxImageFileBytes) or already in memory; the format is

@@ -11,7 +11,8 @@
 
 struct DeclaredSize {
     QSize size;
-    const char *what; // "image", "GIF screen", "GIF frame", "icon"
+    // "image", "GIF screen", "GIF frame", "icon", "TIFF tile", "WebP canvas", "WebP frame"
+    const char *what;
 };
 
 // The pixel rows a BMP (uncompressed, RLE8, RLE4, OS/2) or an XBM declares,
@@ -29,11 +30,11 @@ struct ByteRange {
 };
 
 struct ImageHeaderFacts {
-    // "png", "jpeg", "gif", "bmp", "ico"; empty for the formats this walk
-    // leaves to Qt's own header reading (PBM/PGM/PPM, XBM, XPM).
+    // "png", "jpeg", "gif", "bmp", "ico", "tiff", "webp"; empty for the
+    // formats this walk leaves to Qt's own header reading (PBM/PGM/PPM, XBM, XPM).
     std::string format;
     std::vector<DeclaredSize> sizes;
-    int jpegScans = 0; // start-of-scan markers in a JPEG
+    int jpegScans = 0; // start-of-scan markers in a JPEG, or in a TIFF's JPEG strip
     // Bytes of deflated text in a PNG (zTXt, compressed iTXt): each byte can
     // inflate to a thousand, and the decoder keeps all of it.
     long long pngCompressedTextBytes = 0;

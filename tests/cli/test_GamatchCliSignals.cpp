@@ -1,6 +1,7 @@
 // gamatch-cli stopped while it waits: Ctrl-C or SIGTERM while it opens or
 // reads a FIFO ends it with the signal's status and one line saying so;
-// a reader of its output that goes away ends it quietly with 141.
+// a picture or template that is a FIFO is refused before anything waits
+// on it; a reader of its output that goes away ends it quietly with 141.
 #include "CliProcess.h"
 #include "TextFiles.h"
 
@@ -88,14 +89,6 @@ TEST_P(GamatchCliBlockedTest, FirstSignalEndsTheWaitWithItsStatusAndOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Waits, GamatchCliBlockedTest,
     testing::Values(
-        BlockedCase{"PictureOpenSigterm", {"--picture", "FIFO", "--seed", "1"}, false, SIGTERM, 143,
-                    "interrupted by SIGTERM"},
-        BlockedCase{"PictureOpenCtrlC", {"--picture", "FIFO", "--seed", "1"}, false, SIGINT, 130,
-                    "interrupted by Ctrl-C"},
-        BlockedCase{"PictureReadSigterm", {"--picture", "FIFO", "--seed", "1"}, true, SIGTERM, 143,
-                    "interrupted by SIGTERM"},
-        BlockedCase{"TemplateOpenSigterm", {"--template", "FIFO", "--seed", "1"}, false, SIGTERM, 143,
-                    "interrupted by SIGTERM"},
         BlockedCase{"ResultsOpenSigterm", {"--seeds", "1-2", "--generations", "2", "--results", "FIFO"}, false,
                     SIGTERM, 143, "interrupted by SIGTERM"},
         BlockedCase{"ResultsOpenCtrlC", {"--seeds", "1-2", "--generations", "2", "--results", "FIFO"}, false,
@@ -106,6 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
         BlockedCase{"MergeReadSigterm", {"merge", "FIFO"}, true, SIGTERM, 143, "interrupted by SIGTERM"},
         BlockedCase{"MergeReadCtrlC", {"merge", "FIFO"}, true, SIGINT, 130, "interrupted by Ctrl-C"}),
     [](const testing::TestParamInfo<BlockedCase> &info) { return info.param.name; });
+
+struct FifoInputCase {
+    const char *name;
+    const char *option;
+    bool writerConnected; // a writer waits at the other end, so that an open would not block
+};
+
+void PrintTo(const FifoInputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GamatchCliFifoInputTest : public GamatchCliSignalsTest, public testing::WithParamInterface<FifoInputCase> {};
+
+TEST_P(GamatchCliFifoInputTest, RefusedInOneLineWithoutBeingOpened)
+{
+    const FifoInputCase &c = GetParam();
+    const std::string fifoPath = fifo(std::string(c.name) + ".fifo");
+    // With a reader of our own held open, a writer can be connected before the program runs.
+    const int reader = c.writerConnected ? open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const int writer = c.writerConnected ? open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK) : -1;
+    ASSERT_EQ(c.writerConnected, writer >= 0);
+    CliProcess program({c.option, fifoPath, "--seed", "1"}, scratch);
+    bool ended = false;
+    // Only a hang guard: the refusal comes before any input is opened.
+    const CliOutcome outcome = program.wait(30s, &ended);
+    if (writer >= 0) {
+        close(writer);
+        close(reader);
+    }
+    ASSERT_TRUE(ended) << "still waiting on the FIFO after 30 s";
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "gamatch-cli: " + std::string(c.option) + " '" + fifoPath + "': is a FIFO, not an image file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, GamatchCliFifoInputTest,
+                         testing::Values(FifoInputCase{"Picture", "--picture", false},
+                                         FifoInputCase{"PictureWithAWriter", "--picture", true},
+                                         FifoInputCase{"Template", "--template", false}),
+                         [](const testing::TestParamInfo<FifoInputCase> &info) { return info.param.name; });
 
 struct ClosedPipeCase {
     const char *name;

@@ -1,7 +1,8 @@
 // Batches on several threads: the same records for any number of threads,
 // each equal to the run of its seed and setting on a fresh engine, each
 // handed on once as it ends, and a stop that leaves only whole runs; the
-// pictures prepared once for each distinct need of the settings.
+// pictures prepared once for each distinct need of the settings; the plan
+// run whole where no thread can be started.
 #include "BatchRunner.h"
 
 #include "PreparedPictures.h"
@@ -9,6 +10,7 @@
 #include "ResultsCsv.h"
 #include "SearchEngine.h"
 #include "StoredPictures.h"
+#include "ThreadsCannotStart.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,25 @@ TEST(BatchRunnerThreads, SameRecordsForAnyNumberOfThreadsEachAsItsSeedRunAlone)
         fresh.setPictures(StoredPicture(), StoredTemplate());
         EXPECT_EQ(withoutTiming(runSeed(fresh, plan[i], conditions)), byJobs[0][i]);
     }
+}
+
+TEST(BatchRunnerThreads, WithoutThreadsThePlanRunsWholeOnTheCallingThread)
+{
+#if defined(GAMATCH_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer stops a child that starts threads after a fork";
+#endif
+    const std::vector<PlannedRun> plan = planBatch({20}, {0.8}, {0.01}, {1, 2, 3});
+    std::vector<std::string> expected;
+    for (const RunRecord &record : BatchRunner(StoredPicture(), StoredTemplate(), shortRuns(), 1).run(plan))
+        expected.push_back(withoutTiming(record));
+    const int status = statusWithoutThreads([&] {
+        BatchRunner runner(StoredPicture(), StoredTemplate(), shortRuns(), 3);
+        std::vector<std::string> lines;
+        for (const RunRecord &record : runner.run(plan))
+            lines.push_back(withoutTiming(record));
+        return lines == expected && runner.threadsStarted() == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: other runs, or a thread started; 100: the fixture failed; over 128: a signal";
 }
 
 TEST(BatchRunnerThreads, EachCompletedRunIsHandedOnOnceOneCallAtATime)
