@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that gamatch needs for one purpose:
-#   install-packages.sh run     build and run the programs (the default)
+#   install-packages.sh run     build and run the programs and the Python
+#                               module (the default)
 #   install-packages.sh test    also build and run every test, sanitizers
 #                               and fuzzers included
 #   install-packages.sh tools   also run the Python tools that make and
@@ -12,14 +13,16 @@ run_packages=(
   g++ cmake make pkg-config ccache
   qt6-base-dev qt6-svg-dev libgl-dev libx11-dev libxcb1-dev libcli11-dev libhwy-dev
   fonts-liberation2
+  python3-dev pybind11-dev python3-pybind11 python3-numpy
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick parallel
   clang libclang-rt-14-dev lld
+  python3-pytest python3-pil
 )
 tools_packages=(
-  python3-opencv python3-skimage python3-numpy python3-pil python3-matplotlib
+  python3-opencv python3-skimage python3-matplotlib
 )
 
 packages=("${run_packages[@]}")

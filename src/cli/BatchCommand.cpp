@@ -256,11 +256,7 @@ int runBatchCommand(const CliOptions &options)
         return ExitFileError;
     }
 
-    RunConditions conditions;
-    conditions.request = options.baseRequest();
-    conditions.truth = options.truth;
-    conditions.truthAbsent = options.truthAbsent;
-    conditions.tolerance = options.tolerance;
+    const RunConditions conditions = options.runConditions();
     BatchRunner runner(picture, templ, conditions, options.jobs.value_or(defaultJobs()));
     StopSignals::setTarget(stopBatch, &runner);
     if (StopSignals::requested())

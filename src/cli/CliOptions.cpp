@@ -204,6 +204,16 @@ SearchConfiguration CliOptions::configuration(int pictureWidth, int pictureHeigh
     return resolveSetting(baseRequest(), firstSetting(), pictureWidth, pictureHeight).configuration;
 }
 
+RunConditions CliOptions::runConditions() const
+{
+    RunConditions conditions;
+    conditions.request = baseRequest();
+    conditions.truth = truth;
+    conditions.truthAbsent = truthAbsent;
+    conditions.tolerance = tolerance;
+    return conditions;
+}
+
 namespace {
 
 // Where CLI11 counts one option: in the main command and, for an option of

@@ -6,6 +6,7 @@
 #include "BatchPlan.h"
 #include "Placement.h"
 #include "QuotedText.h"
+#include "RunTracker.h"
 #include "SearchConfiguration.h"
 
 #include <cstdint>
@@ -99,6 +100,9 @@ struct CliOptions {
     // a single run's configuration. parseCliOptions has refused every
     // setting that resolveSearch refuses.
     SearchConfiguration configuration(int pictureWidth, int pictureHeight) const;
+    // What every run asks for besides its setting: the base request, and the
+    // truth and tolerance it is judged by.
+    RunConditions runConditions() const;
 };
 
 struct CliParseResult {

@@ -112,11 +112,7 @@ int CliRunner::exec()
     const SearchSettings &settings = search.configuration().run;
     ProgressLine progress(!options.quiet && onTerminal, settings.generations,
                           search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
-    RunConditions conditions;
-    conditions.request = options.baseRequest();
-    conditions.truth = options.truth;
-    conditions.truthAbsent = options.truthAbsent;
-    conditions.tolerance = options.tolerance;
+    const RunConditions conditions = options.runConditions();
     TracedRun traced(progress, trace.get());
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
@@ -240,16 +236,16 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
 {
     const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
-        QJsonObject summary = runSummaryJson(record, settings, interrupted);
-        addAnswersJson(summary, search.instances(), !options.instances.empty(), templateWidth(), templateHeight());
-        if (!pictureGray.empty())
-            summary["picture_gray"] = QString::fromStdString(pictureGray);
-        if (!templateGray.empty())
-            summary["template_gray"] = QString::fromStdString(templateGray);
-        if (search.configuration().restartsAfterStalls())
-            addRestartsJson(summary, {restartsMade, search.configuration().restarts, record.answerSettled});
-        addPosesJson(summary, search.configuration().poses);
-        std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
+        const SingleRunFacts facts{.configuration = search.configuration(),
+                                   .instances = search.instances(),
+                                   .listInstances = !options.instances.empty(),
+                                   .templateWidth = templateWidth(),
+                                   .templateHeight = templateHeight(),
+                                   .pictureGray = pictureGray,
+                                   .templateGray = templateGray,
+                                   .restartsMade = restartsMade,
+                                   .interrupted = interrupted};
+        std::fprintf(out, "%s\n", QJsonDocument(singleRunJson(record, facts)).toJson(QJsonDocument::Compact).constData());
         return;
     }
     const Placement &p = record.placement;

@@ -99,3 +99,18 @@ void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &insta
         summary["instances"] = list;
     }
 }
+
+QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts)
+{
+    const SearchConfiguration &configuration = facts.configuration;
+    QJsonObject summary = runSummaryJson(record, configuration.run, facts.interrupted);
+    addAnswersJson(summary, facts.instances, facts.listInstances, facts.templateWidth, facts.templateHeight);
+    if (!facts.pictureGray.empty())
+        summary["picture_gray"] = QString::fromStdString(facts.pictureGray);
+    if (!facts.templateGray.empty())
+        summary["template_gray"] = QString::fromStdString(facts.templateGray);
+    if (configuration.restartsAfterStalls())
+        addRestartsJson(summary, {facts.restartsMade, configuration.restarts, record.answerSettled});
+    addPosesJson(summary, configuration.poses);
+    return summary;
+}

@@ -5,11 +5,13 @@
 
 #include "RunRecord.h"
 #include "SearchAnswer.h"
+#include "SearchConfiguration.h"
 #include "SearchSettings.h"
 #include "SearchSpace.h"
 
 #include <QJsonObject>
 
+#include <string>
 #include <vector>
 
 // seed, population, generations, max_generations, cross_rate,
@@ -45,3 +47,21 @@ void addPosesJson(QJsonObject &summary, const PoseRange &poses);
 // present). Answers judged no presence (the exact search's) add nothing.
 void addAnswersJson(QJsonObject &summary, const std::vector<SearchAnswer> &instances, bool listInstances,
                     int templateWidth, int templateHeight);
+
+// What one run's summary says besides its record.
+struct SingleRunFacts {
+    SearchConfiguration configuration;
+    std::vector<SearchAnswer> instances; // the answer first
+    bool listInstances = false;          // several instances were asked for
+    int templateWidth = 0;
+    int templateHeight = 0;
+    // How a colour picture or template became gray; empty for a gray one.
+    std::string pictureGray;
+    std::string templateGray;
+    int restartsMade = 0;
+    bool interrupted = false;
+};
+// The summary `gamatch-cli --json` prints for one run: runSummaryJson with
+// the answers, picture_gray and template_gray when set, the restarts of a
+// search that restarts after stalls and the poses when not the default ones.
+QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts);

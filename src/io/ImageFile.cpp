@@ -243,3 +243,8 @@ ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const Im
     result.image = std::move(image);
     return result;
 }
+
+std::string imageSizeError(QSize size, ImageRole role, const ImageLimits &limits)
+{
+    return checkSize(size, role, limits);
+}

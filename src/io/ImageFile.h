@@ -64,3 +64,7 @@ ImageFileResult readImageFile(const std::string &path, ImageRole role);
 // told by the content. Decoders may print to standard error.
 ImageFileResult readImage(QIODevice &device, ImageRole role, const ImageLimits &limits = {});
 ImageFileResult readImageBytes(const QByteArray &bytes, ImageRole role, const ImageLimits &limits = {});
+// Why an image of this size cannot be taken in `role` (zero size, over the
+// limits, a template too large to measure), in one line; empty when it can.
+// Pixels that never came from a file are held to the same limits.
+std::string imageSizeError(QSize size, ImageRole role, const ImageLimits &limits = {});
