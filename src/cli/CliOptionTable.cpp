@@ -232,6 +232,10 @@ const CliOptionRow Rows[] = {
          "and once more without the template's outermost pixels, and keep the\n"
          "best: a blurred template, or one cut tightly round an object on other\n"
          "surroundings, then keeps its true scale (with ncc)"),
+    flag("--colour", setFlag<&CliOptions::colour>,
+         "correlate the red, green and blue channels, not the gray: for a\n"
+         "template whose colours have nearly the same gray (with ncc; a gray\n"
+         "picture or template is searched gray)"),
 };
 
 } // namespace

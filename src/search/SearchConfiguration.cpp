@@ -64,7 +64,8 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
                                                              {request.refine, "--refine"},
                                                              {request.pyramid, "--pyramid"},
                                                              {request.cornerOcclusion, "--occlusion"},
-                                                             {request.matchBlur, "--match-blur"}};
+                                                             {request.matchBlur, "--match-blur"},
+                                                             {request.colour, "--colour"}};
     for (const auto &[given, option] : needCorrelation)
         if (given && !correlation)
             return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
@@ -139,6 +140,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
     parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
+    parts.colour = request.colour;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
@@ -148,4 +150,15 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
         : RestartsForInstances(c.restarts, c.instances);
     ResolvedSearch resolved{c, refusal(request, c)};
     return resolved;
+}
+
+bool picturesHoldColour(const QImage &picture, const QImage &templ)
+{
+    return !picture.allGray() && !templ.allGray();
+}
+
+SearchConfiguration colourSettled(SearchConfiguration configuration, bool holdColour)
+{
+    configuration.correlation.colour = configuration.correlation.colour && holdColour;
+    return configuration;
 }
