@@ -13,23 +13,6 @@
 
 namespace {
 
-// Two colours of the same gray, round((R + G + B) / 3) = 100: green and orange.
-constexpr std::array<int, 3> Green{40, 180, 80};
-constexpr std::array<int, 3> Orange{220, 60, 20};
-
-// Green where f is below 60 (the middle of its levels), orange elsewhere:
-// a pattern that only colour tells.
-QImage twoColourImage(int width, int height, const GrayFunction &f)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::array<int, 3> &c = f(x, y) < 60.0 ? Green : Orange;
-            image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
-        }
-    return image;
-}
-
 // Each channel k of every pixel becomes gain * v + offsets[k].
 QImage channelsMapped(const QImage &image, double gain, const std::array<int, 3> &offsets)
 {
