@@ -24,7 +24,7 @@ per cent, angle within 1.5 degrees), judged present, absent cases judged
 present (fewer is better), and the CPU seconds of the runs (the process's
 user + system time). Run with the system Python (OpenCV, scikit-image):
 
-    /usr/bin/python3 tools/colour_benchmark.py [--cli PATH] [--seeds N] [--jobs N]
+    /usr/bin/python3 tools/colour_benchmark.py [--cli PATH] [--seeds N] [--jobs N] [--draw N]
 """
 import argparse
 import concurrent.futures
@@ -115,8 +115,8 @@ def write(folder, name, image):
     return path
 
 
-def make_sets(folder):
-    rng = np.random.default_rng(SEED)
+def make_sets(folder, seed=SEED):
+    rng = np.random.default_rng(seed)
     logo_rgba = skimage.data.logo()
     logo = np.ascontiguousarray(logo_rgba[..., [2, 1, 0, 3]])
     logo_template = write(folder, "logo_template.png", cv2.resize(logo, (LOGO_SIDE, LOGO_SIDE),
@@ -205,11 +205,12 @@ def main():
     parser.add_argument("--seeds", type=int, default=2)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--work", help="folder for the sets (default: a temporary one)")
+    parser.add_argument("--draw", type=int, default=SEED, help="the seed the sets are drawn with (another: held out)")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = arguments.work or temporary
         os.makedirs(folder, exist_ok=True)
-        cases = make_sets(folder)
+        cases = make_sets(folder, arguments.draw)
         runs = [(case, colour, seed) for case in cases for colour in (False, True)
                 for seed in range(1, arguments.seeds + 1)]
         with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:

@@ -65,8 +65,11 @@ InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const Continuo
     const double originX = centerX - (uX * centerX - uY * centerY) + placement.x;
     const double originY = centerY - (uY * centerX + uX * centerY) + placement.y;
     const PointMap map{originX, originY, uX, uY};
-    const PlacedSums sums = placedSums(map);
-    const std::optional<double> whole = normalisedCross(sums.all);
+    ChannelSums sums;
+    placedSums(map, sums);
+    // Every channel reads the same points: the first one's counts tell them.
+    const PlacedSums &points = sums.front();
+    const std::optional<double> whole = channelsCross(sums, 0);
     if (!whole)
         return {};
     double ncc = *whole;
@@ -75,46 +78,44 @@ InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const Continuo
         // Each corner left out in turn; the rest's sums are taken on their
         // own, since a difference of the whole's and the corner's would lose
         // a small rest in cancellation.
-        for (const CentredSums &rest : sums.withoutCorner)
-            if (const std::optional<double> restCross = normalisedCross(rest);
+        for (std::size_t corner = 0; corner < points.withoutCorner.size(); ++corner)
+            if (const std::optional<double> restCross = channelsCross(sums, corner + 1);
                 restCross && *restCross - OccludedCornerPenalty > ncc) {
                 ncc = *restCross - OccludedCornerPenalty;
-                readShare = rest.count / sums.all.count;
+                readShare = points.withoutCorner[corner].count / points.all.count;
             }
     }
-    // In colour every channel counted each point inside once.
-    const double points = static_cast<double>(count) * channelCount;
-    return {std::clamp(ncc, -1.0, 1.0) * (sums.all.count / points), readShare};
+    return {std::clamp(ncc, -1.0, 1.0) * (points.all.count / static_cast<double>(count)), readShare};
 }
 
-namespace {
-
-void addSums(CentredSums &to, const CentredSums &more)
+void InvariantFitness::placedSums(const PointMap &map, ChannelSums &sums)
 {
-    to.count += more.count;
-    to.sampleSquares += more.sampleSquares;
-    to.templateSquares += more.templateSquares;
-    to.cross += more.cross;
-}
-
-} // namespace
-
-PlacedSums InvariantFitness::placedSums(const PointMap &map)
-{
-    PlacedSums sums;
     for (int channel = 0; channel < channelCount; ++channel) {
         const std::optional<PlacedSums> inLanes =
             kernels[static_cast<std::size_t>(channel)].sums({picturePlane(channel), picWidth, picHeight}, map);
-        const PlacedSums one = inLanes ? *inLanes : scalarSums(map, channel);
-        if (channel == 0) {
-            sums = one;
-            continue;
-        }
-        addSums(sums.all, one.all);
-        for (std::size_t corner = 0; corner < sums.withoutCorner.size(); ++corner)
-            addSums(sums.withoutCorner[corner], one.withoutCorner[corner]);
+        sums[static_cast<std::size_t>(channel)] = inLanes ? *inLanes : scalarSums(map, channel);
     }
-    return sums;
+}
+
+std::optional<double> InvariantFitness::channelsCross(const ChannelSums &sums, std::size_t set) const
+{
+    const auto setOf = [set](const PlacedSums &placed) -> const CentredSums & {
+        return set == 0 ? placed.all : placed.withoutCorner[set - 1];
+    };
+    if (channelCount == 1)
+        return normalisedCross(setOf(sums.front()));
+    double weighed = 0.0;
+    double weights = 0.0;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const CentredSums &one = setOf(sums[static_cast<std::size_t>(channel)]);
+        if (eitherSideFlat(one))
+            continue;
+        weighed += one.templateSquares * (one.cross / std::sqrt(one.sampleSquares * one.templateSquares));
+        weights += one.templateSquares;
+    }
+    if (weights == 0.0)
+        return std::nullopt;
+    return weighed / weights;
 }
 
 PlacedSums InvariantFitness::scalarSums(const PointMap &map, int channel)
@@ -223,14 +224,19 @@ PlacedSums InvariantFitness::centredSums(std::size_t inside, const double *value
     return sums;
 }
 
-std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
+bool InvariantFitness::eitherSideFlat(const CentredSums &sums)
 {
     if (sums.count == 0.0)
-        return std::nullopt;
+        return true;
     // A flat side has no shape to correlate with; the tiny floor also keeps
     // rounding noise of a flat area from passing as a shape.
     const double floor = 1e-9 * sums.count;
-    if (sums.sampleSquares <= floor || sums.templateSquares <= floor)
+    return sums.sampleSquares <= floor || sums.templateSquares <= floor;
+}
+
+std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
+{
+    if (eitherSideFlat(sums))
         return std::nullopt;
     return sums.cross / std::sqrt(sums.sampleSquares * sums.templateSquares);
 }

@@ -17,13 +17,17 @@
 // corners, shrunk copies and outer frame) and PicturePlane.cpp (the gray
 // picture and its blurred copies).
 //
-// In colour the correlation reads the red, green and blue channels as one
-// correlation over all three: each channel centred on its own mean, the
-// channels' sums added before the correlation is finished. A channel then
-// weighs as much as the template's contrast in it, as a gray pixel weighs
-// as much as its contrast, and a channel in which the template is flat
-// adds nothing, where a mean of the channels' correlations would give its
-// noise a third of the say.
+// In colour the correlation reads the red, green and blue channels: the
+// channels' correlations r_k, each centred on its own means, weighed by the
+// template's contrast in each,
+//     r = sum_k w_k r_k / sum_k w_k,   w_k = templateSquares_k.
+// A channel has the say its share of the template's detail gives it: none
+// where the template is flat, however much noise the picture holds there,
+// and little where the template has little. A plain mean of the r_k would
+// give a faint channel a third of the say, and one correlation of the
+// channels' sums added would count the picture's noise in a channel the
+// template is flat in against every match. A channel flat on the picture's
+// side at a placement has no say there.
 #pragma once
 
 #include "CorrelatedChannels.h"
@@ -33,6 +37,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -234,13 +239,19 @@ private:
     // The vector path of the sums, on the template points above: one kernel
     // per channel.
     std::vector<CorrelationKernel> kernels;
-    // The sums of every channel added: `channel`'s by the kernel, or by the
-    // scalar path, the kernel's reference.
-    PlacedSums placedSums(const PointMap &map);
+    // Each channel's sums, by the kernel or by the scalar path, the kernel's
+    // reference; in gray only the first is written.
+    using ChannelSums = std::array<PlacedSums, 3>;
+    void placedSums(const PointMap &map, ChannelSums &sums);
     PlacedSums scalarSums(const PointMap &map, int channel);
+    // The correlation over the channels of one set of points: 0 all of
+    // them, 1 + k those outside corner square k; nothing when every
+    // channel is flat on either side (see the file's comment).
+    std::optional<double> channelsCross(const ChannelSums &sums, std::size_t set) const;
     // The sums over the first `inside` samples and the template `values` and
     // `corners` at their points.
     PlacedSums centredSums(std::size_t inside, const double *values, const unsigned char *corners) const;
     // The correlation of a set's sums; nothing when either side is flat.
     static std::optional<double> normalisedCross(const CentredSums &sums);
+    static bool eitherSideFlat(const CentredSums &sums);
 };

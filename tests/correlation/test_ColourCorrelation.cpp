@@ -13,14 +13,14 @@
 
 namespace {
 
-// Each channel k of every pixel becomes gain * v + offsets[k].
-QImage channelsMapped(const QImage &image, double gain, const std::array<int, 3> &offsets)
+// Each channel k of every pixel becomes gains[k] * v + offsets[k].
+QImage channelsMapped(const QImage &image, const std::array<double, 3> &gains, const std::array<int, 3> &offsets)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = out.pixel(x, y);
-            const auto level = [&](int v, int k) { return static_cast<int>(std::lround(gain * v + offsets[k])); };
+            const auto level = [&](int v, int k) { return static_cast<int>(std::lround(gains[k] * v + offsets[k])); };
             out.setPixel(x, y, qRgba(level(qRed(p), 0), level(qGreen(p), 1), level(qBlue(p), 2), qAlpha(p)));
         }
     return out;
@@ -94,14 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                     GrayCase{"ShrunkTemplate", false, 0.5, {40.0, 30.0, 0.6, -5.0}}),
     [](const testing::TestParamInfo<GrayCase> &info) { return std::string(info.param.name); });
 
-// The channels are centred each on its own mean: an offset per channel and
-// one gain for all change nothing.
-TEST(ColourCorrelation, IgnoresAnOffsetPerChannelAndACommonGain)
+// The channels are centred each on its own mean and weighed by the
+// template's contrast alone: an offset and a gain per channel of the
+// picture (a white balance) change nothing.
+TEST(ColourCorrelation, IgnoresAnOffsetAndAGainPerChannel)
 {
     const QImage picture = twoColourImage(PictureWidth, PictureHeight, noisePattern);
     const QImage templ = twoColourImage(Side, Side, placedFunction(Side, Side, Truth, noisePattern));
-    // Levels of Green and Orange times 0.5 are whole, so nothing is rounded.
-    const QImage changed = channelsMapped(picture, 0.5, {30, -10, 100});
+    // The two colours' levels times these gains are whole, so nothing is rounded.
+    const QImage changed = channelsMapped(picture, {0.5, 1.0, 0.25}, {30, -10, 100});
     for (const bool tolerant : {false, true}) {
         InvariantFitness original(picture, templ, tolerant, 1.0, Colour);
         InvariantFitness mapped(changed, templ, tolerant, 1.0, Colour);
@@ -110,9 +111,47 @@ TEST(ColourCorrelation, IgnoresAnOffsetPerChannelAndACommonGain)
     }
 }
 
+// The pattern in red alone, with green and blue as given: `noise` adds
+// a deterministic speckle of +-noise to those two in the picture.
+QImage redPattern(int width, int height, const GrayFunction &f, int green, int blue, int noise)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int speckle = noise * (latticeNoise(x * 0.9 + 7.0, y * 0.9) < 0.5 ? -1 : 1);
+            image.setPixel(x, y, qRgb(static_cast<int>(std::lround(f(x, y))), green + speckle, blue - speckle));
+        }
+    return image;
+}
+
+// A channel weighs by its contrast on both sides: one in which the template
+// is flat has no say, whatever noise the picture holds there (a correlation
+// of the channels' sums added would count that noise against the match),
+// and one of little contrast has little (a plain mean would give it a third).
+TEST(ColourCorrelation, AChannelWeighsByItsContrast)
+{
+    const QImage sharpRed = redPattern(PictureWidth, PictureHeight, smoothPattern, 90, 90, 0);
+    const QImage noisyRest = redPattern(PictureWidth, PictureHeight, smoothPattern, 90, 90, 30);
+    const QImage templ = sharpRed.copy(61, 40, Side, Side);
+    InvariantFitness clean(sharpRed, templ, false, 1.0, Colour);
+    InvariantFitness noisy(noisyRest, templ, false, 1.0, Colour);
+    EXPECT_NEAR(noisy.correlation(WholeTruth), 1.0, 1e-12) << "the flat channels have no say";
+    EXPECT_NEAR(noisy.correlation(Elsewhere[0]), clean.correlation(Elsewhere[0]), 1e-12);
+
+    // Green and blue of the template one level apart in places: next to no
+    // contrast, against the picture's speckle of 30 there.
+    QImage faint = templ.copy();
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; x += 2)
+            faint.setPixel(x, y, qRgb(qRed(faint.pixel(x, y)), 91, 91));
+    InvariantFitness faintRest(noisyRest, faint, false, 1.0, Colour);
+    // A plain mean of the three would give about 0.34, the sums added about 0.3.
+    EXPECT_GT(faintRest.correlation(WholeTruth), 0.99);
+}
+
 TEST(ColourCorrelation, VectorSumsAgreeWithTheScalarPath)
 {
-    const QImage picture = channelsMapped(grayImage(PictureWidth, PictureHeight, noisePattern), 1.0, {0, 0, 0});
+    const QImage picture = channelsMapped(grayImage(PictureWidth, PictureHeight, noisePattern), {1.0, 1.0, 1.0}, {0, 0, 0});
     // A picture whose channels differ: red the pattern, green its inverse, blue another.
     QImage coloured = twoColourImage(PictureWidth, PictureHeight, noisePattern);
     for (int y = 0; y < PictureHeight; ++y)
