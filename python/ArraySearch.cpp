@@ -98,8 +98,8 @@ ArraySearchResult searchArrays(const QImage &picture, const QImage &templ, const
                                .listInstances = options.given(SweptOption::Instances),
                                .templateWidth = result.templateWidth,
                                .templateHeight = result.templateHeight,
-                               .pictureGray = grayConversionNote(picture),
-                               .templateGray = grayConversionNote(templ),
+                               .pictureGray = grayConversionNote(picture, search.configuration().correlation.colour),
+                               .templateGray = grayConversionNote(templ, search.configuration().correlation.colour),
                                .restartsMade = result.restartsMade,
                                .interrupted = false};
     result.json = QJsonDocument(singleRunJson(result.record, facts)).toJson(QJsonDocument::Compact).toStdString();

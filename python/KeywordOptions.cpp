@@ -17,7 +17,7 @@ constexpr std::string_view Keywords[] = {
     "population", "generations", "cross_rate", "mutation_rate", "stop_fitness", "stall",
     "seed",       "robust",      "all_restarts", "bits",        "fitness",      "mask",
     "refine",     "restarts",    "pyramid",    "instances",     "candidates",   "occlusion",
-    "scale_range", "angle_range", "match_blur", "truth",     "tolerance",
+    "scale_range", "angle_range", "match_blur", "truth",     "tolerance",   "colour",
 };
 
 std::string optionName(std::string_view keyword)

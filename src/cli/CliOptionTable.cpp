@@ -342,6 +342,11 @@ const std::vector<CliOptionRow> Rows = {
          "best: a blurred template, or one cut tightly round an object on other\n"
          "surroundings, then keeps its true scale (with ncc)",
          "SearchRequest::matchBlur"),
+    flag("--colour", setRequestFlag<&SearchRequest::colour>,
+         "correlate the red, green and blue channels, not the gray: for a\n"
+         "template whose colours have nearly the same gray (with ncc; a gray\n"
+         "picture or template is searched gray)",
+         "SearchRequest::colour"),
 };
 
 } // namespace

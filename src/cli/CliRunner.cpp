@@ -198,9 +198,9 @@ bool CliRunner::loadPictures()
     search.configure(options.configuration(picture.width(), picture.height()));
     // The stored pictures are what every default run searches; only a file is news.
     if (!options.picturePath.empty())
-        pictureGray = grayConversionNote(picture);
+        pictureGray = grayConversionNote(picture, search.configuration().correlation.colour);
     if (!options.templatePath.empty())
-        templateGray = grayConversionNote(templ);
+        templateGray = grayConversionNote(templ, search.configuration().correlation.colour);
     return true;
 }
 

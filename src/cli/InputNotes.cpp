@@ -54,22 +54,29 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
     // A flat template correlates with nothing: the search can only say absent.
     if (options.request.robust || options.request.measure == FitnessMeasure::Correlation) {
         const bool masked = options.request.robust || options.request.mask;
+        const bool colour = options.request.colour && picturesHoldColour(picture, templ);
         const QImage scoredTemplate = masked ? templ : templ.convertToFormat(QImage::Format_RGB32);
         // The information reads the template alone, so the template stands in
         // for the picture: converting a large photograph costs a short run
         // several milliseconds, and the search converts it anyway.
-        const InvariantFitness scored(scoredTemplate, scoredTemplate);
+        const InvariantFitness scored(scoredTemplate, scoredTemplate, false, 1.0,
+                                      colour ? CorrelatedChannels::Colour : CorrelatedChannels::Gray);
         if (TemplateInformationOf(scored).independentPixels <= 0.0)
             warnings.push_back(std::string("the template is flat (its ") + (masked ? "unmasked " : "")
-                               + "pixels are all one gray level): the correlation finds nothing to match "
-                                 "anywhere");
+                               + "pixels are all one " + (colour ? "colour" : "gray level")
+                               + "): the correlation finds nothing to match anywhere");
+        if (options.request.colour && !colour)
+            warnings.push_back(std::string("--colour: the ") + (picture.allGray() ? "picture" : "template")
+                               + " holds no colour, so the correlation reads gray");
     }
     return warnings;
 }
 
-std::string grayConversionNote(const QImage &image)
+std::string grayConversionNote(const QImage &image, bool colourRead)
 {
     if (image.allGray())
         return {};
+    if (colourRead)
+        return "colour, its red, green and blue channels correlated (--colour)";
     return std::string("colour, made gray as ") + GrayLevelFormula;
 }

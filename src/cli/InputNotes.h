@@ -13,9 +13,12 @@
 // One line each, without the program's name: a template larger than the
 // picture (every placement then lies partly outside it, yet the search is
 // allowed), --mask with nothing masked, --pyramid or --candidates with a
-// template too small to shrink, and with the correlation a flat template.
+// template too small to shrink, with the correlation a flat template (in
+// the channels it reads), and --colour on a picture or template without
+// colour, which is then searched gray.
 std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &picture, const QImage &templ);
 
-// "colour, made gray as ..." for a colour image read from a file; empty for
+// "colour, made gray as ..." for a colour image read from a file, or what
+// the correlation read of it when it read colour (`colourRead`); empty for
 // a gray one, whose levels are used as they are.
-std::string grayConversionNote(const QImage &image);
+std::string grayConversionNote(const QImage &image, bool colourRead = false);

@@ -60,27 +60,39 @@ TemplateInformation TemplateInformationOf(const InvariantFitness &fitness)
 {
     const int width = fitness.templateWidth();
     const int height = fitness.templateHeight();
+    const int channels = fitness.channels();
+    // The levels read, channel after channel; in colour a neighbour pair's
+    // difference is that of all the channels the correlation reads.
+    const std::size_t planeSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     constexpr double Masked = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Masked);
+    std::vector<double> levels(planeSize * static_cast<std::size_t>(channels), Masked);
     double squares = 0.0;
-    for (int i = 0; i < fitness.unmaskedCount(); ++i) {
-        levels[static_cast<std::size_t>(fitness.templateRow(i)) * width + fitness.templateColumn(i)] =
-            fitness.templateLevel(i);
-        squares += fitness.templateLevel(i) * fitness.templateLevel(i);
-    }
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < fitness.unmaskedCount(); ++i) {
+            const double level = fitness.templateLevel(i, channel);
+            levels[channel * planeSize + static_cast<std::size_t>(fitness.templateRow(i)) * width
+                   + fitness.templateColumn(i)] = level;
+            squares += level * level;
+        }
     // Differences between unmasked neighbours, across and down.
     std::vector<double> energies;
-    auto add = [&](double a, double b) {
-        if (!std::isnan(a) && !std::isnan(b))
-            energies.push_back((a - b) * (a - b));
+    auto add = [&](std::size_t a, std::size_t b) {
+        if (std::isnan(levels[a]) || std::isnan(levels[b]))
+            return;
+        double energy = 0.0;
+        for (int channel = 0; channel < channels; ++channel) {
+            const double difference = levels[a + channel * planeSize] - levels[b + channel * planeSize];
+            energy += difference * difference;
+        }
+        energies.push_back(energy);
     };
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
-            const double here = levels[static_cast<std::size_t>(r) * width + c];
+            const std::size_t here = static_cast<std::size_t>(r) * width + c;
             if (c + 1 < width)
-                add(here, levels[static_cast<std::size_t>(r) * width + c + 1]);
+                add(here, here + 1);
             if (r + 1 < height)
-                add(here, levels[static_cast<std::size_t>(r + 1) * width + c]);
+                add(here, here + width);
         }
     double differenceSquares = 0.0;
     double energySquares = 0.0;
@@ -90,8 +102,10 @@ TemplateInformation TemplateInformationOf(const InvariantFitness &fitness)
     }
     TemplateInformation information;
     const int count = fitness.unmaskedCount();
-    const double variance = count > 0 ? squares / count : 0.0;
-    const double differenceVariance = energies.empty() ? 0.0 : differenceSquares / static_cast<double>(energies.size());
+    // Per level read: in colour the channels' levels are counted too.
+    const double variance = count > 0 ? squares / (static_cast<double>(count) * channels) : 0.0;
+    const double differenceVariance =
+        energies.empty() ? 0.0 : differenceSquares / (static_cast<double>(energies.size()) * channels);
     // Below a hundredth of a gray level nothing is left to correlate.
     constexpr double FlatVariance = 1e-4;
     if (variance < FlatVariance || differenceVariance <= 0.0) {

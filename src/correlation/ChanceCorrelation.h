@@ -25,8 +25,9 @@ struct ChanceScores {
 ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const PoseRange &poses = SearchedPoses);
 
 struct TemplateInformation {
-    // Pixels over which the template's gray levels stay alike: its standard
-    // deviation over that of its neighbour differences, at least 0.5 and at
+    // Pixels over which the template's levels stay alike (in colour, those
+    // of every channel read): its standard deviation over that of its
+    // neighbour differences, at least 0.5 and at
     // most the template's shorter side. Infinite for a flat template.
     double correlationLength = 0.0;
     // About how many independent values the template holds: unmasked pixels

@@ -56,7 +56,8 @@ struct PointMap {
     double uY = 0.0;
 };
 
-// The gray picture as InvariantFitness keeps it: width + 1 doubles a row and
+// One plane of the picture as InvariantFitness keeps it (its gray, or one
+// colour channel): width + 1 doubles a row and
 // height + 1 rows, the last column and row repeating the ones before.
 struct GrayPlane {
     const double *levels = nullptr;

@@ -24,12 +24,13 @@ int CoarsestFactor(int templateWidth, int templateHeight, double smallestScale)
 }
 
 CorrelationPyramid::CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
-                                       bool tolerateCornerOcclusion, double smallestScale)
+                                       bool tolerateCornerOcclusion, double smallestScale,
+                                       CorrelatedChannels channels)
 {
-    fitnesses.emplace_back(picture, templ, tolerateCornerOcclusion, smallestScale);
+    fitnesses.emplace_back(picture, templ, tolerateCornerOcclusion, smallestScale, channels);
     for (int factor = 2; factor <= coarsestFactor; factor *= 2)
-        fitnesses.emplace_back(ShrinkByBoxes(picture, factor), ShrinkByBoxes(templ, factor), tolerateCornerOcclusion,
-                               smallestScale);
+        fitnesses.emplace_back(ShrinkByBoxes(picture, factor, channels), ShrinkByBoxes(templ, factor, channels),
+                               tolerateCornerOcclusion, smallestScale, channels);
 }
 
 // Both placements turn and scale the template about their own centres, and

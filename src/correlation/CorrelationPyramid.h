@@ -36,9 +36,11 @@ public:
     // The template's alpha counts as a mask, as in InvariantFitness; drop it
     // beforehand for a search without a mask. Every level tolerates corner
     // occlusion, or none does. Every level keeps the templates that scales
-    // down to `smallestScale` need (see InvariantFitness).
+    // down to `smallestScale` need (see InvariantFitness), and reads the
+    // same `channels`, shrunk channel by channel in colour.
     CorrelationPyramid(const QImage &picture, const QImage &templ, int coarsestFactor,
-                       bool tolerateCornerOcclusion = false, double smallestScale = 1.0);
+                       bool tolerateCornerOcclusion = false, double smallestScale = 1.0,
+                       CorrelatedChannels channels = CorrelatedChannels::Gray);
 
     int levels() const { return static_cast<int>(fitnesses.size()); }
     // Level 0 is full resolution; level k is shrunk by 2^k.

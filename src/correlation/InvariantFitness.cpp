@@ -19,29 +19,33 @@ int GrayLevelOf(QRgb colour)
 }
 
 InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion,
-                                   double smallestScale)
+                                   double smallestScale, CorrelatedChannels channels)
 {
     const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
     picWidth = pic.width();
     picHeight = pic.height();
-    const int stride = picWidth + 1;
-    std::vector<double> levels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picHeight + 1), 0.0);
-    for (int y = 0; y < picHeight; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
-        double *row = levels.data() + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < picWidth; ++x)
-            row[x] = GrayLevelOf(in[x]);
-    }
+    channelCount = ChannelCount(channels);
+    const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
+    std::vector<double> levels(planeSize() * static_cast<std::size_t>(channelCount), 0.0);
+    for (int channel = 0; channel < channelCount; ++channel)
+        for (int y = 0; y < picHeight; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
+            double *row = levels.data() + static_cast<std::size_t>(channel) * planeSize() + y * stride;
+            for (int x = 0; x < picWidth; ++x)
+                row[x] = channelCount == 1 ? GrayLevelOf(in[x]) : ChannelLevelOf(in[x], channel);
+        }
     repeatLastColumnAndRow(levels);
     plane = std::make_shared<const std::vector<double>>(std::move(levels));
     takeTemplate(templ, tolerateCornerOcclusion);
     for (int factor = 2; factor <= TemplateShrinkForScale(smallestScale); factor *= 2)
-        shrunkTemplates.push_back(InvariantFitness(*this, ShrinkByBoxes(templ, factor), tolerateCornerOcclusion));
+        shrunkTemplates.push_back(
+            InvariantFitness(*this, ShrinkByBoxes(templ, factor, channels), tolerateCornerOcclusion));
 }
 
 InvariantFitness::InvariantFitness(const InvariantFitness &sharing, const QImage &templ, bool tolerateCornerOcclusion)
     : picWidth(sharing.picWidth)
     , picHeight(sharing.picHeight)
+    , channelCount(sharing.channelCount)
     , plane(sharing.plane)
 {
     takeTemplate(templ, tolerateCornerOcclusion);
@@ -49,7 +53,7 @@ InvariantFitness::InvariantFitness(const InvariantFitness &sharing, const QImage
 
 InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const ContinuousPlacement &placement)
 {
-    const std::size_t count = templValues.size();
+    const std::size_t count = templColumns.size();
     if (count == 0 || picWidth <= 0 || picHeight <= 0)
         return {};
     const double angle = placement.angleDeg * (std::numbers::pi / 180.0);
@@ -61,9 +65,11 @@ InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const Continuo
     const double originX = centerX - (uX * centerX - uY * centerY) + placement.x;
     const double originY = centerY - (uY * centerX + uX * centerY) + placement.y;
     const PointMap map{originX, originY, uX, uY};
-    const std::optional<PlacedSums> inLanes = kernel.sums({plane->data(), picWidth, picHeight}, map);
-    const PlacedSums sums = inLanes ? *inLanes : scalarSums(map);
-    const std::optional<double> whole = normalisedCross(sums.all);
+    ChannelSums sums;
+    placedSums(map, sums);
+    // Every channel reads the same points: the first one's counts tell them.
+    const PlacedSums &points = sums.front();
+    const std::optional<double> whole = channelsCross(sums, 0);
     if (!whole)
         return {};
     double ncc = *whole;
@@ -72,23 +78,54 @@ InvariantFitness::CorrelationRead InvariantFitness::readAsSampled(const Continuo
         // Each corner left out in turn; the rest's sums are taken on their
         // own, since a difference of the whole's and the corner's would lose
         // a small rest in cancellation.
-        for (const CentredSums &rest : sums.withoutCorner)
-            if (const std::optional<double> restCross = normalisedCross(rest);
+        for (std::size_t corner = 0; corner < points.withoutCorner.size(); ++corner)
+            if (const std::optional<double> restCross = channelsCross(sums, corner + 1);
                 restCross && *restCross - OccludedCornerPenalty > ncc) {
                 ncc = *restCross - OccludedCornerPenalty;
-                readShare = rest.count / sums.all.count;
+                readShare = points.withoutCorner[corner].count / points.all.count;
             }
     }
-    return {std::clamp(ncc, -1.0, 1.0) * (sums.all.count / static_cast<double>(count)), readShare};
+    return {std::clamp(ncc, -1.0, 1.0) * (points.all.count / static_cast<double>(count)), readShare};
 }
 
-PlacedSums InvariantFitness::scalarSums(const PointMap &map)
+void InvariantFitness::placedSums(const PointMap &map, ChannelSums &sums)
 {
-    const std::size_t count = templValues.size();
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const std::optional<PlacedSums> inLanes =
+            kernels[static_cast<std::size_t>(channel)].sums({picturePlane(channel), picWidth, picHeight}, map);
+        sums[static_cast<std::size_t>(channel)] = inLanes ? *inLanes : scalarSums(map, channel);
+    }
+}
+
+std::optional<double> InvariantFitness::channelsCross(const ChannelSums &sums, std::size_t set) const
+{
+    const auto setOf = [set](const PlacedSums &placed) -> const CentredSums & {
+        return set == 0 ? placed.all : placed.withoutCorner[set - 1];
+    };
+    if (channelCount == 1)
+        return normalisedCross(setOf(sums.front()));
+    double weighed = 0.0;
+    double weights = 0.0;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const CentredSums &one = setOf(sums[static_cast<std::size_t>(channel)]);
+        if (eitherSideFlat(one))
+            continue;
+        weighed += one.templateSquares * (one.cross / std::sqrt(one.sampleSquares * one.templateSquares));
+        weights += one.templateSquares;
+    }
+    if (weights == 0.0)
+        return std::nullopt;
+    return weighed / weights;
+}
+
+PlacedSums InvariantFitness::scalarSums(const PointMap &map, int channel)
+{
+    const std::size_t count = templColumns.size();
     const double maxX = picWidth - 1;
     const double maxY = picHeight - 1;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
-    const double *pic = plane->data();
+    const double *pic = picturePlane(channel);
+    const double *channelValues = templValues.data() + valueIndex(0, channel);
     const auto landing = [&map](double c, double r) {
         return std::pair{map.originX + c * map.uX - r * map.uY, map.originY + c * map.uY + r * map.uX};
     };
@@ -105,7 +142,7 @@ PlacedSums InvariantFitness::scalarSums(const PointMap &map)
 
     std::size_t inside = 0;
     // The template's values and corners at the points inside, in their order.
-    const double *values = templValues.data();
+    const double *values = channelValues;
     const unsigned char *corners = templCorners.data();
     // The points land inside the parallelogram of the four extreme ones; a
     // margin far above the rounding keeps every point inside the picture.
@@ -130,7 +167,7 @@ PlacedSums InvariantFitness::scalarSums(const PointMap &map)
             if (!(qx >= 0.0 && qx <= maxX && qy >= 0.0 && qy <= maxY))
                 continue;
             samples[inside] = sampleAt(qx, qy);
-            sampledTemplate[inside] = templValues[i];
+            sampledTemplate[inside] = channelValues[i];
             if (!templCorners.empty())
                 sampledCorners[inside] = templCorners[i];
             ++inside;
@@ -187,14 +224,19 @@ PlacedSums InvariantFitness::centredSums(std::size_t inside, const double *value
     return sums;
 }
 
-std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
+bool InvariantFitness::eitherSideFlat(const CentredSums &sums)
 {
     if (sums.count == 0.0)
-        return std::nullopt;
+        return true;
     // A flat side has no shape to correlate with; the tiny floor also keeps
     // rounding noise of a flat area from passing as a shape.
     const double floor = 1e-9 * sums.count;
-    if (sums.sampleSquares <= floor || sums.templateSquares <= floor)
+    return sums.sampleSquares <= floor || sums.templateSquares <= floor;
+}
+
+std::optional<double> InvariantFitness::normalisedCross(const CentredSums &sums)
+{
+    if (eitherSideFlat(sums))
         return std::nullopt;
     return sums.cross / std::sqrt(sums.sampleSquares * sums.templateSquares);
 }

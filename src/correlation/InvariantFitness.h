@@ -16,14 +16,28 @@
 // correlation and its sums), TemplatePoints.cpp (the template's points,
 // corners, shrunk copies and outer frame) and PicturePlane.cpp (the gray
 // picture and its blurred copies).
+//
+// In colour the correlation reads the red, green and blue channels: the
+// channels' correlations r_k, each centred on its own means, weighed by the
+// template's contrast in each,
+//     r = sum_k w_k r_k / sum_k w_k,   w_k = templateSquares_k.
+// A channel has the say its share of the template's detail gives it: none
+// where the template is flat, however much noise the picture holds there,
+// and little where the template has little. A plain mean of the r_k would
+// give a faint channel a third of the say, and one correlation of the
+// channels' sums added would count the picture's noise in a channel the
+// template is flat in against every match. A channel flat on the picture's
+// side at a placement has no say there.
 #pragma once
 
+#include "CorrelatedChannels.h"
 #include "CorrelationKernel.h"
 #include "SearchSpace.h"
 
 #include <QImage>
 #include <QRgb>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,9 +67,10 @@ public:
     // the correlation allows for an occluder over one corner (see correlation).
     // With `smallestScale` below 1 it also keeps the template shrunk by 2, 4,
     // ... down to TemplateShrinkForScale(smallestScale), for placements below
-    // scale 1 (see correlation).
+    // scale 1 (see correlation). In colour it keeps the three channels of
+    // each instead of their gray (see the file's comment).
     InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion = false,
-                     double smallestScale = 1.0);
+                     double smallestScale = 1.0, CorrelatedChannels channels = CorrelatedChannels::Gray);
 
     // The zero-mean normalised cross-correlation, in [-1, 1], between the
     // unmasked template pixels and the picture sampled bilinearly where they
@@ -96,30 +111,36 @@ public:
     // The sums are taken in vector lanes (CorrelationKernel, within 1e-9 of
     // the scalar path) unless the scalar path is forced, as
     // GAMATCH_SCALAR_FITNESS forces it too; for comparisons and measurements.
-    bool scalarForced() const { return kernel.scalarForced(); }
+    bool scalarForced() const { return kernels.front().scalarForced(); }
     // The shrunk templates of small scales follow the same path.
     void setScalarForced(bool scalar)
     {
-        kernel.setScalarForced(scalar);
+        for (CorrelationKernel &kernel : kernels)
+            kernel.setScalarForced(scalar);
         for (InvariantFitness &shrunk : shrunkTemplates)
             shrunk.setScalarForced(scalar);
     }
-    // Correlations summed in vector lanes since construction.
-    std::uint64_t vectorCorrelations() const { return kernel.vectorCorrelations(); }
+    // Correlations summed in vector lanes since construction (in colour,
+    // each correlation once, not once per channel).
+    std::uint64_t vectorCorrelations() const { return kernels.front().vectorCorrelations(); }
 
     int templateWidth() const { return templWidth; }
     int templateHeight() const { return templHeight; }
     int pictureWidth() const { return picWidth; }
     int pictureHeight() const { return picHeight; }
+    // The channels read: 1 gray, or 3 in colour (red, green, blue).
+    int channels() const { return channelCount; }
     // Unmasked template pixels.
-    int unmaskedCount() const { return static_cast<int>(templValues.size()); }
-    // Unmasked template pixel i: its column, row and gray level minus the
-    // mean of all unmasked levels; i below unmaskedCount().
+    int unmaskedCount() const { return static_cast<int>(templColumns.size()); }
+    // Unmasked template pixel i: its column, row and level in `channel`
+    // minus the mean of that channel's unmasked levels; i below
+    // unmaskedCount(), channel below channels().
     int templateColumn(int i) const { return static_cast<int>(templColumns[static_cast<std::size_t>(i)]); }
     int templateRow(int i) const { return static_cast<int>(templRows[static_cast<std::size_t>(i)]); }
-    double templateLevel(int i) const { return templValues[static_cast<std::size_t>(i)]; }
-    // The gray picture as sampled, which copies share (see the file's comment).
-    const double *picturePlane() const { return plane->data(); }
+    double templateLevel(int i, int channel = 0) const { return templValues[valueIndex(i, channel)]; }
+    // One channel of the picture as sampled, which copies share (see the
+    // file's comment): width + 1 levels a row, height + 1 rows.
+    const double *picturePlane(int channel = 0) const { return plane->data() + channel * planeSize(); }
 
     // A copy that reads the picture blurred by a Gaussian of `sigma` picture
     // pixels (edges repeated), in full precision, within the picture pixels
@@ -172,23 +193,35 @@ private:
     int picHeight = 0;
     int templWidth = 0;
     int templHeight = 0;
-    // Gray levels with one extra column and row repeating the last ones, so
-    // that a bilinear sample at the far edge needs no branch. Shared by
-    // copies: a blurred copy makes a new one (forEachPictureBlur's turns
-    // share one, which it writes again between them).
+    int channelCount = 1;
+    // Levels with one extra column and row repeating the last ones, so
+    // that a bilinear sample at the far edge needs no branch; one plane per
+    // channel, one after the other. Shared by copies: a blurred copy makes a
+    // new one (forEachPictureBlur's turns share one, which it writes again
+    // between them).
     std::shared_ptr<const std::vector<double>> plane;
+    std::size_t planeSize() const
+    {
+        return (static_cast<std::size_t>(picWidth) + 1) * (static_cast<std::size_t>(picHeight) + 1);
+    }
     void repeatLastColumnAndRow(std::vector<double> &levels) const;
+    // Blurs one channel's plane `sharp` into `levels` within the clipped window.
+    void blurPlaneWithin(double *levels, const double *sharp, double sigma, PixelSpan columns, PixelSpan rows) const;
     // Writes this picture blurred by `sigma` (as it is, for sigma <= 0)
     // into `levels`, the same size, within the window clipped to the
     // picture, leaving the rest; whether anything was blurred.
     bool blurWithin(std::vector<double> &levels, double sigma, PixelSpan columns, PixelSpan rows) const;
     // This copy and its shrunk templates read `levels`.
     void readPlane(std::shared_ptr<const std::vector<double>> levels);
-    // Per unmasked template pixel: its column, row and gray level minus the
-    // mean of all unmasked levels.
+    // Per unmasked template pixel: its column, row and level minus the mean
+    // of all unmasked levels; the levels channel after channel.
     std::vector<double> templColumns;
     std::vector<double> templRows;
     std::vector<double> templValues;
+    std::size_t valueIndex(int i, int channel) const
+    {
+        return static_cast<std::size_t>(channel) * templColumns.size() + static_cast<std::size_t>(i);
+    }
     // Per unmasked template pixel, with corner occlusion tolerated: a bit for
     // each corner square it lies in (bit 0 top left, 1 top right, 2 bottom
     // left, 3 bottom right); empty without the tolerance.
@@ -203,13 +236,22 @@ private:
     // No scale scores with a template shrunk less than this.
     int leastTemplateShrink = 1;
 
-    // The vector path of the sums, on the template points above.
-    CorrelationKernel kernel;
-    // The scalar path of the sums, the kernel's reference.
-    PlacedSums scalarSums(const PointMap &map);
+    // The vector path of the sums, on the template points above: one kernel
+    // per channel.
+    std::vector<CorrelationKernel> kernels;
+    // Each channel's sums, by the kernel or by the scalar path, the kernel's
+    // reference; in gray only the first is written.
+    using ChannelSums = std::array<PlacedSums, 3>;
+    void placedSums(const PointMap &map, ChannelSums &sums);
+    PlacedSums scalarSums(const PointMap &map, int channel);
+    // The correlation over the channels of one set of points: 0 all of
+    // them, 1 + k those outside corner square k; nothing when every
+    // channel is flat on either side (see the file's comment).
+    std::optional<double> channelsCross(const ChannelSums &sums, std::size_t set) const;
     // The sums over the first `inside` samples and the template `values` and
     // `corners` at their points.
     PlacedSums centredSums(std::size_t inside, const double *values, const unsigned char *corners) const;
     // The correlation of a set's sums; nothing when either side is flat.
     static std::optional<double> normalisedCross(const CentredSums &sums);
+    static bool eitherSideFlat(const CentredSums &sums);
 };

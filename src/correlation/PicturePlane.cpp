@@ -1,5 +1,6 @@
-// InvariantFitness's picture: the gray plane it samples, shared by copies,
-// and the copies that read it blurred within a window.
+// InvariantFitness's picture: the planes it samples (gray, or one a colour
+// channel), shared by copies, and the copies that read them blurred within
+// a window.
 #include "InvariantFitness.h"
 
 #include <algorithm>
@@ -31,12 +32,15 @@ void InvariantFitness::repeatLastColumnAndRow(std::vector<double> &levels) const
     if (picWidth <= 0 || picHeight <= 0)
         return;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
-    for (int y = 0; y < picHeight; ++y) {
-        double *row = levels.data() + static_cast<std::size_t>(y) * stride;
-        row[picWidth] = row[picWidth - 1];
+    for (int channel = 0; channel < channelCount; ++channel) {
+        double *levelsOfChannel = levels.data() + static_cast<std::size_t>(channel) * planeSize();
+        for (int y = 0; y < picHeight; ++y) {
+            double *row = levelsOfChannel + static_cast<std::size_t>(y) * stride;
+            row[picWidth] = row[picWidth - 1];
+        }
+        std::copy_n(levelsOfChannel + static_cast<std::size_t>(picHeight - 1) * stride, stride,
+                    levelsOfChannel + static_cast<std::size_t>(picHeight) * stride);
     }
-    std::copy_n(levels.data() + static_cast<std::size_t>(picHeight - 1) * stride, stride,
-                levels.data() + static_cast<std::size_t>(picHeight) * stride);
 }
 
 InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan columns, PixelSpan rows) const
@@ -72,24 +76,33 @@ void InvariantFitness::readPlane(std::shared_ptr<const std::vector<double>> leve
 
 bool InvariantFitness::blurWithin(std::vector<double> &levels, double sigma, PixelSpan columns, PixelSpan rows) const
 {
-    const int x0 = std::max(columns.first, 0);
-    const int x1 = std::min(columns.end, picWidth);
-    const int y0 = std::max(rows.first, 0);
-    const int y1 = std::min(rows.end, picHeight);
-    if (x0 >= x1 || y0 >= y1)
+    const PixelSpan clippedColumns{std::max(columns.first, 0), std::min(columns.end, picWidth)};
+    const PixelSpan clippedRows{std::max(rows.first, 0), std::min(rows.end, picHeight)};
+    if (clippedColumns.first >= clippedColumns.end || clippedRows.first >= clippedRows.end)
         return false;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const std::size_t offset = static_cast<std::size_t>(channel) * planeSize();
+        blurPlaneWithin(levels.data() + offset, plane->data() + offset, sigma, clippedColumns, clippedRows);
+    }
+    repeatLastColumnAndRow(levels);
+    return sigma > 0.0;
+}
+
+void InvariantFitness::blurPlaneWithin(double *levels, const double *sharp, double sigma, PixelSpan columns,
+                                       PixelSpan rows) const
+{
+    const int x0 = columns.first;
+    const int x1 = columns.end;
+    const int y0 = rows.first;
+    const int y1 = rows.end;
     const std::size_t stride = static_cast<std::size_t>(picWidth) + 1;
-    const std::vector<double> &sharp = *plane;
     const auto pixel = [stride](int x, int y) {
         return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x);
     };
     if (sigma <= 0.0) {
         for (int y = y0; y < y1; ++y)
-            std::copy(sharp.begin() + static_cast<std::ptrdiff_t>(pixel(x0, y)),
-                      sharp.begin() + static_cast<std::ptrdiff_t>(pixel(x1, y)),
-                      levels.begin() + static_cast<std::ptrdiff_t>(pixel(x0, y)));
-        repeatLastColumnAndRow(levels);
-        return false;
+            std::copy(sharp + pixel(x0, y), sharp + pixel(x1, y), levels + pixel(x0, y));
+        return;
     }
     const std::vector<double> weights = GaussianWeights(sigma);
     const int radius = static_cast<int>(weights.size() / 2);
@@ -116,6 +129,4 @@ bool InvariantFitness::blurWithin(std::vector<double> &levels, double sigma, Pix
                 sum += weights[static_cast<std::size_t>(k + radius)] * acrossAt(x, std::clamp(y + k, 0, picHeight - 1));
             levels[pixel(x, y)] = sum;
         }
-    repeatLastColumnAndRow(levels);
-    return true;
 }

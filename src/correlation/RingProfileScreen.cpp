@@ -6,6 +6,18 @@
 
 namespace {
 
+// The mean of `levelOf(channel)` over the channels read; in gray the level itself.
+template <class LevelOf>
+double channelMean(int channels, LevelOf levelOf)
+{
+    if (channels == 1)
+        return levelOf(0);
+    double sum = 0.0;
+    for (int channel = 0; channel < channels; ++channel)
+        sum += levelOf(channel);
+    return sum / channels;
+}
+
 // Sums over the pixels within radius r of a centre, as a smooth function of
 // r: a pixel at distance d counts from nothing at r = d - 1/2 to wholly at
 // r = d + 1/2. Kept at the half radii, within[j] for r = j - 1/2, between
@@ -186,14 +198,17 @@ public:
         , scales(scales)
         , templateProfile(templateProfile)
     {
-        // Beyond its edges the picture repeats its edge pixels.
-        const double *plane = level.picturePlane();
+        // Beyond its edges the picture repeats its edge pixels. A colour
+        // picture's rings are those of its channels' mean: rings of
+        // brightness tell where to look, the correlation tells the colours.
         const std::size_t stride = static_cast<std::size_t>(width) + 1;
         for (int y = 0; y < height + 2 * reach; ++y)
-            for (int x = 0; x < paddedWidth; ++x)
+            for (int x = 0; x < paddedWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(std::clamp(y - reach, 0, height - 1)) * stride
+                                     + static_cast<std::size_t>(std::clamp(x - reach, 0, width - 1));
                 padded[static_cast<std::size_t>(y) * paddedWidth + x] =
-                    plane[static_cast<std::size_t>(std::clamp(y - reach, 0, height - 1)) * stride
-                          + static_cast<std::size_t>(std::clamp(x - reach, 0, width - 1))];
+                    channelMean(level.channels(), [&](int channel) { return level.picturePlane(channel)[at]; });
+            }
         ShellSums pixels(ShellSums::shellOf(reach));
         shellOffsets.resize(static_cast<std::size_t>(pixels.shells()));
         for (int dy = -reach; dy <= reach; ++dy)
@@ -300,7 +315,7 @@ RingProfile templateProfileOf(const InvariantFitness &full, double centreX, doub
             ShellSums::shellOf(std::hypot(full.templateColumn(i) - centreX, full.templateRow(i) - centreY)));
         if (shell >= levels.within.size() - 1)
             continue;
-        const double gray = full.templateLevel(i);
+        const double gray = channelMean(full.channels(), [&](int channel) { return full.templateLevel(i, channel); });
         levels.within[shell] += gray;
         squares.within[shell] += gray * gray;
         pixels.within[shell] += 1.0;

@@ -2,14 +2,16 @@
 // the coarser templates that placements below scale 1 are scored against.
 #pragma once
 
+#include "CorrelatedChannels.h"
+
 #include <QImage>
 
 // An image shrunk by `factor`: each pixel the mean gray of a factor x factor
-// box of the source. Alpha is kept as a mask: a box with fewer than half its
-// pixels at alpha 128 or above is masked (alpha 0), and only the unmasked
-// pixels make up its gray. Trailing rows and columns that fill no whole box
-// are dropped.
-QImage ShrinkByBoxes(const QImage &image, int factor);
+// box of the source (in colour, the mean of each channel, rounded alike).
+// Alpha is kept as a mask: a box with fewer than half its pixels at alpha
+// 128 or above is masked (alpha 0), and only the unmasked pixels make up its
+// gray. Trailing rows and columns that fill no whole box are dropped.
+QImage ShrinkByBoxes(const QImage &image, int factor, CorrelatedChannels channels = CorrelatedChannels::Gray);
 
 // The most a template is shrunk for a small scale: enough for LowestScale.
 inline constexpr int MaxTemplateShrink = 4;

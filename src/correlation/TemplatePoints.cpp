@@ -33,6 +33,8 @@ void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOccl
     const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
     templWidth = tem.width();
     templHeight = tem.height();
+    // The second and third channels' levels, appended after the first's.
+    std::vector<double> moreChannels[2];
     for (int r = 0; r < templHeight; ++r) {
         const auto *in = reinterpret_cast<const QRgb *>(tem.constScanLine(r));
         for (int c = 0; c < templWidth; ++c) {
@@ -40,28 +42,38 @@ void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOccl
                 continue;
             templColumns.push_back(c);
             templRows.push_back(r);
-            templValues.push_back(GrayLevelOf(in[c]));
+            templValues.push_back(channelCount == 1 ? GrayLevelOf(in[c]) : ChannelLevelOf(in[c], 0));
+            for (int channel = 1; channel < channelCount; ++channel)
+                moreChannels[channel - 1].push_back(ChannelLevelOf(in[c], channel));
             if (tolerateCornerOcclusion)
                 templCorners.push_back(CornersHolding(c, r, templWidth, templHeight));
         }
     }
+    for (int channel = 1; channel < channelCount; ++channel)
+        templValues.insert(templValues.end(), moreChannels[channel - 1].begin(), moreChannels[channel - 1].end());
     centreTemplateLevels();
 }
 
 void InvariantFitness::centreTemplateLevels()
 {
-    if (!templValues.empty()) {
-        double sum = 0.0;
-        for (double v : templValues)
-            sum += v;
-        const double mean = sum / static_cast<double>(templValues.size());
-        for (double &v : templValues)
-            v -= mean;
+    const std::size_t count = templColumns.size();
+    kernels.clear();
+    for (int channel = 0; channel < channelCount; ++channel) {
+        const auto first = templValues.begin() + static_cast<std::ptrdiff_t>(valueIndex(0, channel));
+        const auto end = first + static_cast<std::ptrdiff_t>(count);
+        if (count > 0) {
+            double sum = 0.0;
+            for (auto v = first; v != end; ++v)
+                sum += *v;
+            const double mean = sum / static_cast<double>(count);
+            for (auto v = first; v != end; ++v)
+                *v -= mean;
+        }
+        kernels.emplace_back(templColumns, templRows, std::vector<double>(first, end), templCorners);
     }
-    samples.resize(templValues.size());
-    sampledTemplate.resize(templValues.size());
+    samples.resize(count);
+    sampledTemplate.resize(count);
     sampledCorners.resize(templCorners.size());
-    kernel = CorrelationKernel(templColumns, templRows, templValues, templCorners);
 }
 
 InvariantFitness InvariantFitness::withTemplateShrunkAtLeast(int factor) const
@@ -78,19 +90,23 @@ InvariantFitness InvariantFitness::withOuterFrameLeftOut() const
     inner.templRows.clear();
     inner.templValues.clear();
     inner.templCorners.clear();
-    for (std::size_t i = 0; i < templValues.size(); ++i) {
-        const double c = templColumns[i];
-        const double r = templRows[i];
+    std::vector<int> kept;
+    for (int i = 0; i < unmaskedCount(); ++i) {
+        const double c = templColumns[static_cast<std::size_t>(i)];
+        const double r = templRows[static_cast<std::size_t>(i)];
         if (c == 0 || r == 0 || c == templWidth - 1 || r == templHeight - 1)
             continue;
+        kept.push_back(i);
         inner.templColumns.push_back(c);
         inner.templRows.push_back(r);
-        inner.templValues.push_back(templValues[i]);
         if (!templCorners.empty())
-            inner.templCorners.push_back(templCorners[i]);
+            inner.templCorners.push_back(templCorners[static_cast<std::size_t>(i)]);
     }
+    for (int channel = 0; channel < channelCount; ++channel)
+        for (const int i : kept)
+            inner.templValues.push_back(templateLevel(i, channel));
     inner.centreTemplateLevels();
-    inner.kernel.setScalarForced(kernel.scalarForced());
+    inner.setScalarForced(scalarForced());
     for (InvariantFitness &shrunk : inner.shrunkTemplates)
         shrunk = shrunk.withOuterFrameLeftOut();
     return inner;

@@ -142,6 +142,8 @@ QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts)
         summary["picture_gray"] = QString::fromStdString(facts.pictureGray);
     if (!facts.templateGray.empty())
         summary["template_gray"] = QString::fromStdString(facts.templateGray);
+    if (configuration.correlation.colour)
+        summary["colour"] = true;
     if (configuration.restartsAfterStalls())
         addRestartsJson(summary, {facts.restartsMade, configuration.restarts, record.answerSettled});
     addPosesJson(summary, configuration.poses);

@@ -70,6 +70,7 @@ struct SingleRunFacts {
     bool interrupted = false;
 };
 // The summary `gamatch-cli --json` prints for one run: runSummaryJson with
-// the answers and their range limits, picture_gray and template_gray when set, the restarts of a
+// the answers and their range limits, picture_gray and template_gray when
+// set, colour (true) when the correlation read the channels, the restarts of a
 // search that restarts after stalls and the poses when not the default ones.
 QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts);

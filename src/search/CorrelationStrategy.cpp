@@ -51,7 +51,8 @@ CorrelationPyramid correlationPyramidFor(const SearchConfiguration &configuratio
     const CorrelationComponents &components = configuration.correlation;
     return CorrelationPyramid(picture, templateAsScored(templ, components),
                               correlationCoarsestFactor(configuration, templ.width(), templ.height()),
-                              components.cornerOcclusion, configuration.poses.scaleMin);
+                              components.cornerOcclusion, configuration.poses.scaleMin,
+                              components.colour ? CorrelatedChannels::Colour : CorrelatedChannels::Gray);
 }
 
 CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuration, const QImage &picture,

@@ -7,7 +7,8 @@ namespace {
 // The components the pyramid is built from; the others only steer the search on it.
 bool sameLevels(const CorrelationComponents &a, const CorrelationComponents &b)
 {
-    return a.mask == b.mask && a.pyramid == b.pyramid && a.cornerOcclusion == b.cornerOcclusion;
+    return a.mask == b.mask && a.pyramid == b.pyramid && a.cornerOcclusion == b.cornerOcclusion
+        && a.colour == b.colour;
 }
 
 // The smallest scale chooses the shrunk templates every level keeps.
@@ -22,8 +23,9 @@ PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
                                    const SearchConfiguration &configuration)
     : colourPicture(picture)
     , colourTemplate(templ)
+    , holdColour(picturesHoldColour(picture, templ))
     , measure(configuration.measure)
-    , pyramidComponents(configuration.correlation)
+    , pyramidComponents(colourSettled(configuration, holdColour).correlation)
     , pyramidSmallestScale(configuration.poses.scaleMin)
 {
     prepared.SetPicture(picture);
@@ -37,13 +39,13 @@ PreparedPictures::PreparedPictures(const QImage &picture, const QImage &templ,
     if (configuration.measure == FitnessMeasure::AbsoluteDifference && !prepared.kernel_.scalarForced())
         prepared.kernel_.preparePicture(prepared.FGrayPicture);
     if (configuration.measure == FitnessMeasure::Correlation)
-        pyramid = correlationPyramidFor(configuration, picture, templ);
+        pyramid = correlationPyramidFor(colourSettled(configuration, holdColour), picture, templ);
 }
 
 const CorrelationPyramid *PreparedPictures::pyramidFor(const SearchConfiguration &configuration) const
 {
     if (!pyramid || configuration.measure != FitnessMeasure::Correlation
-        || !sameLevels(configuration.correlation, pyramidComponents)
+        || !sameLevels(colourSettled(configuration, holdColour).correlation, pyramidComponents)
         || !sameTemplateShrinks(configuration.poses.scaleMin, pyramidSmallestScale)
         || pyramid->factor(pyramid->coarsest())
                != correlationCoarsestFactor(configuration, colourTemplate.width(), colourTemplate.height()))

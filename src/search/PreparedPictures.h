@@ -23,11 +23,14 @@ public:
 
     const QImage &picture() const { return colourPicture; }
     const QImage &templ() const { return colourTemplate; }
+    // Whether both hold colour (picturesHoldColour), found once.
+    bool holdsColour() const { return holdColour; }
     // The picture and the template as template 0, prepared as setPictures does.
     const TEvalFitness &evaluator() const { return prepared; }
     // The pyramid for `configuration`, or nullptr when it scores on another
-    // (not the correlation, or another mask, pyramid or corner tolerance, or
-    // a smallest scale that needs other shrunk templates).
+    // (not the correlation, or another mask, pyramid, corner tolerance or
+    // colour, as colourSettled reads it here, or a smallest scale that needs
+    // other shrunk templates).
     const CorrelationPyramid *pyramidFor(const SearchConfiguration &configuration) const;
     // Whether a search of `configuration` finds here all it reads: the
     // packed picture of the absolute difference, or the pyramid it scores on.
@@ -36,6 +39,7 @@ public:
 private:
     QImage colourPicture;
     QImage colourTemplate;
+    bool holdColour;
     TEvalFitness prepared;
     FitnessMeasure measure;
     CorrelationComponents pyramidComponents;

@@ -69,6 +69,8 @@ std::optional<SearchRefusal> refusal(const SearchRequest &request, const SearchC
         if (leftOut && !request.robust)
             return refuse(part, RefusalReason::LeftOutWithoutPreset);
     }
+    if (request.colour && !correlation)
+        return refuse(RequestPart::Colour, RefusalReason::NeedsCorrelation);
     if (request.allRestarts && !request.robust)
         return refuse(RequestPart::AllRestarts, RefusalReason::NeedsPreset);
     if (request.instances && !correlation)
@@ -95,6 +97,7 @@ const char *optionName(RequestPart part)
     case RequestPart::Pyramid: return "--pyramid";
     case RequestPart::CornerOcclusion: return "--occlusion";
     case RequestPart::MatchBlur: return "--match-blur";
+    case RequestPart::Colour: return "--colour";
     case RequestPart::AllRestarts: return "--all-restarts";
     case RequestPart::Instances: return "--instances";
     case RequestPart::Candidates: return "--candidates";
@@ -156,6 +159,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
     parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
+    parts.colour = request.colour;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
@@ -206,4 +210,15 @@ std::string commandLineWords(const SearchRefusal &refusal)
                         "--stall N): each population gives one candidate";
     }
     return option;
+}
+
+bool picturesHoldColour(const QImage &picture, const QImage &templ)
+{
+    return !picture.allGray() && !templ.allGray();
+}
+
+SearchConfiguration colourSettled(SearchConfiguration configuration, bool holdColour)
+{
+    configuration.correlation.colour = configuration.correlation.colour && holdColour;
+    return configuration;
 }

@@ -7,6 +7,8 @@
 #include "SearchSettings.h"
 #include "SearchSpace.h"
 
+#include <QImage>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +54,10 @@ struct CorrelationComponents {
     bool ringScreen = false;
     // With the matched blur: the corrections the answer is finished with.
     FinishCorrections finish;
+    // The correlation reads the picture's and the template's red, green and
+    // blue channels instead of their gray (InvariantFitness), and so does
+    // the presence model. Off on pictures without colour (colourSettled).
+    bool colour = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };
@@ -107,6 +113,7 @@ struct SearchRequest {
     bool matchBlur = false;
     // Every restart the preset allows, even when the answer is sure early.
     bool allRestarts = false;
+    bool colour = false;
     std::optional<int> generations;
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;
@@ -137,6 +144,7 @@ enum class RequestPart {
     Pyramid,
     CornerOcclusion,
     MatchBlur,
+    Colour,
     AllRestarts,
     Instances,
     Candidates,
@@ -203,6 +211,15 @@ void askForInstances(SearchConfiguration &configuration, int instances);
 // The robust preset's restarts for its poses and instances, after
 // askForInstances: its budget's total (PresetRestartBudget).
 void fitPresetRestarts(SearchConfiguration &configuration);
+
+// Whether the picture and the template both hold colour: a pixel whose
+// channels differ. Gray pictures (or colour ones whose every pixel is gray)
+// hold none.
+bool picturesHoldColour(const QImage &picture, const QImage &templ);
+// `configuration` as a search of pictures that hold colour or not reads
+// it: the colour asked for is dropped when they hold none, where the
+// channels would only repeat the gray at three times the work.
+SearchConfiguration colourSettled(SearchConfiguration configuration, bool holdColour);
 
 // The preset for photographs on a picture of this size, with the picture's
 // base restarts; resolveSearch then gives it its budget's total (PresetRestartBudget).

@@ -23,6 +23,7 @@ void SearchEngine::setPictures(const QImage &newPicture, const QImage &newTempla
     picture = newPicture;
     templ = newTemplate;
     shared.reset();
+    settleColour();
     strategy.reset();
     populationEvaluations = 0;
 }
@@ -33,15 +34,27 @@ void SearchEngine::sharePictures(std::shared_ptr<const PreparedPictures> prepare
     picture = prepared->picture();
     templ = prepared->templ();
     shared = std::move(prepared);
+    settleColour();
     strategy.reset();
     populationEvaluations = 0;
 }
 
 void SearchEngine::configure(const SearchConfiguration &configuration)
 {
-    configured = configuration;
+    asked = configuration;
+    settleColour();
     strategy.reset();
     populationEvaluations = 0;
+}
+
+void SearchEngine::settleColour()
+{
+    // Only a search that asks for colour looks at the pixels for it.
+    if (!asked.correlation.colour) {
+        configured = asked;
+        return;
+    }
+    configured = colourSettled(asked, shared ? shared->holdsColour() : picturesHoldColour(picture, templ));
 }
 
 MatchingStrategy &SearchEngine::matching()

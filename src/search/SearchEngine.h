@@ -79,6 +79,9 @@ public:
     // What sharePictures gave, until setPictures; nullptr otherwise.
     const std::shared_ptr<const PreparedPictures> &sharedPictures() const { return shared; }
     // What the next start() builds the search from; by default ExactSearch.
+    // The configuration is kept as asked and read as colourSettled for the
+    // pictures: colour asked for on pictures without any is searched gray,
+    // and configuration() says so.
     void configure(const SearchConfiguration &configuration);
     const SearchConfiguration &configuration() const { return configured; }
     // Reseeds the generator with the key {seed, 0, seed, 0}, as the clock
@@ -150,7 +153,11 @@ private:
     void advance(double crossRate, double mutationRate);
     MatchingStrategy &matching();
 
+    // `asked` as colourSettled for the pictures.
+    void settleColour();
+
     std::unique_ptr<OwnParts> own;
+    SearchConfiguration asked;
     SearchConfiguration configured;
     QImage picture;
     QImage templ;

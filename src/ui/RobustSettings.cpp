@@ -13,6 +13,7 @@ QString fieldName(RequestPart part)
     case RequestPart::Pyramid: return QStringLiteral("Pyramid");
     case RequestPart::CornerOcclusion: return QStringLiteral("Occlusion");
     case RequestPart::MatchBlur: return QStringLiteral("Match the template's blur");
+    case RequestPart::Colour: return QStringLiteral("Colour");
     case RequestPart::AllRestarts: return QStringLiteral("Ending the restarts once sure");
     case RequestPart::Instances: return QStringLiteral("Instances");
     case RequestPart::Candidates: return QStringLiteral("Candidates");
@@ -40,6 +41,7 @@ SearchRequest robustRequest(const RobustSettings &settings)
                        .cornerOcclusion = !parts.cornerOcclusion,
                        .matchBlur = !parts.matchBlur};
     request.allRestarts = !parts.endWhenSure;
+    request.colour = parts.colour;
     request.restarts = settings.restarts;
     request.stallGenerations = settings.stallGenerations;
     const bool restarts = !settings.restarts || *settings.restarts > 0;

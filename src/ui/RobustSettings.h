@@ -1,6 +1,6 @@
 // The components of Robust Mode the window lets a user choose, as the
 // command line's --mask, --refine, --pyramid, --candidates, --occlusion,
-// --match-blur, --all-restarts, --restarts, --stall, --instances,
+// --match-blur, --colour, --all-restarts, --restarts, --stall, --instances,
 // --scale-range and --angle-range do. By default the preset's.
 #pragma once
 

@@ -52,6 +52,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     candidatesField->setRange(1, MostCandidates);
     occlusionBox = new QCheckBox(QStringLiteral("&Occlusion: something may cover one corner of the template"), this);
     matchBlurBox = new QCheckBox(QStringLiteral("Match the template's &blur"), this);
+    colourBox = new QCheckBox(QStringLiteral("Co&lour: correlate the red, green and blue channels, not the gray"), this);
     endWhenSureBox = new QCheckBox(QStringLiteral("&End the restarts once the answer is 0.99 sure"), this);
     restartsBySizeBox = new QCheckBox(QStringLiteral("Restarts by the picture's si&ze and the poses searched"), this);
     restartsField = new QSpinBox(this);
@@ -83,7 +84,7 @@ SearchSettingsDialog::SearchSettingsDialog(const RobustSettings &current, QWidge
     okButton = buttons->button(QDialogButtonBox::Ok);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
-    for (QCheckBox *box : {maskBox, refineBox, pyramidBox, occlusionBox, matchBlurBox})
+    for (QCheckBox *box : {maskBox, refineBox, pyramidBox, occlusionBox, matchBlurBox, colourBox})
         layout->addWidget(box);
     layout->addLayout(numbers);
     layout->addWidget(buttons);
@@ -108,6 +109,7 @@ void SearchSettingsDialog::showSettings(const RobustSettings &values)
     candidatesField->setValue(values.parts.candidates);
     occlusionBox->setChecked(values.parts.cornerOcclusion);
     matchBlurBox->setChecked(values.parts.matchBlur);
+    colourBox->setChecked(values.parts.colour);
     endWhenSureBox->setChecked(values.parts.endWhenSure);
     restartsBySizeBox->setChecked(!values.restarts);
     restartsField->setValue(values.restarts.value_or(0));
@@ -157,6 +159,7 @@ RobustSettings SearchSettingsDialog::settings() const
     values.parts.candidates = candidatesField->value();
     values.parts.cornerOcclusion = occlusionBox->isChecked();
     values.parts.matchBlur = matchBlurBox->isChecked();
+    values.parts.colour = colourBox->isChecked();
     values.parts.endWhenSure = endWhenSureBox->isChecked();
     if (!restartsBySizeBox->isChecked())
         values.restarts = restartsField->value();

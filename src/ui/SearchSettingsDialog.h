@@ -28,6 +28,7 @@ public:
     QSpinBox *candidatesField;
     QCheckBox *occlusionBox;
     QCheckBox *matchBlurBox;
+    QCheckBox *colourBox;
     QCheckBox *endWhenSureBox;
     QCheckBox *restartsBySizeBox;
     QSpinBox *restartsField;

@@ -19,6 +19,7 @@ const QString PyramidKey = QStringLiteral("search/pyramid");
 const QString CandidatesKey = QStringLiteral("search/candidates");
 const QString OcclusionKey = QStringLiteral("search/occlusion");
 const QString MatchBlurKey = QStringLiteral("search/matchBlur");
+const QString ColourKey = QStringLiteral("search/colour");
 const QString EndWhenSureKey = QStringLiteral("search/endWhenSure");
 // Absent: by the picture's size.
 const QString RestartsKey = QStringLiteral("search/restarts");
@@ -89,6 +90,7 @@ WindowSettings readWindowSettings(QSettings &settings)
     parts.candidates = readWhole(settings, CandidatesKey, 1, MaxRestarts + 1).value_or(preset.candidates);
     parts.cornerOcclusion = readBool(settings, OcclusionKey, preset.cornerOcclusion);
     parts.matchBlur = readBool(settings, MatchBlurKey, preset.matchBlur);
+    parts.colour = readBool(settings, ColourKey, preset.colour);
     parts.endWhenSure = readBool(settings, EndWhenSureKey, preset.endWhenSure);
     values.search.restarts = readWhole(settings, RestartsKey, 0, MaxRestarts);
     values.search.stallGenerations =
@@ -120,6 +122,7 @@ QString writeWindowSettings(QSettings &settings, const WindowSettings &values)
     settings.setValue(CandidatesKey, parts.candidates);
     settings.setValue(OcclusionKey, parts.cornerOcclusion);
     settings.setValue(MatchBlurKey, parts.matchBlur);
+    settings.setValue(ColourKey, parts.colour);
     settings.setValue(EndWhenSureKey, parts.endWhenSure);
     if (values.search.restarts)
         settings.setValue(RestartsKey, *values.search.restarts);

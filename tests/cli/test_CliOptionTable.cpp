@@ -147,6 +147,7 @@ TEST(CliOptionTableTest, EveryFlagOfTheSearchSetsTheRequestMemberItsRowNames)
         {"SearchRequest::pyramid", &SearchRequest::pyramid},
         {"SearchRequest::cornerOcclusion", &SearchRequest::cornerOcclusion},
         {"SearchRequest::matchBlur", &SearchRequest::matchBlur},
+        {"SearchRequest::colour", &SearchRequest::colour},
     };
     std::size_t flags = 0;
     for (const CliOptionRow *row : declaredOptions()) {

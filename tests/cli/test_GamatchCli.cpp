@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--seed", "-1"},
                          2,
                          "--seed: '-1' is not between 0 and 4294967295 (try --help)"},
-        RefusedInputCase{"UnknownOption", {"--colour", "red"}, 2, "unknown option '--colour' (try --help)"},
+        RefusedInputCase{"UnknownOption", {"--hue", "red"}, 2, "unknown option '--hue' (try --help)"},
         RefusedInputCase{"MissingValue", {"--trace"}, 2, "--trace: missing value (try --help)"},
         RefusedInputCase{"StrayArgument",
                          {"a.png", "b.png", "picture.png"},

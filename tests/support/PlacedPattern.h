@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,22 @@ inline QImage grayImage(int width, int height, const GrayFunction &f)
         for (int x = 0; x < width; ++x) {
             const int v = static_cast<int>(std::lround(f(x, y)));
             image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+// Green where f is below 60 (the middle of its levels), orange elsewhere:
+// two colours of the same gray, round((R + G + B) / 3) = 100, so that only
+// colour tells the pattern.
+inline QImage twoColourImage(int width, int height, const GrayFunction &f)
+{
+    constexpr std::array<int, 3> Green{40, 180, 80};
+    constexpr std::array<int, 3> Orange{220, 60, 20};
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 3> &c = f(x, y) < 60.0 ? Green : Orange;
+            image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
         }
     return image;
 }

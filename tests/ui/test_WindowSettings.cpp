@@ -80,6 +80,7 @@ TEST(ShellSettings, ReadWhatWasWrittenAndDefaultWhatIsMissingOrForeign)
     written.geometry = QByteArray("\x01\x02\x00\xff", 4);
     written.search.parts.cornerOcclusion = false;
     written.search.parts.endWhenSure = false;
+    written.search.parts.colour = true;
     written.search.parts.candidates = 5;
     written.search.restarts = 0;
     written.search.stallGenerations = 40;
@@ -122,6 +123,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_EQ(form().searchEngine().configuration().correlation, preset.correlation);
     whenDialogOpens<SearchSettingsDialog>([](SearchSettingsDialog *dialog) {
         dialog->occlusionBox->setChecked(false);
+        dialog->colourBox->setChecked(true);
         dialog->pyramidBox->setChecked(false);
         EXPECT_FALSE(dialog->candidatesField->isEnabled()) << "candidates need the pyramid";
         dialog->pyramidBox->setChecked(true);
@@ -156,6 +158,7 @@ TEST_F(Shell, SearchSettingsDialogChoosesRobustModesComponents)
     EXPECT_FALSE(chosen.correlation.pyramid);
     EXPECT_EQ(chosen.correlation.candidates, 1);
     EXPECT_TRUE(chosen.correlation.mask && chosen.correlation.refine && chosen.correlation.matchBlur);
+    EXPECT_FALSE(chosen.correlation.colour) << "the stored template is gray, so the search reads gray";
     EXPECT_EQ(chosen.instances, 2);
     EXPECT_EQ(chosen.restarts, 6) << "other copies are looked for with twice the restarts, as on the command line";
     EXPECT_EQ(chosen.run.stallGenerations, 9);
