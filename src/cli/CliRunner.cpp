@@ -121,17 +121,21 @@ int CliRunner::exec()
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
     const RunRecord record =
-        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, nullptr, &stopped);
+        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, &StopSignals::requested(), &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
     restartsMade = traced.restartsMade();
 
+    // Decided once, for the trace, the summary and the status alike: a
+    // signal from here on finds the run's outputs complete.
+    const bool interrupted = stopped && StopSignals::received() != 0;
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     if (trace && answer)
         trace->writeAnswer(*answer);
+    if (trace && interrupted)
+        trace->writeInterrupted();
     if (trace && !trace->finish())
         return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
-    const bool interrupted = StopSignals::received() != 0;
     if (stopped && !interrupted)
         return fail("the run stopped early");
     if (!options.annotatePath.empty() && !writeAnnotation())
@@ -139,7 +143,7 @@ int CliRunner::exec()
 
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, record, stopped, settings);
+    printSummary(summaryOut, record, interrupted, settings);
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
     return interrupted ? StopSignals::exitCode() : ExitSuccess;
@@ -235,10 +239,9 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
     return placed;
 }
 
-void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
+void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool interrupted,
                              const SearchSettings &settings) const
 {
-    const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         QJsonObject summary = runSummaryJson(record, settings, interrupted);
         addAnswersJson(summary, search.instances(), !options.instances.empty(), templateWidth(), templateHeight());

@@ -44,7 +44,7 @@ private:
     bool writeAnnotation();
     // The finished answers the annotated picture shows, with their presence.
     std::vector<LabelledPlacement> labelledAnswers() const;
-    void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
+    void printSummary(std::FILE *out, const RunRecord &record, bool interrupted, const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

@@ -88,6 +88,8 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     const SearchSettings &settings = configuration.run;
     // As a new engine would: the run of a seed is the same wherever the engine ran before.
     engine.reseedAsNew(run.seed);
+    // Its long steps, the first population's screen among them, end at once on a stop.
+    engine.watchStop(stop);
     engine.start(settings.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
     TrackedRun observer(tracker, engine, cpuStart, watcher, stop);
@@ -95,6 +97,10 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     if (observer.afterGeneration(0, engine.goalReached(settings.stopFitness), engine.population()))
         outcome = engine.run(settings, observer);
     else
+        outcome.stopped = true;
+    engine.watchStop(nullptr);
+    // A stop during start() leaves a population the run never searched from.
+    if (stop != nullptr && stop->load())
         outcome.stopped = true;
     RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine, spentSince(engine, cpuStart));
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

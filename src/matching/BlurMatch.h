@@ -37,8 +37,10 @@ struct BlurMatch {
 // the picture that won, the best is refined again without the template's
 // outermost pixels (InvariantFitness::withOuterFrameLeftOut), which wins
 // when it correlates better still. Scale and angle stay within `poses`.
+// Once `stop` is requested no more is blurred or refined: the best so far
+// is returned.
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start,
-                                const PoseRange &poses = SearchedPoses);
+                                const PoseRange &poses = SearchedPoses, const StopRequest &stop = {});
 
 // The correlation at `match`'s placement on the picture as the match read it
 // (blurred by its sigma, by the template with or without its edge), with the

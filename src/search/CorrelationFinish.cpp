@@ -66,17 +66,17 @@ SearchAnswer CorrelationStrategy::finish()
 
 CorrelationStrategy::FinishedPeak CorrelationStrategy::finished(const SearchAnswer &peak)
 {
-    if (!components.matchBlur)
+    if (!components.matchBlur || stop.requested())
         return {peak, std::nullopt};
     // Finished already for the early end's check: the same peak finishes the same.
     for (const FinishedSpot &spot : spotsFinishedEarly)
         if (spot.followed.placement == peak.placement && spot.followed.fitness == peak.fitness)
             return spot.finished;
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
-    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses);
+    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, space.poses, stop);
     countEvaluations(matched.evaluations);
     if (const std::optional<ContinuousPlacement> beyond = pastShrinkBoundary(matched.refined.placement)) {
-        matched = RefineWithMatchedBlur(fullResolution, *beyond, space.poses);
+        matched = RefineWithMatchedBlur(fullResolution, *beyond, space.poses, stop);
         countEvaluations(matched.evaluations);
     }
     return {answerOf(matched.refined), matched};
@@ -105,9 +105,13 @@ std::optional<std::vector<double>> CorrelationStrategy::sameTemplateCorrelations
     InvariantFitness &fullResolution = pyramid.fitnessAt(0);
     InvariantFitness sameTemplate = fullResolution.withTemplateShrunkAtLeast(mostShrunk);
     std::vector<double> correlations;
-    for (const FinishedPeak &peak : peaks)
+    for (const FinishedPeak &peak : peaks) {
+        // Each blurs the picture again: once stopped, the fitnesses order them.
+        if (stop.requested())
+            return std::nullopt;
         correlations.push_back(peak.match ? CorrelationAsMatched(fullResolution, *peak.match, mostShrunk, space.poses)
                                           : sameTemplate.correlation(peak.answer.placement));
+    }
     return correlations;
 }
 
@@ -115,10 +119,12 @@ std::optional<ContinuousPlacement> CorrelationStrategy::pastShrinkBoundary(const
 {
     const int shrink = TemplateShrinkForScale(placement.scale);
     const double boundary = 2.0 / shrink;
-    if (shrink == 1 || placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > space.poses.scaleMax)
+    if (shrink == 1 || placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > space.poses.scaleMax
+        || stop.requested())
         return std::nullopt;
     InvariantFitness sameTemplate = pyramid.fitnessAt(0).withTemplateShrunkAtLeast(shrink);
-    const RefineResult onward = refinePlacement(sameTemplate, placement, {.poses = space.poses, .followRidges = true});
+    const RefineResult onward =
+        refinePlacement(sameTemplate, placement, {.poses = space.poses, .followRidges = true, .stop = stop});
     countEvaluations(onward.evaluations);
     // Never worse than where it started, by the same template.
     if (onward.placement.scale < boundary)

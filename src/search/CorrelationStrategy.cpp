@@ -206,7 +206,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     const int level = currentBand().level;
     if (level == 0)
         return true;
-    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses);
+    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses, stop);
     countEvaluations(refined.evaluations);
     const SearchAnswer confirmed = answerOf(refined);
     if (confirmed.fitness < stopFitness)
@@ -229,7 +229,7 @@ const CorrelationStrategy::Candidate &CorrelationStrategy::addCandidate(SearchAn
 {
     if (components.refine) {
         const RefineResult result = refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(found.placement, level),
-                                                    RefineOptions{.poses = space.poses});
+                                                    RefineOptions{.poses = space.poses, .stop = stop});
         countEvaluations(result.evaluations);
         found = answerOf(result);
         found.placement = pyramid.toFull(result.placement, level);
@@ -261,7 +261,8 @@ CorrelationStrategy::Screened CorrelationStrategy::screenNow()
     const std::int64_t before = evaluations();
     Screened screened;
     for (const ScaleBand &band : bands) {
-        const RingScreen screen = ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand);
+        const RingScreen screen =
+            ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand, {.stop = stop});
         countEvaluations(screen.evaluations);
         for (const ScreenedPlacement &placement : screen.placements)
             screened.candidates.push_back(addCandidate({placement.placement,
@@ -280,6 +281,9 @@ void CorrelationStrategy::screenRings()
     // Counted again in every later run (resetEvaluations).
     if (screensAtFirstPopulation())
         *screenedAtStart = screenNow();
+    // Cut short, it serves this run only; the next screens again.
+    if (stop.requested())
+        screenedAtStart.reset();
 }
 
 void CorrelationStrategy::screenPartWay()
@@ -287,6 +291,8 @@ void CorrelationStrategy::screenPartWay()
     partWayJoined = true;
     if (!screenedPartWay) {
         screenedPartWay = screenNow();
+        if (stop.requested())
+            screenedPartWay.reset();
         return;
     }
     // Found by an earlier run on these pictures, and counted in this one too.
@@ -296,7 +302,7 @@ void CorrelationStrategy::screenPartWay()
 
 bool CorrelationStrategy::answerSettled()
 {
-    if (!components.endWhenSure || candidates.empty())
+    if (!components.endWhenSure || candidates.empty() || stop.requested())
         return false;
     // Nothing varies, so nothing is there to find: absent, whatever the populations do.
     if (chanceBackground().flat())
@@ -312,6 +318,8 @@ bool CorrelationStrategy::answerSettled()
     for (const std::size_t index : bestCandidates([perBand](const ScaleBand &) { return perBand; }))
         correlations[index] =
             std::max(correlations[index], InvariantFitness::correlationOfFitness(followedOnce(index).fitness));
+    if (stop.requested())
+        return false;
     const std::vector<Presence> judged = judgedDistinctPeaks(correlations, instanceCount);
     if (instanceCount == 1)
         return judged.front().confidence >= SureConfidence || sureOnceFinished(std::move(correlations), judged.front());
@@ -344,6 +352,10 @@ bool CorrelationStrategy::sureOnceFinished(std::vector<double> correlations, con
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)
 {
     Candidate &candidate = candidates[index];
+    // Once stopped, as it was scored at full resolution.
+    if (!candidate.followed && stop.requested())
+        candidate.followed = SearchAnswer{candidate.answer.placement, candidate.fullResolutionFitness,
+                                          FitnessMeasure::Correlation, std::nullopt};
     if (!candidate.followed)
         candidate.followed = followedDown(candidate.answer, candidate.level);
     return *candidate.followed;
@@ -431,7 +443,7 @@ SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, in
         return candidate;
     // A refined candidate is at the top of its hill on the search level already.
     const RefineResult refined =
-        pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses);
+        pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses, stop);
     countEvaluations(refined.evaluations);
     return answerOf(refined);
 }
@@ -486,7 +498,8 @@ double CorrelationStrategy::readShareAt(const ContinuousPlacement &placement)
 // nothing, and is measured once for every run on these pictures.
 const ChanceBackground &CorrelationStrategy::chanceBackground()
 {
-    if (!background)
-        background = MeasureChanceBackground(pyramid.fitnessAt(0), space.poses);
+    // One cut short by a stop serves the run it ends, and is measured again for the next.
+    if (!background || (background->cutShort && !stop.requested()))
+        background = MeasureChanceBackground(pyramid.fitnessAt(0), space.poses, stop);
     return *background;
 }

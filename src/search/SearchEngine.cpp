@@ -8,6 +8,20 @@ SearchEngine::SearchEngine()
     : own(std::make_unique<OwnParts>())
 {
     seed(0);
+    stopRelay.own = &stopRequested;
+}
+
+void SearchEngine::StopRelay::poll()
+{
+    if (watched != nullptr && watched->load(std::memory_order_relaxed))
+        own->store(true, std::memory_order_relaxed);
+    if (observer != nullptr)
+        observer->whileBusy();
+}
+
+bool SearchEngine::stopAsked()
+{
+    return StopRequest(&stopRequested, &stopRelay).requested();
 }
 
 SearchEngine::~SearchEngine() = default;
@@ -46,9 +60,11 @@ void SearchEngine::configure(const SearchConfiguration &configuration)
 
 MatchingStrategy &SearchEngine::matching()
 {
-    if (!strategy)
+    if (!strategy) {
         strategy = makeMatchingStrategy(configured, own->evaluator, picture, templ,
                                         shared ? shared->pyramidFor(configured) : nullptr);
+        strategy->watchStop(StopRequest(&stopRequested, &stopRelay));
+    }
     return *strategy;
 }
 
@@ -111,6 +127,12 @@ bool SearchEngine::goalReached(double stopFitness) const
 SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observer)
 {
     stopRequested = false;
+    // The observer serves its events during the long steps of this run only.
+    struct Serving {
+        StopRelay &relay;
+        ~Serving() { relay.observer = nullptr; }
+    } serving{stopRelay};
+    stopRelay.observer = &observer;
     finished.reset();
     MatchingStrategy &strategy = matching();
     strategy.forget();
@@ -143,6 +165,12 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             || (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations);
         if (stalled) {
             outcome.answerSettled = outcome.restartsRun < configured.restarts && strategy.answerSettled();
+            // Judged on candidates cut short, or while a restart's population would wait.
+            if (stopAsked()) {
+                outcome.answerSettled = false;
+                outcome.stopped = true;
+                break;
+            }
             if (outcome.restartsRun == configured.restarts || outcome.answerSettled) {
                 outcome.stalled = true;
                 break;
@@ -159,13 +187,18 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             generationsWithoutBetter = 0;
             observer.afterRestart(restart);
         }
-        if (stopRequested) {
+        if (stopAsked()) {
             outcome.stopped = true;
             break;
         }
     }
     strategy.noteCandidate(population().Elite());
     const SearchAnswer answer = strategy.finish();
+    // A finish cut short answers from less than the run found.
+    if (stopAsked()) {
+        outcome.stopped = true;
+        outcome.answerSettled = false;
+    }
     if (!configured.answerIsElite()) {
         finished = answer;
         finishedInstances = strategy.instances();

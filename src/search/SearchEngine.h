@@ -48,12 +48,18 @@ public:
     virtual bool afterGeneration(int generation, bool goalReached, const TPopulation &population) = 0;
     // After each restart, before the new population's first generation.
     virtual void afterRestart(const RestartNote &) {}
+    // During the long steps between generations (refinements, the screen,
+    // the finish), on the run's thread, at each check whether to stop: many
+    // times a second. A window serves its events here.
+    virtual void whileBusy() {}
 };
 
 struct SearchOutcome {
     int generationsRun = 0; // NextGeneration calls
     bool goalReached = false;
-    bool stopped = false; // by the observer or by requestStop()
+    // By the observer, by requestStop() or by the watched flag, or the
+    // answer's finish was cut short by either of those.
+    bool stopped = false;
     bool stalled = false; // settings.stallGenerations without a better elite
     int restartsRun = 0;
     // Ended at a stall before its last restart: the strategy found the answer settled.
@@ -128,9 +134,13 @@ public:
     // generation only, so a run from a population at the goal makes one
     // generation. start() must have been called.
     SearchOutcome run(SearchSettings settings, SearchObserver &observer);
-    // Ends the current run after its current generation; safe from any
-    // thread and from a signal handler. A new run forgets an earlier request.
+    // Ends the current run after its current generation, or its long step
+    // between generations at once, with what it has; safe from any thread
+    // and from a signal handler. A new run forgets an earlier request.
     void requestStop() { stopRequested = true; }
+    // From now on a set `flag` asks as requestStop() does, in every run and
+    // in start() too, until watchStop(nullptr); it is only read.
+    void watchStop(const std::atomic<bool> *flag) { stopRelay.watched = flag; }
 
     // After start(); the population is replaced by each start().
     const TPopulation &population() const { return *own->population; }
@@ -163,4 +173,15 @@ private:
     // With `finished`: every instance, the answer first.
     std::vector<SearchAnswer> finishedInstances;
     std::atomic<bool> stopRequested = false;
+    // Checked with stopRequested by every long step: takes the watched flag
+    // into it and lets the run's observer serve its events.
+    struct StopRelay : StopPoll {
+        void poll() override;
+        std::atomic<bool> *own = nullptr;
+        const std::atomic<bool> *watched = nullptr;
+        SearchObserver *observer = nullptr;
+    };
+    StopRelay stopRelay;
+    // Whether the run is asked to stop, by any of them.
+    bool stopAsked();
 };
