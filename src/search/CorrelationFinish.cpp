@@ -227,6 +227,9 @@ std::vector<SearchAnswer> CorrelationStrategy::distinctInstances(const std::vect
     std::vector<SearchAnswer> kept;
     for (const std::size_t i : order)
         kept.push_back(finishes[i].answer);
+    // Stopped before chance was measured: nothing to judge presence by.
+    if (chance.cutShort)
+        return kept;
     for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
         if (ranked[rank].instance == NoInstance)
             continue;

@@ -331,10 +331,14 @@ void MainWindow::setRunning(bool running)
 void MainWindow::showStatus()
 {
     seedStatus->setText(QStringLiteral("Seed %1").arg(seedText(currentSeed)));
-    generationStatus->setText(QStringLiteral("Generation %1").arg(form->generationCount()));
     // Only once a run since the population began has ended: while one runs, the last is stale.
     const bool restartsToShow = runs.generations > 0 && !form->isRunning()
         && form->searchEngine().configuration().restartsAfterStalls();
+    // A search that restarts says it on its restarts' label.
+    const bool stoppedToShow = runs.generations > 0 && !form->isRunning() && runs.lastOutcome.stopped && !restartsToShow;
+    generationStatus->setText(QStringLiteral("Generation %1%2")
+                                  .arg(form->generationCount())
+                                  .arg(stoppedToShow ? QStringLiteral(", stopped") : QString()));
     restartStatus->setText(restartsToShow ? restartsLabel(runs.lastOutcome, form->searchEngine().configuration())
                                           : QString());
     restartStatus->setVisible(restartsToShow);

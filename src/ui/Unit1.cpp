@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 
@@ -32,6 +33,12 @@ constexpr QSize DesignedTemplateBox(32, 32);
 constexpr int FirstPopulationSize = DefaultSearchSettings.populationSize;
 // The rate fields hold hundredths.
 constexpr double RateFieldScale = 100.0;
+
+// Between generations the search's long steps (the finish of a Robust Mode
+// run takes minutes on a large template) serve the window's events this
+// often, so that Stop, a repaint or a close is seen within a fraction of a
+// second; serving them at every check would cost more than the checks.
+constexpr qint64 BusyServingIntervalMs = 50;
 
 void place(QWidget *control, int left, int top)
 {
@@ -95,9 +102,18 @@ public:
             form.onRestart();
     }
 
+    void whileBusy() override
+    {
+        if (sinceServed.isValid() && sinceServed.elapsed() < BusyServingIntervalMs)
+            return;
+        QCoreApplication::processEvents();
+        sinceServed.start();
+    }
+
 private:
     TForm1 &form;
     int fixedLimit;
+    QElapsedTimer sinceServed;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
