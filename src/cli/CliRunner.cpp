@@ -118,6 +118,9 @@ int CliRunner::exec()
     conditions.truthAbsent = options.truthAbsent;
     conditions.tolerance = options.tolerance;
     TracedRun traced(progress, trace.get());
+    // Built before the work begins, which no stop check can cut short: a
+    // signal meanwhile ends the program at once, as while reading the inputs.
+    search.prepare();
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
     const RunRecord record =

@@ -9,13 +9,14 @@ SearchEngine::SearchEngine()
 {
     seed(0);
     stopRelay.own = &stopRequested;
+    own->ga.stop_ = StopRequest(&stopRequested, &stopRelay);
 }
 
 void SearchEngine::StopRelay::poll()
 {
     if (watched != nullptr && watched->load(std::memory_order_relaxed))
         own->store(true, std::memory_order_relaxed);
-    if (observer != nullptr)
+    if (observer != nullptr && serving)
         observer->whileBusy();
 }
 
@@ -89,6 +90,8 @@ void SearchEngine::reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber)
 
 void SearchEngine::start(int populationSize)
 {
+    // As a run, it forgets a request that came before it.
+    stopRequested = false;
     finished.reset();
     matching().forget();
     matching().resetEvaluations();
@@ -103,20 +106,55 @@ void SearchEngine::startPopulation(int populationSize)
     MatchingStrategy &strategy = matching();
     own->population = std::make_unique<TPopulation>(strategy.genoTypeClass(), own->ga);
     own->population->Initialize(populationSize, strategy.geneLength());
-    own->population->EvaluateAndFindBest();
-    populationEvaluations += own->population->Count();
+    cutShort = CutShort::Start;
+    completeStart();
+}
+
+void SearchEngine::completeStart()
+{
+    if (cutShort != CutShort::Start)
+        return;
+    stopRelay.serving = false;
+    try {
+        own->population->EvaluateAndFindBest();
+        cutShort = CutShort::Nothing;
+        populationEvaluations += own->population->Count();
+    } catch (const EvaluationsStopped &) {
+    }
+    stopRelay.serving = true;
 }
 
 void SearchEngine::step(double crossRate, double mutationRate)
 {
+    stopRequested = false;
     finished.reset();
+    completeStart();
     advance(crossRate, mutationRate);
 }
 
-void SearchEngine::advance(double crossRate, double mutationRate)
+bool SearchEngine::advance(double crossRate, double mutationRate)
 {
-    own->population->NextGeneration(ckUniform, true, crossRate, mutationRate);
-    populationEvaluations += own->population->Count();
+    if (cutShort == CutShort::Start)
+        return false;
+    TPopulation &population = *own->population;
+    stopRelay.serving = false;
+    try {
+        // Every draw of a generation comes before its evaluations, so
+        // evaluating it all again ends it as it would have ended.
+        if (cutShort == CutShort::Generation) {
+            population.EvaluateAll();
+            population.RestoreElite();
+            population.FindBest();
+        } else {
+            cutShort = CutShort::Generation;
+            population.NextGeneration(ckUniform, true, crossRate, mutationRate);
+        }
+        cutShort = CutShort::Nothing;
+        populationEvaluations += population.Count();
+    } catch (const EvaluationsStopped &) {
+    }
+    stopRelay.serving = true;
+    return cutShort == CutShort::Nothing;
 }
 
 bool SearchEngine::goalReached(double stopFitness) const
@@ -136,6 +174,7 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
     finished.reset();
     MatchingStrategy &strategy = matching();
     strategy.forget();
+    completeStart();
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
@@ -146,7 +185,10 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         observer.beforeGeneration(settings);
         if (outcome.generationsRun >= settings.generations)
             break;
-        advance(settings.crossRate, settings.mutationRate);
+        if (!advance(settings.crossRate, settings.mutationRate)) {
+            outcome.stopped = true;
+            break;
+        }
         ++outcome.generationsRun;
         const bool goalWhereScored = goalReached(settings.stopFitness);
         outcome.goalReached = goalWhereScored && strategy.confirmGoal(population().Elite(), settings.stopFitness);
@@ -192,7 +234,11 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             break;
         }
     }
-    strategy.noteCandidate(population().Elite());
+    // Stopped before any population was evaluated: nothing to answer from.
+    if (cutShort == CutShort::Start && outcome.restartsRun == 0)
+        return outcome;
+    if (cutShort != CutShort::Start)
+        strategy.noteCandidate(population().Elite());
     const SearchAnswer answer = strategy.finish();
     // A finish cut short answers from less than the run found.
     if (stopAsked()) {

@@ -102,11 +102,20 @@ public:
     // does the next start() repeat the first run of a new engine with this
     // seed, bit for bit.
     void reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber = 0);
+    // Builds now what the first start() after new pictures or a new
+    // configuration would build first (the strategy, with the correlation's
+    // pyramid: a second or more for a large template), so that a caller can
+    // have it done before the work that a stop may cut short begins.
+    void prepare() { matching(); }
     // Frees the population, makes a new one of the strategy's placement
     // genotypes (populationSize individuals; a size out of range keeps the
-    // previous setting) and evaluates it.
+    // previous setting) and evaluates it. A stop (requestStop or the
+    // watched flag) leaves the evaluations to the next run or step.
     void start(int populationSize);
-    // One generation: uniform crossover, elitism, both rates as given.
+    // One generation: uniform crossover, elitism, both rates as given. A
+    // stop cuts its evaluations short and leaves the elite as it was; the
+    // next run or step completes that generation first, as it would have
+    // ended, so the search goes on as if it had never been stopped.
     void step(double crossRate, double mutationRate);
     // Whether the elite has reached `stopFitness`.
     bool goalReached(double stopFitness = StopFitness) const;
@@ -157,7 +166,8 @@ private:
 
     // start() without forgetting what the run has noted.
     void startPopulation(int populationSize);
-    void advance(double crossRate, double mutationRate);
+    // One generation; false when a stop cut its evaluations short.
+    bool advance(double crossRate, double mutationRate);
     MatchingStrategy &matching();
 
     std::unique_ptr<OwnParts> own;
@@ -174,14 +184,21 @@ private:
     std::vector<SearchAnswer> finishedInstances;
     std::atomic<bool> stopRequested = false;
     // Checked with stopRequested by every long step: takes the watched flag
-    // into it and lets the run's observer serve its events.
+    // into it and, between generations, lets the run's observer serve its
+    // events (within one, a repaint would show a population half evaluated).
     struct StopRelay : StopPoll {
         void poll() override;
         std::atomic<bool> *own = nullptr;
         const std::atomic<bool> *watched = nullptr;
         SearchObserver *observer = nullptr;
+        bool serving = true;
     };
     StopRelay stopRelay;
     // Whether the run is asked to stop, by any of them.
     bool stopAsked();
+    // Evaluations a stop cut short, completed by the next run or step as
+    // they would have ended: the first population's, or a generation's.
+    enum class CutShort { Nothing, Start, Generation };
+    CutShort cutShort = CutShort::Nothing;
+    void completeStart();
 };

@@ -1,9 +1,9 @@
-// Whether a long step should end early and return what it has: asked by
-// refinements, the chance background, the screen and the finish at bounded
-// intervals of their work (one correlation, or one spot), so that a request
-// takes effect within a fraction of a second at any picture size. It reads
-// an atomic, so a request may be set from any thread or a signal handler; a
-// default one is never requested.
+// Whether a long step should end early and return what it has: asked by a
+// generation's evaluations, refinements, the chance background, the screen
+// and the finish at bounded intervals of their work (one evaluation, or one
+// row of spots), so that a request takes effect within a fraction of a
+// second at any picture size. It reads an atomic, so a request may be set
+// from any thread or a signal handler; a default one is never requested.
 #pragma once
 
 #include <atomic>
