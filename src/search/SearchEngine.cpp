@@ -16,7 +16,7 @@ void SearchEngine::StopRelay::poll()
 {
     if (watched != nullptr && watched->load(std::memory_order_relaxed))
         own->store(true, std::memory_order_relaxed);
-    if (observer != nullptr && serving)
+    if (observer != nullptr)
         observer->whileBusy();
 }
 
@@ -114,14 +114,12 @@ void SearchEngine::completeStart()
 {
     if (cutShort != CutShort::Start)
         return;
-    stopRelay.serving = false;
     try {
         own->population->EvaluateAndFindBest();
         cutShort = CutShort::Nothing;
         populationEvaluations += own->population->Count();
     } catch (const EvaluationsStopped &) {
     }
-    stopRelay.serving = true;
 }
 
 void SearchEngine::step(double crossRate, double mutationRate)
@@ -137,7 +135,6 @@ bool SearchEngine::advance(double crossRate, double mutationRate)
     if (cutShort == CutShort::Start)
         return false;
     TPopulation &population = *own->population;
-    stopRelay.serving = false;
     try {
         // Every draw of a generation comes before its evaluations, so
         // evaluating it all again ends it as it would have ended.
@@ -153,7 +150,6 @@ bool SearchEngine::advance(double crossRate, double mutationRate)
         populationEvaluations += population.Count();
     } catch (const EvaluationsStopped &) {
     }
-    stopRelay.serving = true;
     return cutShort == CutShort::Nothing;
 }
 

@@ -48,9 +48,11 @@ public:
     virtual bool afterGeneration(int generation, bool goalReached, const TPopulation &population) = 0;
     // After each restart, before the new population's first generation.
     virtual void afterRestart(const RestartNote &) {}
-    // During the long steps between generations (refinements, the screen,
-    // the finish), on the run's thread, at each check whether to stop: many
-    // times a second. A window serves its events here.
+    // During the long steps of a run (a generation's evaluations,
+    // refinements, the screen, the finish), on the run's thread, at each
+    // check whether to stop: many times a second. A window serves its events
+    // here; a repaint within a generation shows its genotypes not yet
+    // evaluated with the fitness they had.
     virtual void whileBusy() {}
 };
 
@@ -184,14 +186,12 @@ private:
     std::vector<SearchAnswer> finishedInstances;
     std::atomic<bool> stopRequested = false;
     // Checked with stopRequested by every long step: takes the watched flag
-    // into it and, between generations, lets the run's observer serve its
-    // events (within one, a repaint would show a population half evaluated).
+    // into it and lets the run's observer serve its events.
     struct StopRelay : StopPoll {
         void poll() override;
         std::atomic<bool> *own = nullptr;
         const std::atomic<bool> *watched = nullptr;
         SearchObserver *observer = nullptr;
-        bool serving = true;
     };
     StopRelay stopRelay;
     // Whether the run is asked to stop, by any of them.

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BatchRunner.h"
 #include "ImgHolder.h"
 #include "ParameterFields.h"
 #include "PlacementGenome.h"
@@ -34,10 +35,13 @@ constexpr int FirstPopulationSize = DefaultSearchSettings.populationSize;
 // The rate fields hold hundredths.
 constexpr double RateFieldScale = 100.0;
 
-// Between generations the search's long steps (the finish of a Robust Mode
-// run takes minutes on a large template) serve the window's events this
-// often, so that Stop, a repaint or a close is seen within a fraction of a
-// second; serving them at every check would cost more than the checks.
+// The search's long steps (the finish of a Robust Mode run, or one
+// generation of a large template, can take minutes or seconds) serve the
+// window's events once they have spent this much of the thread's CPU time
+// since the events were last served, so that Stop, a repaint or a close is
+// seen within a fraction of a second. Shorter generations are served after
+// each as before, so a stop still lands between them, however loaded the
+// machine. The wall clock, far cheaper to read, rules out the checks before.
 constexpr qint64 BusyServingIntervalMs = 50;
 
 void place(QWidget *control, int left, int top)
@@ -69,6 +73,7 @@ public:
         : form(form)
         , fixedLimit(fixedLimit)
     {
+        noteServed();
     }
 
     void beforeGeneration(SearchSettings &settings) override
@@ -93,6 +98,7 @@ public:
         form.LblFitness->repaint();
         form.PaintBox1->repaint();
         QCoreApplication::processEvents();
+        noteServed();
         return true;
     }
 
@@ -104,16 +110,24 @@ public:
 
     void whileBusy() override
     {
-        if (sinceServed.isValid() && sinceServed.elapsed() < BusyServingIntervalMs)
+        if (sinceServed.elapsed() < BusyServingIntervalMs
+            || threadCpuSeconds() - cpuServed < BusyServingIntervalMs / 1000.0)
             return;
         QCoreApplication::processEvents();
-        sinceServed.start();
+        noteServed();
     }
 
 private:
+    void noteServed()
+    {
+        sinceServed.start();
+        cpuServed = threadCpuSeconds();
+    }
+
     TForm1 &form;
     int fixedLimit;
     QElapsedTimer sinceServed;
+    double cpuServed = 0.0;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
