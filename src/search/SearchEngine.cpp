@@ -8,14 +8,14 @@ SearchEngine::SearchEngine()
     : own(std::make_unique<OwnParts>())
 {
     seed(0);
-    stopRelay.own = &stopRequested;
+    stopRelay.flag = &stopRequested;
     own->ga.stop_ = StopRequest(&stopRequested, &stopRelay);
 }
 
 void SearchEngine::StopRelay::poll()
 {
     if (watched != nullptr && watched->load(std::memory_order_relaxed))
-        own->store(true, std::memory_order_relaxed);
+        flag->store(true, std::memory_order_relaxed);
     if (observer != nullptr)
         observer->whileBusy();
 }

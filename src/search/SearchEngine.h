@@ -189,7 +189,7 @@ private:
     // into it and lets the run's observer serve its events.
     struct StopRelay : StopPoll {
         void poll() override;
-        std::atomic<bool> *own = nullptr;
+        std::atomic<bool> *flag = nullptr;
         const std::atomic<bool> *watched = nullptr;
         SearchObserver *observer = nullptr;
     };
