@@ -99,9 +99,6 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     else
         outcome.stopped = true;
     engine.watchStop(nullptr);
-    // A stop during start() leaves a population the run never searched from.
-    if (stop != nullptr && stop->load())
-        outcome.stopped = true;
     RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine, spentSince(engine, cpuStart));
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (stopped != nullptr)

@@ -25,9 +25,9 @@ class SearchObserver;
 // new, starts it and runs it to its end. `watcher`, when given, is told of
 // generation 0 and of every generation after the record has followed it;
 // its false ends the run. `stop`, when set during the run, ends it after the
-// current generation, or its long step between generations at once.
-// `*stopped` says whether either ended it early or `stop` was set before it
-// ended; callers of a batch drop such a record.
+// current generation, or within its generation or long step at once.
+// `*stopped` says whether either ended it early or cut its finish short;
+// callers of a batch drop such a record.
 RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditions &conditions,
                   SearchObserver *watcher = nullptr, const std::atomic<bool> *stop = nullptr,
                   bool *stopped = nullptr);
