@@ -161,12 +161,7 @@ bool SearchEngine::goalReached(double stopFitness) const
 SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observer)
 {
     stopRequested = false;
-    // The observer serves its events during the long steps of this run only.
-    struct Serving {
-        StopRelay &relay;
-        ~Serving() { relay.observer = nullptr; }
-    } serving{stopRelay};
-    stopRelay.observer = &observer;
+    const ServedBy serving(stopRelay, observer);
     finished.reset();
     MatchingStrategy &strategy = matching();
     strategy.forget();
@@ -230,9 +225,16 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             break;
         }
     }
+    finishRun(outcome);
+    return outcome;
+}
+
+void SearchEngine::finishRun(SearchOutcome &outcome)
+{
     // Stopped before any population was evaluated: nothing to answer from.
     if (cutShort == CutShort::Start && outcome.restartsRun == 0)
-        return outcome;
+        return;
+    MatchingStrategy &strategy = matching();
     if (cutShort != CutShort::Start)
         strategy.noteCandidate(population().Elite());
     const SearchAnswer answer = strategy.finish();
@@ -245,7 +247,6 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         finished = answer;
         finishedInstances = strategy.instances();
     }
-    return outcome;
 }
 
 std::int64_t SearchEngine::evaluations() const

@@ -194,8 +194,23 @@ private:
         SearchObserver *observer = nullptr;
     };
     StopRelay stopRelay;
+    // The observer serves its events during the long steps of one run only.
+    struct ServedBy {
+        ServedBy(StopRelay &relay, SearchObserver &observer)
+            : relay(relay)
+        {
+            relay.observer = &observer;
+        }
+        ~ServedBy() { relay.observer = nullptr; }
+        ServedBy(const ServedBy &) = delete;
+        ServedBy &operator=(const ServedBy &) = delete;
+        StopRelay &relay;
+    };
     // Whether the run is asked to stop, by any of them.
     bool stopAsked();
+    // After the loop: the last population's candidate noted and the answer
+    // finished, or nothing when no population was evaluated.
+    void finishRun(SearchOutcome &outcome);
     // Evaluations a stop cut short, completed by the next run or step as
     // they would have ended: the first population's, or a generation's.
     enum class CutShort { Nothing, Start, Generation };
