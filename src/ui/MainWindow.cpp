@@ -487,6 +487,12 @@ bool MainWindow::saveTrace(const QString &path)
     std::string answerLine = answer ? answerTraceLine(*answer) : std::string();
     if (answer && restartColumn)
         answerLine = withRestartColumn(answerLine, std::nullopt);
+    // As the command line's: a last run that was stopped says so last.
+    if (runs.generations > 0 && runs.lastOutcome.stopped) {
+        const std::string interrupted = InterruptedTraceLine;
+        answerLine += (answerLine.empty() ? "" : "\n")
+            + (restartColumn ? withRestartColumn(interrupted, std::nullopt) : interrupted);
+    }
     if (!fitness.saveTrace(path, header, restartColumn, answerLine, error)) {
         showProblem(QStringLiteral("Cannot save the trace %1:\n%2").arg(fileName(path), error));
         return false;
