@@ -127,6 +127,9 @@ void BatchRunner::prepareSettings(const std::vector<PlannedRun> &plan)
     for (const PlannedRun &run : plan) {
         if (searches.contains(run.setting))
             continue;
+        // Each costs a second or more of CPU for a large template.
+        if (stop)
+            return;
         SettingSearch search;
         search.configuration =
             resolveSetting(conditions.request, run.setting, picture.width(), picture.height()).configuration;
@@ -195,6 +198,12 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
 
     const int threads = std::min(jobs, std::max(1, total));
     prepareSettings(plan);
+    // Stopped while the pictures were prepared: no run starts.
+    if (stop) {
+        if (progress)
+            progress(0, total);
+        return {};
+    }
     // Every engine is set up here, on one thread, for the plan's first
     // setting, so that the copies of QImage's handles are made here; a
     // worker takes other pictures only for a setting that needs them.

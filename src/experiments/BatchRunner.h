@@ -75,7 +75,8 @@ private:
         std::size_t pictures = 0; // in `prepared`
     };
 
-    // Resolves each new setting of `plan` and finds or prepares its pictures.
+    // Resolves each new setting of `plan` and finds or prepares its pictures;
+    // after requestStop() no further ones.
     void prepareSettings(const std::vector<PlannedRun> &plan);
     // Gives the worker's engine the pictures and configuration of `setting`
     // unless it has them.
