@@ -7,9 +7,11 @@ Screened ScreenSchedule::due(long populations, const std::function<Screened()> &
     if (when == When::AtStart) {
         // Its spots are among the candidates every run begins with.
         if (!found) {
-            found = screen();
+            Screened now = screen();
             counted = true;
-            return *found;
+            if (!now.cutShort)
+                found = now;
+            return now;
         }
         if (counted)
             return {};
@@ -19,9 +21,12 @@ Screened ScreenSchedule::due(long populations, const std::function<Screened()> &
     if (joinedThisRun || populations < partWayPopulations)
         return {};
     joinedThisRun = true;
-    if (!found)
-        found = screen();
-    return *found;
+    if (found)
+        return *found;
+    Screened now = screen();
+    if (!now.cutShort)
+        found = now;
+    return now;
 }
 
 std::vector<Candidate> ScreenSchedule::firstCandidates() const

@@ -14,6 +14,8 @@
 struct Screened {
     std::vector<Candidate> candidates;
     std::int64_t evaluations = 0;
+    // A stop ended the screen before its end: it serves the run it ends only.
+    bool cutShort = false;
 };
 
 class ScreenSchedule {
@@ -29,7 +31,7 @@ public:
 
     // Before a new population, after `populations` of this run: the spots
     // that join the candidates now, and the cost this run counts. `screen`
-    // finds them the first time they are due.
+    // finds them the first time they are due, and again after one it cut short.
     Screened due(long populations, const std::function<Screened()> &screen);
     // The candidates a new run begins with: the screen's when it joins at the start.
     std::vector<Candidate> firstCandidates() const;
