@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "BatchRunner.h"
+#include "BusyServing.h"
 #include "DrawingPace.h"
 #include "ImgHolder.h"
 #include "ParameterFields.h"
@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 
@@ -35,15 +34,6 @@ constexpr QSize DesignedTemplateBox(32, 32);
 constexpr int FirstPopulationSize = DefaultSearchSettings.populationSize;
 // The rate fields hold hundredths.
 constexpr double RateFieldScale = 100.0;
-
-// The search's long steps (the finish of a Robust Mode run, or one
-// generation of a large template, can take minutes or seconds) serve the
-// window's events once they have spent this much of the thread's CPU time
-// since the events were last served, so that Stop, a repaint or a close is
-// seen within a fraction of a second. Shorter generations are served after
-// each as before, so a stop still lands between them, however loaded the
-// machine. The wall clock, far cheaper to read, rules out the checks before.
-constexpr qint64 BusyServingIntervalMs = 50;
 
 void place(QWidget *control, int left, int top)
 {
@@ -75,7 +65,6 @@ public:
         , fixedLimit(fixedLimit)
     {
         pace.start();
-        noteServed();
     }
 
     void beforeGeneration(SearchSettings &settings) override
@@ -111,7 +100,7 @@ public:
         QCoreApplication::processEvents();
         if (form.robust)
             pace.drawn();
-        noteServed();
+        busy.served();
         return true;
     }
 
@@ -121,27 +110,13 @@ public:
             form.onRestart();
     }
 
-    void whileBusy() override
-    {
-        if (sinceServed.elapsed() < BusyServingIntervalMs
-            || threadCpuSeconds() - cpuServed < BusyServingIntervalMs / 1000.0)
-            return;
-        QCoreApplication::processEvents();
-        noteServed();
-    }
+    void whileBusy() override { busy.serveIfDue(); }
 
 private:
-    void noteServed()
-    {
-        sinceServed.start();
-        cpuServed = threadCpuSeconds();
-    }
-
     TForm1 &form;
     int fixedLimit;
     DrawingPace pace;
-    QElapsedTimer sinceServed;
-    double cpuServed = 0.0;
+    BusyServing busy;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)
