@@ -9,6 +9,7 @@
 #include "BlurMatch.h"
 #include "ChanceCorrelation.h"
 #include "CorrelationPyramid.h"
+#include "Finisher.h"
 #include "PlacedPattern.h"
 #include "PopulationState.h"
 #include "RingProfileScreen.h"
@@ -103,6 +104,22 @@ const std::vector<Stage> &stages()
          [](const StopRequest &stop) {
              InvariantFitness fitness(pictures().picture, pictures().templ);
              return long{SampleChanceScores(fitness, 512, Poses, stop).placements};
+         }},
+        {"Finish",
+         [](const StopRequest &stop) {
+             InvariantFitness fitness(pictures().picture, pictures().templ);
+             CorrelationComponents components;
+             components.matchBlur = true;
+             Finisher finisher(components, 1, {96, 96}, Poses);
+             finisher.watchStop(stop);
+             const SearchAnswer peak{OffPeak, InvariantFitness::fitnessOf(fitness.correlation(OffPeak)),
+                                     FitnessMeasure::Correlation, std::nullopt};
+             const auto judge = [](const std::vector<double> &, std::size_t, const ContinuousPlacement &) {
+                 return Presence{true, 0.5, {}};
+             };
+             std::int64_t cost = 0;
+             finisher.instances(fitness, {peak}, {}, judge, cost);
+             return long{cost};
          }},
         {"RingScreen",
          [](const StopRequest &stop) {
