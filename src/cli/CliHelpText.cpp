@@ -123,8 +123,10 @@ std::string cliHelpText()
           "The same seed, pictures and parameters give the same run, bit for bit, on any thread.\n"
         + imageLimits()
         + "\n"
-          "Ctrl-C or SIGTERM ends the work after the current generation: files are completed and the\n"
-          "summary of what was done is printed; a second Ctrl-C ends at once.\n"
+          "Ctrl-C or SIGTERM ends the work within a fraction of a second, within a generation or the\n"
+          "answer's finish if need be: files are completed, the summary of what was done is printed\n"
+          "and says the run was interrupted, as does the trace's last line; a second Ctrl-C ends at\n"
+          "once.\n"
           "\n"
           "Exit status: 0 when the work completed, whether or not a run reached the goal;\n"
           "1 when a file cannot be read, decoded or written, or an image is empty or too large;\n"

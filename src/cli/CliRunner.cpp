@@ -133,20 +133,27 @@ int CliRunner::exec()
                           search.configuration().restartsAfterStalls() ? search.configuration().restarts : 0);
     const RunConditions conditions = options.runConditions();
     TracedRun traced(progress, trace.get());
+    // Built before the work begins, which no stop check can cut short: a
+    // signal meanwhile ends the program at once, as while reading the inputs.
+    search.prepare();
     StopSignals::setTarget(stopSearch, &search);
     bool stopped = false;
     const RunRecord record =
-        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, nullptr, &stopped);
+        runSeed(search, {options.firstSetting(), seed}, conditions, &traced, &StopSignals::requested(), &stopped);
     StopSignals::setTarget(nullptr, nullptr);
     progress.finish();
     restartsMade = traced.restartsMade();
 
+    // Decided once, for the trace, the summary and the status alike: a
+    // signal from here on finds the run's outputs complete.
+    const bool interrupted = stopped && StopSignals::received() != 0;
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     if (trace && answer)
         trace->writeAnswer(*answer);
+    if (trace && interrupted)
+        trace->writeInterrupted();
     if (trace && !trace->finish())
         return fail(optionFileLabel("--trace", *options.tracePath) + ": " + trace->error());
-    const bool interrupted = StopSignals::received() != 0;
     if (stopped && !interrupted)
         return fail("the run stopped early");
     if (!options.annotatePath.empty() && !writeAnnotation())
@@ -154,7 +161,7 @@ int CliRunner::exec()
 
     // With the trace on standard output the summary must not mix into the CSV.
     std::FILE *summaryOut = options.tracePath == "-" ? stderr : stdout;
-    printSummary(summaryOut, record, stopped, settings);
+    printSummary(summaryOut, record, interrupted, settings);
     if (std::fflush(summaryOut) == EOF || std::ferror(summaryOut))
         return fail("cannot write the summary to standard output");
     return interrupted ? StopSignals::exitCode() : ExitSuccess;
@@ -236,10 +243,9 @@ std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool 
     return placed;
 }
 
-void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
+void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool interrupted,
                              const SearchSettings &settings) const
 {
-    const bool interrupted = StopSignals::received() != 0 && stopped;
     if (options.json) {
         const SingleRunFacts facts{.configuration = search.configuration(),
                                    .instances = search.instances(),

@@ -50,7 +50,7 @@ private:
     // bad file reports it, naming `option`, and returns false.
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation();
-    void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
+    void printSummary(std::FILE *out, const RunRecord &record, bool interrupted, const SearchSettings &settings) const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

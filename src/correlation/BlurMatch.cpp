@@ -35,16 +35,20 @@ Window WindowAround(const ContinuousPlacement &start, int templateWidth, int tem
 } // namespace
 
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start, const PoseRange &poses,
-                                bool tryWithoutOuterFrame)
+                                bool tryWithoutOuterFrame, const StopRequest &stop)
 {
-    const RefineOptions whole{.poses = poses, .followRidges = true};
+    const RefineOptions whole{.poses = poses, .followRidges = true, .stop = stop};
     RefineOptions nearby = NearbyRefinement;
     nearby.poses = poses;
+    nearby.stop = stop;
     const RefineResult onSharp = refinePlacement(sharp, start, whole);
     const Window window = WindowAround(start, sharp.templateWidth(), sharp.templateHeight(), poses.scaleMax);
     // A short refinement near the sharp picture's best tells which blur
     // fits; only that one gets a whole refinement.
     BlurMatch best{onSharp, 0.0, onSharp.evaluations};
+    // Each blur below costs as much as a copy of the picture.
+    if (stop.requested())
+        return best;
     double bestNearby = onSharp.correlation;
     sharp.forEachPictureBlur(MatchedBlurSigmas, window.columns, window.rows,
                              [&](double sigma, InvariantFitness &blurred) {
@@ -54,7 +58,12 @@ BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlaceme
                                      best.sigma = sigma;
                                      bestNearby = near.correlation;
                                  }
-                             });
+                             },
+                             stop);
+    if (stop.requested()) {
+        best.sigma = 0.0;
+        return best;
+    }
     std::optional<InvariantFitness> bestBlurred;
     if (best.sigma > 0.0)
         bestBlurred = sharp.withPictureBlurred(best.sigma, window.columns, window.rows);

@@ -38,9 +38,11 @@ struct BlurMatch {
 // the picture that won, the best is refined again without the template's
 // outermost pixels (InvariantFitness::withOuterFrameLeftOut), which wins
 // when it correlates better still (unless `tryWithoutOuterFrame` is
-// false). Scale and angle stay within `poses`.
+// false). Scale and angle stay within `poses`. Once `stop` is requested no
+// more is blurred or refined: the best so far is returned.
 BlurMatch RefineWithMatchedBlur(InvariantFitness &sharp, const ContinuousPlacement &start,
-                                const PoseRange &poses = SearchedPoses, bool tryWithoutOuterFrame = true);
+                                const PoseRange &poses = SearchedPoses, bool tryWithoutOuterFrame = true,
+                                const StopRequest &stop = {});
 
 // The correlation at `match`'s placement on the picture as the match read it
 // (blurred by its sigma, by the template with or without its edge), with the

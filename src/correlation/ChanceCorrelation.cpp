@@ -31,14 +31,16 @@ double FisherZ(double correlation)
     return std::atanh(std::clamp(correlation, -Closest, Closest));
 }
 
-ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const PoseRange &poses)
+ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const PoseRange &poses, const StopRequest &stop)
 {
     ChanceScores scores;
     const double freeWidth = std::max(0, fitness.pictureWidth() - fitness.templateWidth());
     const double freeHeight = std::max(0, fitness.pictureHeight() - fitness.templateHeight());
     double sum = 0.0;
     double squares = 0.0;
-    for (int i = 1; i <= count; ++i) {
+    int taken = 0;
+    for (int i = 1; i <= count && !stop.requested(); ++i) {
+        ++taken;
         // Bases 2, 3, 5 and 7: one prime each, so that no two coordinates move together.
         const ContinuousPlacement placement{freeWidth * radicalInverse(i, 2), freeHeight * radicalInverse(i, 3),
                                             poses.scaleMin + (poses.scaleMax - poses.scaleMin) * radicalInverse(i, 5),
@@ -48,11 +50,11 @@ ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const Pose
         sum += z;
         squares += z * z;
     }
-    if (count > 1) {
-        scores.meanZ = sum / count;
-        scores.sdZ = std::sqrt(std::max(0.0, (squares - sum * scores.meanZ) / (count - 1)));
+    if (taken > 1) {
+        scores.meanZ = sum / taken;
+        scores.sdZ = std::sqrt(std::max(0.0, (squares - sum * scores.meanZ) / (taken - 1)));
     }
-    scores.placements = count;
+    scores.placements = taken;
     return scores;
 }
 

@@ -6,6 +6,7 @@
 
 #include "InvariantFitness.h"
 #include "SearchSpace.h"
+#include "StopRequest.h"
 
 // Correlations are compared as Fisher's z = atanh(r), in which the chance
 // correlation of n independent pixels spreads as 1 / sqrt(n - 3) whatever r.
@@ -21,8 +22,10 @@ struct ChanceScores {
 
 // The correlation at `count` placements of a Halton sequence over shifts
 // that keep the unturned template inside the picture, scales and angles of
-// `poses`. Writes only the evaluator's sample buffer.
-ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const PoseRange &poses = SearchedPoses);
+// `poses`. Writes only the evaluator's sample buffer. Once `stop` is
+// requested no more are taken: `placements` says how many were.
+ChanceScores SampleChanceScores(InvariantFitness &fitness, int count, const PoseRange &poses = SearchedPoses,
+                                const StopRequest &stop = {});
 
 struct TemplateInformation {
     // Pixels over which the template's levels stay alike (in colour, those

@@ -73,17 +73,19 @@ double CorrelationPyramid::correlation(int level, const ContinuousPlacement &pla
     return fitnessAt(level).correlation(toLevel(placement, level));
 }
 
-RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses)
+RefineResult CorrelationPyramid::refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses,
+                                            const StopRequest &stop)
 {
     ContinuousPlacement placement = start;
     int evaluations = 0;
     for (int level = std::min(fromLevel, coarsest()); level > 0; --level) {
         const RefineResult atLevel = refinePlacement(fitnessAt(level), toLevel(placement, level),
-                                                     {.halvings = CoarseLevelHalvings, .poses = poses});
+                                                     {.halvings = CoarseLevelHalvings, .poses = poses, .stop = stop});
         placement = toFull(atLevel.placement, level);
         evaluations += atLevel.evaluations;
     }
-    RefineResult atFull = refinePlacement(fitnessAt(0), placement, {.poses = poses, .followRidges = true});
+    RefineResult atFull =
+        refinePlacement(fitnessAt(0), placement, {.poses = poses, .followRidges = true, .stop = stop});
     atFull.evaluations += evaluations;
     // The coarse levels may have led somewhere worse at full resolution.
     if (fromLevel > 0) {

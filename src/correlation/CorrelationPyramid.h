@@ -53,7 +53,9 @@ public:
     // from `fromLevel` down to full resolution; the correlation returned is
     // the full-resolution one, never worse than the start's there. Steps are
     // in the pixels of each level; scale and angle stay within `poses`.
-    RefineResult refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses = SearchedPoses);
+    // Once `stop` is requested each level's refinement ends at once.
+    RefineResult refineDown(const ContinuousPlacement &start, int fromLevel, const PoseRange &poses = SearchedPoses,
+                            const StopRequest &stop = {});
 
     // The placement at `level` that puts the template where `full` puts it
     // at full resolution, and back. Level pixel p covers full-resolution

@@ -33,6 +33,7 @@
 #include "CorrelatedChannels.h"
 #include "CorrelationKernel.h"
 #include "SearchSpace.h"
+#include "StopRequest.h"
 
 #include <QImage>
 #include <QRgb>
@@ -156,9 +157,11 @@ public:
     // Copies as withPictureBlurred for each of `sigmas` in turn, each handed
     // to `use(sigma, blurred)` and read only during that call: they share
     // one picture whose window is blurred again for each sigma, which
-    // spares a copy of the whole picture for every one.
+    // spares a copy of the whole picture for every one. Once `stop` is
+    // requested no further sigma is blurred.
     void forEachPictureBlur(std::span<const double> sigmas, PixelSpan columns, PixelSpan rows,
-                            const std::function<void(double, InvariantFitness &)> &use) const;
+                            const std::function<void(double, InvariantFitness &)> &use,
+                            const StopRequest &stop = {}) const;
 
     // A copy without the template's outermost row and column on every side
     // (and likewise for each shrunk template), on the same picture. A

@@ -44,7 +44,7 @@ public:
     {
     }
 
-    bool spent() const { return best.evaluations - spentBefore >= options.maxEvaluations; }
+    bool spent() const { return best.evaluations - spentBefore >= options.maxEvaluations || options.stop.requested(); }
     bool halvedEnough() const { return halvings > options.halvings; }
     void halveSteps()
     {

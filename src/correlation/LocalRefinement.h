@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SearchSpace.h"
+#include "StopRequest.h"
 
 #include <functional>
 
@@ -30,6 +31,8 @@ struct RefineOptions {
     // that improves is followed by a jump the same way. Each search has its
     // own halvings and maxEvaluations.
     bool followRidges = false;
+    // Once requested, no more steps are scored: the best so far is returned.
+    StopRequest stop{};
 };
 
 struct RefineResult {

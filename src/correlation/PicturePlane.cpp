@@ -55,12 +55,15 @@ InvariantFitness InvariantFitness::withPictureBlurred(double sigma, PixelSpan co
 }
 
 void InvariantFitness::forEachPictureBlur(std::span<const double> sigmas, PixelSpan columns, PixelSpan rows,
-                                          const std::function<void(double, InvariantFitness &)> &use) const
+                                          const std::function<void(double, InvariantFitness &)> &use,
+                                          const StopRequest &stop) const
 {
     InvariantFitness blurred = *this;
     const auto levels = std::make_shared<std::vector<double>>(*plane);
     blurred.readPlane(levels);
     for (const double sigma : sigmas) {
+        if (stop.requested())
+            return;
         // Outside the window the shared picture stays this one's throughout.
         blurWithin(*levels, sigma, columns, rows);
         use(sigma, blurred);

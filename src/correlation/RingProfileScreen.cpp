@@ -331,19 +331,25 @@ RingProfile templateProfileOf(const InvariantFitness &full, double centreX, doub
 
 // The best `count` spots of the level, best first: every other point
 // first, a quarter of the work, then every point around the best of those.
-std::vector<Spot> bestSpots(PictureRings &picture, int width, int height, int count)
+std::vector<Spot> bestSpots(PictureRings &picture, int width, int height, int count, const StopRequest &stop)
 {
     const int sparseWidth = (width + 1) / 2;
     const int sparseHeight = (height + 1) / 2;
     std::vector<Spot> sparse(static_cast<std::size_t>(sparseWidth) * sparseHeight);
-    for (int y = 0; y < sparseHeight; ++y)
+    for (int y = 0; y < sparseHeight; ++y) {
+        // A row of spots is the screen's unit of work between checks.
+        if (stop.requested())
+            return {};
         for (int x = 0; x < sparseWidth; ++x)
             sparse[static_cast<std::size_t>(y) * sparseWidth + x] = picture.spotAt(2 * x, 2 * y);
+    }
     std::vector<Spot> sparseBest = localBests(sparse, sparseWidth, sparseHeight);
     // Twice the spots kept: a sparse point's score is only near its best.
     sparseBest.resize(std::min(sparseBest.size(), 2 * static_cast<std::size_t>(count)));
     std::vector<Spot> best;
     for (const Spot &around : sparseBest) {
+        if (stop.requested())
+            break;
         Spot closest = around;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
@@ -381,12 +387,15 @@ void screenPart(CorrelationPyramid &pyramid, int level, const PoseRange &poses, 
     const int reach = static_cast<int>(std::ceil(radius / factor * poses.scaleMax)) + 1;
     const InvariantFitness &onLevel = pyramid.fitnessAt(level);
     PictureRings picture(onLevel, reach, scales, rings, radius / rings / factor, templateProfile);
-    const std::vector<Spot> best = bestSpots(picture, onLevel.pictureWidth(), onLevel.pictureHeight(), spots);
+    const std::vector<Spot> best =
+        bestSpots(picture, onLevel.pictureWidth(), onLevel.pictureHeight(), spots, options.stop);
 
     // The angles, tried at the best spots only.
     const double span = std::min(360.0, poses.angleMaxDeg - poses.angleMinDeg);
     const int angles = std::max(1, static_cast<int>(std::ceil(options.anglesPerTurn * span / 360.0)));
     for (const Spot &spot : best) {
+        if (options.stop.requested())
+            return;
         // Level pixel p covers full-resolution points f * p .. f * p + f - 1.
         const double x = factor * spot.x + (factor - 1) / 2.0 - centreX;
         const double y = factor * spot.y + (factor - 1) / 2.0 - centreY;
@@ -421,7 +430,7 @@ RingScreen ScreenByRingProfiles(CorrelationPyramid &pyramid, int level, const Po
         return part == parts ? poses.scaleMax : poses.scaleMin * std::exp(logSpan * part / parts);
     };
     RingScreen screen;
-    for (int part = 0; part < parts; ++part) {
+    for (int part = 0; part < parts && !options.stop.requested(); ++part) {
         PoseRange partPoses = poses;
         partPoses.scaleMin = bound(part);
         partPoses.scaleMax = bound(part + 1);

@@ -8,6 +8,7 @@
 
 #include "CorrelationPyramid.h"
 #include "SearchSpace.h"
+#include "StopRequest.h"
 
 #include <vector>
 
@@ -22,6 +23,8 @@ struct RingScreenOptions {
     // few to tell templates apart at many times that: a range of scales wider
     // than this ratio is screened in parts, each with rings of its own.
     double widestScaleRatio = 2.0;
+    // Once requested, the screen ends with the placements it has.
+    StopRequest stop{};
 };
 
 struct ScreenedPlacement {

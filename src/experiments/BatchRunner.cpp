@@ -123,6 +123,8 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
     const SearchSettings &settings = configuration.run;
     // As a new engine would: the run of a seed is the same wherever the engine ran before.
     engine.reseedAsNew(run.seed);
+    // Its long steps, the first population's screen among them, end at once on a stop.
+    engine.watchStop(stop);
     engine.start(settings.populationSize);
     RunTracker tracker(engine.evaluator(), conditions);
     TrackedRun observer(tracker, engine, cpuStart, watcher, stop);
@@ -131,6 +133,7 @@ RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditio
         outcome = engine.run(settings, observer);
     else
         outcome.stopped = true;
+    engine.watchStop(nullptr);
     RunRecord record = tracker.finish(run.setting, run.seed, outcome, engine, spentSince(engine, cpuStart));
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (stopped != nullptr)
@@ -159,6 +162,9 @@ void BatchRunner::prepareSettings(const std::vector<PlannedRun> &plan)
     for (const PlannedRun &run : plan) {
         if (searches.contains(run.setting))
             continue;
+        // Each costs a second or more of CPU for a large template.
+        if (stop)
+            return;
         SettingSearch search;
         search.configuration =
             resolveSetting(conditions.request, run.setting, picture.width(), picture.height()).configuration;
@@ -240,6 +246,12 @@ std::vector<RunRecord> BatchRunner::run(const std::vector<PlannedRun> &plan, con
 
     const int threads = std::min(jobs, std::max(1, total));
     prepareSettings(plan);
+    // Stopped while the pictures were prepared: no run starts.
+    if (stop) {
+        if (progress)
+            progress(0, total);
+        return {};
+    }
     makeWorkers(plan, threads);
     tally.running = threads;
     std::vector<std::thread> pool =

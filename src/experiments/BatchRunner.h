@@ -26,8 +26,9 @@ class SearchObserver;
 // new, starts it and runs it to its end. `watcher`, when given, is told of
 // generation 0 and of every generation after the record has followed it;
 // its false ends the run. `stop`, when set during the run, ends it after the
-// current generation. `*stopped` says whether either ended it early; callers
-// of a batch drop such a record.
+// current generation, or within its generation or long step at once.
+// `*stopped` says whether either ended it early or cut its finish short;
+// callers of a batch drop such a record.
 RunRecord runSeed(SearchEngine &engine, const PlannedRun &run, const RunConditions &conditions,
                   SearchObserver *watcher = nullptr, const std::atomic<bool> *stop = nullptr,
                   bool *stopped = nullptr);
@@ -80,7 +81,8 @@ private:
         std::size_t pictures = 0; // in `prepared`
     };
 
-    // Resolves each new setting of `plan` and finds or prepares its pictures.
+    // Resolves each new setting of `plan` and finds or prepares its pictures;
+    // after requestStop() no further ones.
     void prepareSettings(const std::vector<PlannedRun> &plan);
     // Gives the worker's engine the pictures and configuration of `setting`
     // unless it has them.

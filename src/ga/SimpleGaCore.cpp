@@ -289,8 +289,13 @@ void TPopulation::Mutate(double rate)
 
 void TPopulation::EvaluateAll()
 {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < Count(); ++i) {
+        // One evaluation of a large template costs tens of milliseconds, a
+        // population's some seconds.
+        if (context_->stop_.requested())
+            throw EvaluationsStopped{};
         Items(i).Evaluate();
+    }
 }
 
 TGenoType *TPopulation::FindBest()

@@ -9,6 +9,7 @@
 // operations are those of the process-wide context, DefaultGa.
 #pragma once
 
+#include "StopRequest.h"
 #include "mt19937ar.h"
 
 #include <array>
@@ -50,6 +51,8 @@ public:
     int populationSize_ = 200;
     int geneLength_ = 50;
     std::array<std::uint32_t, 4> clockKey_{};
+    // Asked before each evaluation of TPopulation::EvaluateAll; never by default.
+    StopRequest stop_;
 
 private:
     MersenneTwister *random_;
@@ -130,6 +133,11 @@ void BitFlipMutation(TGenoType &g, double rate);
 
 enum TCrossoverKind : std::uint8_t { ckOnePoint = 0, ckTwoPoint = 1, ckUniform = 2 };
 
+// Thrown by TPopulation::EvaluateAll when its context's stop is requested:
+// the genotypes after the one it reached keep the fitness they had, and the
+// elite is left as it was. Evaluating them all again completes the step.
+struct EvaluationsStopped {};
+
 class TPopulation {
 public:
     // Creates the elite at once, drawing the gene length's bits as any new
@@ -146,6 +154,7 @@ public:
     void SelectRoulette();
     void Crossover(TCrossoverKind kind, double rate);
     void Mutate(double rate);
+    // Throws EvaluationsStopped once the context's stop is requested.
     void EvaluateAll();
     // The best individual (ties to the highest position); the elite becomes
     // a copy of it. nullptr, elite unchanged, when PopulationSize is 0.

@@ -99,6 +99,12 @@ bool TraceWriter::writeAnswer(const SearchAnswer &answer)
     return writeLine(restartColumn ? withRestartColumn(line, std::nullopt) : line);
 }
 
+bool TraceWriter::writeInterrupted()
+{
+    const std::string line = InterruptedTraceLine;
+    return writeLine(restartColumn ? withRestartColumn(line, std::nullopt) : line);
+}
+
 bool TraceWriter::writeLine(const std::string &line)
 {
     if (file == nullptr || !errorText.empty())

@@ -43,6 +43,10 @@ std::string traceLine(int generation, const TPopulation &population);
 // populations (SearchEngine::finishedAnswer): "answer" in place of the
 // generation, the answer's fitness, no mean, and its placement.
 std::string answerTraceLine(const SearchAnswer &answer);
+// The last line of a run a stop cut short: "interrupted" in place of the
+// generation and every other field empty, so that no reader takes the lines
+// above for a whole run.
+inline constexpr const char *InterruptedTraceLine = "interrupted,,,,,,";
 
 class TraceWriter {
 public:
@@ -62,6 +66,8 @@ public:
     bool writeGeneration(int generation, const TPopulation &population, int restart = 0);
     // The answer's line, after the last generation (answerTraceLine).
     bool writeAnswer(const SearchAnswer &answer);
+    // InterruptedTraceLine, last.
+    bool writeInterrupted();
     // Flushes and closes (standard output is flushed only). False when any
     // line was lost; then error() says why.
     bool finish();

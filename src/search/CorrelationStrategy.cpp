@@ -175,6 +175,12 @@ void CorrelationStrategy::resetEvaluations()
     screens.newCount();
 }
 
+void CorrelationStrategy::watchStop(StopRequest request)
+{
+    MatchingStrategy::watchStop(request);
+    finisher.watchStop(request);
+}
+
 void CorrelationStrategy::forget()
 {
     // The screen's candidates stay: every run on these pictures would find the same.
@@ -189,7 +195,7 @@ bool CorrelationStrategy::confirmGoal(const TGenoType &elite, double stopFitness
     const int level = bandOf(elite).level;
     if (level == 0)
         return true;
-    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses);
+    const RefineResult refined = pyramid.refineDown(PlacementOf(elite), level, space.poses, stop);
     countEvaluations(refined.evaluations);
     const SearchAnswer confirmed = answerOf(refined);
     if (confirmed.fitness < stopFitness)
@@ -214,7 +220,7 @@ Candidate CorrelationStrategy::candidateOn(SearchAnswer found, int level, bool s
 {
     if (components.refine) {
         const RefineResult result = refinePlacement(pyramid.fitnessAt(level), pyramid.toLevel(found.placement, level),
-                                                    RefineOptions{.poses = space.poses});
+                                                    RefineOptions{.poses = space.poses, .stop = stop});
         cost += result.evaluations;
         found = answerOf(result);
         found.placement = pyramid.toFull(result.placement, level);
@@ -232,7 +238,8 @@ Screened CorrelationStrategy::screenNow()
 {
     Screened screened;
     for (const ScaleBand &band : bands) {
-        const RingScreen screen = ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand);
+        const RingScreen screen =
+            ScreenByRingProfiles(pyramid, band.level, band.space.poses, ScreenedPerBand, {.stop = stop});
         screened.evaluations += screen.evaluations;
         for (const ScreenedPlacement &placement : screen.placements)
             screened.candidates.push_back(candidateOn({placement.placement,
@@ -240,6 +247,7 @@ Screened CorrelationStrategy::screenNow()
                                                        FitnessMeasure::Correlation, std::nullopt},
                                                       band.level, true, screened.evaluations));
     }
+    screened.cutShort = stop.requested();
     return screened;
 }
 
@@ -251,9 +259,12 @@ void CorrelationStrategy::join(const Screened &screened)
 
 bool CorrelationStrategy::answerSettled()
 {
-    if (!components.endWhenSure || pool.empty())
+    if (!components.endWhenSure || pool.empty() || stop.requested())
         return false;
     std::vector<EarlyEndCandidate> table = earlyEndTable();
+    // Judged on candidates a stop cut short, it could settle wrongly.
+    if (stop.requested())
+        return false;
     const auto readShare = [this](const ContinuousPlacement &p) { return readShareAt(p); };
     const EarlyEndVerdict verdict =
         JudgeEarlyEnd(table, {instanceCount, templ}, chanceBackground(), readShare);
@@ -298,6 +309,10 @@ bool CorrelationStrategy::sureOnceFinished(std::vector<EarlyEndCandidate> table,
 const SearchAnswer &CorrelationStrategy::followedOnce(std::size_t index)
 {
     Candidate &candidate = pool[index];
+    // Once stopped, as it was scored at full resolution.
+    if (!candidate.followed && stop.requested())
+        candidate.followed = SearchAnswer{candidate.answer.placement, candidate.fullResolutionFitness,
+                                          FitnessMeasure::Correlation, std::nullopt};
     if (!candidate.followed)
         candidate.followed = followedDown(candidate.answer, candidate.level);
     return *candidate.followed;
@@ -309,7 +324,7 @@ SearchAnswer CorrelationStrategy::followedDown(const SearchAnswer &candidate, in
         return candidate;
     // A refined candidate is at the top of its hill on the search level already.
     const RefineResult refined =
-        pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses);
+        pyramid.refineDown(candidate.placement, components.refine ? level - 1 : level, space.poses, stop);
     countEvaluations(refined.evaluations);
     return answerOf(refined);
 }
@@ -360,10 +375,13 @@ std::vector<ContinuousPlacement> CorrelationStrategy::levelBests()
     return bests;
 }
 
-Presence CorrelationStrategy::judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
-                                       const ContinuousPlacement &placement)
+std::optional<Presence> CorrelationStrategy::judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
+                                                      const ContinuousPlacement &placement)
 {
     const ChanceBackground &chance = chanceBackground();
+    // Stopped before chance was measured: nothing to judge presence by.
+    if (chance.cutShort)
+        return std::nullopt;
     return JudgePresence(
         EvidenceFor(distinctPeaks, rank, pool.shareOnFootprint(placement), chance, readShareAt(placement)), chance);
 }
@@ -379,7 +397,8 @@ double CorrelationStrategy::readShareAt(const ContinuousPlacement &placement)
 // nothing, and is measured once for every run on these pictures.
 const ChanceBackground &CorrelationStrategy::chanceBackground()
 {
-    if (!background)
-        background = MeasureChanceBackground(pyramid.fitnessAt(0), space.poses);
+    // One cut short by a stop serves the run it ends, and is measured again for the next.
+    if (!background || (background->cutShort && !stop.requested()))
+        background = MeasureChanceBackground(pyramid.fitnessAt(0), space.poses, stop);
     return *background;
 }

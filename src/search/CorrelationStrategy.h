@@ -61,6 +61,7 @@ public:
     std::vector<SearchAnswer> instances() const override { return found; }
     void forget() override;
     void resetEvaluations() override;
+    void watchStop(StopRequest request) override;
     // JudgeEarlyEnd over the candidates at full resolution, the best of each
     // band followed down there, and, for one instance judged present but not
     // sure, the best once finished against its matched blur.
@@ -113,9 +114,10 @@ private:
     // finished whatever their rank (FinishCorrections::levelBests).
     std::vector<ContinuousPlacement> levelBests();
     // An instance judged from the distinct peaks' correlations, best first,
-    // its rank among them and its placement.
-    Presence judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
-                      const ContinuousPlacement &placement);
+    // its rank among them and its placement; nothing when a stop cut the
+    // chance background short.
+    std::optional<Presence> judgedAt(const std::vector<double> &distinctPeaks, std::size_t rank,
+                                     const ContinuousPlacement &placement);
     // The share of the template the full-resolution correlation reads at
     // `placement` (InvariantFitness::read).
     double readShareAt(const ContinuousPlacement &placement);

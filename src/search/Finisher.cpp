@@ -52,9 +52,13 @@ std::optional<SearchAnswer> Finisher::finishedEarly(InvariantFitness &fullResolu
     if (!finishesEarly())
         return std::nullopt;
     const FinishedSpot *spot = finishedEarlyAt(peak.placement);
-    if (!spot)
-        spot = &spotsFinishedEarly.emplace_back(FinishedSpot{peak, finished(fullResolution, peak, cost)});
-    return spot->finished.answer;
+    if (spot)
+        return spot->finished.answer;
+    FinishedPeak done = finished(fullResolution, peak, cost);
+    // Cut short, it is not kept for the finish to reuse.
+    if (stop.requested())
+        return done.answer;
+    return spotsFinishedEarly.emplace_back(FinishedSpot{peak, std::move(done)}).finished.answer;
 }
 
 const Finisher::FinishedSpot *Finisher::finishedEarlyAt(const ContinuousPlacement &placement) const
@@ -110,18 +114,18 @@ std::vector<std::size_t> Finisher::chooseToFinish(InvariantFitness &fullResoluti
 Finisher::FinishedPeak Finisher::finished(InvariantFitness &fullResolution, const SearchAnswer &peak,
                                           std::int64_t &cost)
 {
-    if (!matchBlur)
+    if (!matchBlur || stop.requested())
         return {peak, std::nullopt};
     // Finished already for the early end's check: the same spot finishes the same.
     if (const FinishedSpot *early = finishedEarlyAt(peak.placement))
         return early->finished;
-    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, poses, corrections.outerFrame);
+    BlurMatch matched = RefineWithMatchedBlur(fullResolution, peak.placement, poses, corrections.outerFrame, stop);
     cost += matched.evaluations;
     if (!corrections.pastShrinkBoundary)
         return {answerOf(matched.refined), matched};
     if (const std::optional<ContinuousPlacement> beyond =
             pastShrinkBoundary(fullResolution, matched.refined.placement, cost)) {
-        matched = RefineWithMatchedBlur(fullResolution, *beyond, poses, corrections.outerFrame);
+        matched = RefineWithMatchedBlur(fullResolution, *beyond, poses, corrections.outerFrame, stop);
         cost += matched.evaluations;
     }
     return {answerOf(matched.refined), matched};
@@ -132,13 +136,14 @@ std::optional<ContinuousPlacement> Finisher::pastShrinkBoundary(InvariantFitness
                                                                 std::int64_t &cost)
 {
     const int shrink = TemplateShrinkForScale(placement.scale);
-    if (shrink == 1)
+    if (shrink == 1 || stop.requested())
         return std::nullopt;
     const double boundary = ScaleWhereShrinkHalves(shrink);
     if (placement.scale < boundary * (1.0 - ShrinkBoundaryReach) || boundary > poses.scaleMax)
         return std::nullopt;
     InvariantFitness sameTemplate = fullResolution.withTemplateShrunkAtLeast(shrink);
-    const RefineResult onward = refinePlacement(sameTemplate, placement, {.poses = poses, .followRidges = true});
+    const RefineResult onward =
+        refinePlacement(sameTemplate, placement, {.poses = poses, .followRidges = true, .stop = stop});
     cost += onward.evaluations;
     // Never worse than where it started, by the same template.
     if (onward.placement.scale < boundary)
@@ -186,9 +191,13 @@ std::optional<std::vector<double>> Finisher::sameTemplateCorrelations(InvariantF
         return std::nullopt;
     InvariantFitness sameTemplate = fullResolution.withTemplateShrunkAtLeast(mostShrunk);
     std::vector<double> correlations;
-    for (const FinishedPeak &peak : peaks)
+    for (const FinishedPeak &peak : peaks) {
+        // Each blurs the picture again: once stopped, the fitnesses order them.
+        if (stop.requested())
+            return std::nullopt;
         correlations.push_back(peak.match ? CorrelationAsMatched(fullResolution, *peak.match, mostShrunk, poses)
                                           : sameTemplate.correlation(peak.answer.placement));
+    }
     return correlations;
 }
 

@@ -10,6 +10,7 @@
 #include "SamePlace.h"
 #include "SearchAnswer.h"
 #include "SearchConfiguration.h"
+#include "StopRequest.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,8 @@ public:
         std::optional<BlurMatch> match;
     };
     // Judges an instance from the distinct peaks' correlations, best first,
-    // its rank among them and its placement.
-    using Judge = std::function<Presence(const std::vector<double> &, std::size_t, const ContinuousPlacement &)>;
+    // its rank among them and its placement; nothing leaves it unjudged.
+    using Judge = std::function<std::optional<Presence>(const std::vector<double> &, std::size_t, const ContinuousPlacement &)>;
 
     // Whether the early end may have another spot finished: with the matched
     // blur, until UnsureSpotsFinishedEarly spots were.
@@ -48,6 +49,9 @@ public:
                                         std::int64_t &cost);
     // A new run: the spots finished early are dropped.
     void forget() { spotsFinishedEarly.clear(); }
+    // Once `request` is requested, peaks are no longer refined or compared
+    // again: each stays as it was followed down or as far as it got.
+    void watchStop(StopRequest request) { stop = request; }
 
 private:
     // One distinct peak through the finish: as followed down, as finished
@@ -113,4 +117,5 @@ private:
     PoseRange poses;
     // Since the last forget: the early end finishes them, the finish reuses them.
     std::vector<FinishedSpot> spotsFinishedEarly;
+    StopRequest stop;
 };

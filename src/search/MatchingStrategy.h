@@ -7,6 +7,7 @@
 #include "SearchAnswer.h"
 #include "SearchConfiguration.h"
 #include "SimpleGaCore.h"
+#include "StopRequest.h"
 
 #include <QImage>
 
@@ -53,8 +54,15 @@ public:
     // is the same wherever it ran.
     virtual void resetEvaluations() { evaluationsMade = 0; }
 
+    // What ends its long steps early (the finish, refinements, the screen,
+    // the chance background): each then returns what it has, and nothing
+    // cut short is kept for a later run.
+    virtual void watchStop(StopRequest request) { stop = request; }
+
 protected:
     void countEvaluations(std::int64_t count) { evaluationsMade += count; }
+
+    StopRequest stop;
 
 private:
     std::int64_t evaluationsMade = 0;

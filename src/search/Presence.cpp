@@ -26,10 +26,15 @@ double ChanceBackground::expectedBestChanceZ() const
     return scores.meanZ + scores.sdZ * std::sqrt(2.0 * std::log(std::max(1.0, independentPlacements)));
 }
 
-ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses)
+ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses, const StopRequest &stop)
 {
     ChanceBackground background;
-    background.scores = SampleChanceScores(fitness, ChancePlacements, poses);
+    background.scores = SampleChanceScores(fitness, ChancePlacements, poses, stop);
+    background.cutShort = background.scores.placements < ChancePlacements;
+    // The template's information costs a pass over its pixels: a run that
+    // stops judges nothing by it.
+    if (background.cutShort)
+        return background;
     background.information = TemplateInformationOf(fitness);
     background.independentPlacements = IndependentPlacements(fitness, background.information, poses);
     return background;

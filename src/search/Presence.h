@@ -15,6 +15,10 @@ struct ChanceBackground {
     ChanceScores scores;
     TemplateInformation information;
     double independentPlacements = 1.0;
+    // Measured on fewer placements than it asks for, as a stop came, and
+    // then without the template's information: flat, for the run it ends
+    // only.
+    bool cutShort = false;
 
     // Whether nothing varies: a flat template (or picture) places anywhere equally well.
     bool flat() const { return scores.sdZ <= 0.0 || information.independentPixels <= 0.0; }
@@ -25,8 +29,9 @@ struct ChanceBackground {
 };
 
 // Measures the background of the correlation `fitness` scores (full
-// resolution) over the poses searched.
-ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses = SearchedPoses);
+// resolution) over the poses searched; cut short once `stop` is requested.
+ChanceBackground MeasureChanceBackground(InvariantFitness &fitness, const PoseRange &poses = SearchedPoses,
+                                         const StopRequest &stop = {});
 
 struct PresenceEvidence {
     // How far the answer's Fisher z lies above the best chance placement's

@@ -6,12 +6,12 @@ Screened ScreenSchedule::due(long populations, const std::function<Screened()> &
         return {};
     if (when == When::AtStart) {
         // Its spots are among the candidates every run begins with.
-        if (!found) {
-            found = screen();
+        if (!found && !joinedThisRun) {
+            joinedThisRun = true;
             counted = true;
-            return *found;
+            return screenedNow(screen);
         }
-        if (counted)
+        if (counted || !found)
             return {};
         counted = true;
         return {{}, found->evaluations};
@@ -19,9 +19,16 @@ Screened ScreenSchedule::due(long populations, const std::function<Screened()> &
     if (joinedThisRun || populations < partWayPopulations)
         return {};
     joinedThisRun = true;
-    if (!found)
-        found = screen();
-    return *found;
+    return found ? *found : screenedNow(screen);
+}
+
+Screened ScreenSchedule::screenedNow(const std::function<Screened()> &screen)
+{
+    Screened now = screen();
+    // Cut short by a stop, it serves the run it ends only: the next screens again.
+    if (!now.cutShort)
+        found = now;
+    return now;
 }
 
 std::vector<Candidate> ScreenSchedule::firstCandidates() const

@@ -14,6 +14,8 @@
 struct Screened {
     std::vector<Candidate> candidates;
     std::int64_t evaluations = 0;
+    // A stop ended the screen before its end: it serves the run it ends only.
+    bool cutShort = false;
 };
 
 class ScreenSchedule {
@@ -29,7 +31,8 @@ public:
 
     // Before a new population, after `populations` of this run: the spots
     // that join the candidates now, and the cost this run counts. `screen`
-    // finds them the first time they are due.
+    // finds them the first time they are due, and again in the next run
+    // after a screen a stop cut short.
     Screened due(long populations, const std::function<Screened()> &screen);
     // The candidates a new run begins with: the screen's when it joins at the start.
     std::vector<Candidate> firstCandidates() const;
@@ -39,6 +42,9 @@ public:
     void newCount() { counted = false; }
 
 private:
+    // The spots `screen` finds, kept for later runs unless cut short.
+    Screened screenedNow(const std::function<Screened()> &screen);
+
     When when;
     long partWayPopulations;
     std::optional<Screened> found;

@@ -8,6 +8,21 @@ SearchEngine::SearchEngine()
     : own(std::make_unique<OwnParts>())
 {
     seed(0);
+    stopRelay.flag = &stopRequested;
+    own->ga.stop_ = StopRequest(&stopRequested, &stopRelay);
+}
+
+void SearchEngine::StopRelay::poll()
+{
+    if (watched != nullptr && watched->load(std::memory_order_relaxed))
+        flag->store(true, std::memory_order_relaxed);
+    if (observer != nullptr)
+        observer->whileBusy();
+}
+
+bool SearchEngine::stopAsked()
+{
+    return StopRequest(&stopRequested, &stopRelay).requested();
 }
 
 SearchEngine::~SearchEngine() = default;
@@ -59,9 +74,11 @@ void SearchEngine::settleColour()
 
 MatchingStrategy &SearchEngine::matching()
 {
-    if (!strategy)
+    if (!strategy) {
         strategy = makeMatchingStrategy(configured, own->evaluator, picture, templ,
                                         shared ? shared->pyramidFor(configured) : nullptr);
+        strategy->watchStop(StopRequest(&stopRequested, &stopRelay));
+    }
     return *strategy;
 }
 
@@ -86,6 +103,8 @@ void SearchEngine::reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber)
 
 void SearchEngine::start(int populationSize)
 {
+    // As a run, it forgets a request that came before it.
+    stopRequested = false;
     finished.reset();
     matching().forget();
     matching().resetEvaluations();
@@ -100,20 +119,51 @@ void SearchEngine::startPopulation(int populationSize)
     MatchingStrategy &strategy = matching();
     own->population = std::make_unique<TPopulation>(strategy.genoTypeClass(), own->ga);
     own->population->Initialize(populationSize, strategy.geneLength());
-    own->population->EvaluateAndFindBest();
-    populationEvaluations += own->population->Count();
+    cutShort = CutShort::Start;
+    completeStart();
+}
+
+void SearchEngine::completeStart()
+{
+    if (cutShort != CutShort::Start)
+        return;
+    try {
+        own->population->EvaluateAndFindBest();
+        cutShort = CutShort::Nothing;
+        populationEvaluations += own->population->Count();
+    } catch (const EvaluationsStopped &) {
+    }
 }
 
 void SearchEngine::step(double crossRate, double mutationRate)
 {
+    stopRequested = false;
     finished.reset();
+    completeStart();
     advance(crossRate, mutationRate);
 }
 
-void SearchEngine::advance(double crossRate, double mutationRate)
+bool SearchEngine::advance(double crossRate, double mutationRate)
 {
-    own->population->NextGeneration(ckUniform, true, crossRate, mutationRate);
-    populationEvaluations += own->population->Count();
+    if (cutShort == CutShort::Start)
+        return false;
+    TPopulation &population = *own->population;
+    try {
+        // Every draw of a generation comes before its evaluations, so
+        // evaluating it all again ends it as it would have ended.
+        if (cutShort == CutShort::Generation) {
+            population.EvaluateAll();
+            population.RestoreElite();
+            population.FindBest();
+        } else {
+            cutShort = CutShort::Generation;
+            population.NextGeneration(ckUniform, true, crossRate, mutationRate);
+        }
+        cutShort = CutShort::Nothing;
+        populationEvaluations += population.Count();
+    } catch (const EvaluationsStopped &) {
+    }
+    return cutShort == CutShort::Nothing;
 }
 
 bool SearchEngine::goalReached(double stopFitness) const
@@ -124,9 +174,11 @@ bool SearchEngine::goalReached(double stopFitness) const
 SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observer)
 {
     stopRequested = false;
+    const ServedBy serving(stopRelay, observer);
     finished.reset();
     MatchingStrategy &strategy = matching();
     strategy.forget();
+    completeStart();
     SearchOutcome outcome;
     double bestSoFar = population().Elite().Fitness();
     int generationsWithoutBetter = 0;
@@ -137,7 +189,10 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
         observer.beforeGeneration(settings);
         if (outcome.generationsRun >= settings.generations)
             break;
-        advance(settings.crossRate, settings.mutationRate);
+        if (!advance(settings.crossRate, settings.mutationRate)) {
+            outcome.stopped = true;
+            break;
+        }
         ++outcome.generationsRun;
         const bool goalWhereScored = goalReached(settings.stopFitness);
         outcome.goalReached = goalWhereScored && strategy.confirmGoal(population().Elite(), settings.stopFitness);
@@ -156,6 +211,12 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             || (settings.stallGenerations > 0 && generationsWithoutBetter >= settings.stallGenerations);
         if (stalled) {
             outcome.answerSettled = outcome.restartsRun < configured.restarts && strategy.answerSettled();
+            // Judged on candidates cut short, or while a restart's population would wait.
+            if (stopAsked()) {
+                outcome.answerSettled = false;
+                outcome.stopped = true;
+                break;
+            }
             if (outcome.restartsRun == configured.restarts || outcome.answerSettled) {
                 outcome.stalled = true;
                 break;
@@ -172,18 +233,33 @@ SearchOutcome SearchEngine::run(SearchSettings settings, SearchObserver &observe
             generationsWithoutBetter = 0;
             observer.afterRestart(restart);
         }
-        if (stopRequested) {
+        if (stopAsked()) {
             outcome.stopped = true;
             break;
         }
     }
-    strategy.noteCandidate(population().Elite());
+    finishRun(outcome);
+    return outcome;
+}
+
+void SearchEngine::finishRun(SearchOutcome &outcome)
+{
+    // Stopped before any population was evaluated: nothing to answer from.
+    if (cutShort == CutShort::Start && outcome.restartsRun == 0)
+        return;
+    MatchingStrategy &strategy = matching();
+    if (cutShort != CutShort::Start)
+        strategy.noteCandidate(population().Elite());
     const SearchAnswer answer = strategy.finish();
+    // A finish cut short answers from less than the run found.
+    if (stopAsked()) {
+        outcome.stopped = true;
+        outcome.answerSettled = false;
+    }
     if (!configured.answerIsElite()) {
         finished = answer;
         finishedInstances = strategy.instances();
     }
-    return outcome;
 }
 
 std::int64_t SearchEngine::evaluations() const

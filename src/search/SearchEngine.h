@@ -48,12 +48,20 @@ public:
     virtual bool afterGeneration(int generation, bool goalReached, const TPopulation &population) = 0;
     // After each restart, before the new population's first generation.
     virtual void afterRestart(const RestartNote &) {}
+    // During the long steps of a run (a generation's evaluations,
+    // refinements, the screen, the finish), on the run's thread, at each
+    // check whether to stop: many times a second. A window serves its events
+    // here; a repaint within a generation shows its genotypes not yet
+    // evaluated with the fitness they had.
+    virtual void whileBusy() {}
 };
 
 struct SearchOutcome {
     int generationsRun = 0; // NextGeneration calls
     bool goalReached = false;
-    bool stopped = false; // by the observer or by requestStop()
+    // By the observer, by requestStop() or by the watched flag, or the
+    // answer's finish was cut short by either of those.
+    bool stopped = false;
     bool stalled = false; // settings.stallGenerations without a better elite
     int restartsRun = 0;
     // Ended at a stall before its last restart: the strategy found the answer settled.
@@ -99,11 +107,20 @@ public:
     // does the next start() repeat the first run of a new engine with this
     // seed, bit for bit.
     void reseedAsNew(std::uint32_t seed, std::uint32_t dayNumber = 0);
+    // Builds now what the first start() after new pictures or a new
+    // configuration would build first (the strategy, with the correlation's
+    // pyramid: a second or more for a large template), so that a caller can
+    // have it done before the work that a stop may cut short begins.
+    void prepare() { matching(); }
     // Frees the population, makes a new one of the strategy's placement
     // genotypes (populationSize individuals; a size out of range keeps the
-    // previous setting) and evaluates it.
+    // previous setting) and evaluates it. A stop (requestStop or the
+    // watched flag) leaves the evaluations to the next run or step.
     void start(int populationSize);
-    // One generation: uniform crossover, elitism, both rates as given.
+    // One generation: uniform crossover, elitism, both rates as given. A
+    // stop cuts its evaluations short and leaves the elite as it was; the
+    // next run or step completes that generation first, as it would have
+    // ended, so the search goes on as if it had never been stopped.
     void step(double crossRate, double mutationRate);
     // Whether the elite has reached `stopFitness`.
     bool goalReached(double stopFitness = StopFitness) const;
@@ -131,9 +148,13 @@ public:
     // generation only, so a run from a population at the goal makes one
     // generation. start() must have been called.
     SearchOutcome run(SearchSettings settings, SearchObserver &observer);
-    // Ends the current run after its current generation; safe from any
-    // thread and from a signal handler. A new run forgets an earlier request.
+    // Ends the current run after its current generation, or its long step
+    // between generations at once, with what it has; safe from any thread
+    // and from a signal handler. A new run forgets an earlier request.
     void requestStop() { stopRequested = true; }
+    // From now on a set `flag` asks as requestStop() does, in every run and
+    // in start() too, until watchStop(nullptr); it is only read.
+    void watchStop(const std::atomic<bool> *flag) { stopRelay.watched = flag; }
 
     // After start(); the population is replaced by each start().
     const TPopulation &population() const { return *own->population; }
@@ -150,7 +171,8 @@ private:
 
     // start() without forgetting what the run has noted.
     void startPopulation(int populationSize);
-    void advance(double crossRate, double mutationRate);
+    // One generation; false when a stop cut its evaluations short.
+    bool advance(double crossRate, double mutationRate);
     MatchingStrategy &matching();
 
     // `asked` as colourSettled for the pictures.
@@ -170,4 +192,35 @@ private:
     // With `finished`: every instance, the answer first.
     std::vector<SearchAnswer> finishedInstances;
     std::atomic<bool> stopRequested = false;
+    // Checked with stopRequested by every long step: takes the watched flag
+    // into it and lets the run's observer serve its events.
+    struct StopRelay : StopPoll {
+        void poll() override;
+        std::atomic<bool> *flag = nullptr;
+        const std::atomic<bool> *watched = nullptr;
+        SearchObserver *observer = nullptr;
+    };
+    StopRelay stopRelay;
+    // The observer serves its events during the long steps of one run only.
+    struct ServedBy {
+        ServedBy(StopRelay &relay, SearchObserver &observer)
+            : relay(relay)
+        {
+            relay.observer = &observer;
+        }
+        ~ServedBy() { relay.observer = nullptr; }
+        ServedBy(const ServedBy &) = delete;
+        ServedBy &operator=(const ServedBy &) = delete;
+        StopRelay &relay;
+    };
+    // Whether the run is asked to stop, by any of them.
+    bool stopAsked();
+    // After the loop: the last population's candidate noted and the answer
+    // finished, or nothing when no population was evaluated.
+    void finishRun(SearchOutcome &outcome);
+    // Evaluations a stop cut short, completed by the next run or step as
+    // they would have ended: the first population's, or a generation's.
+    enum class CutShort { Nothing, Start, Generation };
+    CutShort cutShort = CutShort::Nothing;
+    void completeStart();
 };

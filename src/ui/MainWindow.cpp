@@ -209,7 +209,7 @@ bool MainWindow::saveAnnotatedImage(const QString &path)
 
 bool MainWindow::saveTrace(const QString &path)
 {
-    return saidIfFailed(writeTrace(path, searchForm->searchEngine(), fitness));
+    return saidIfFailed(writeTrace(path, searchForm->searchEngine(), fitness, runs.generations > 0 && runs.lastOutcome.stopped));
 }
 
 bool MainWindow::exportResult(const QString &path)

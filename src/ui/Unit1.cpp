@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BusyServing.h"
 #include "DrawingPace.h"
 #include "ImgHolder.h"
 #include "ParameterFields.h"
@@ -99,6 +100,7 @@ public:
         QCoreApplication::processEvents();
         if (form.robust)
             pace.drawn();
+        busy.served();
         return true;
     }
 
@@ -108,10 +110,13 @@ public:
             form.onRestart();
     }
 
+    void whileBusy() override { busy.serveIfDue(); }
+
 private:
     TForm1 &form;
     int fixedLimit;
     DrawingPace pace;
+    BusyServing busy;
 };
 
 TForm1::TForm1(QWidget *parent, std::optional<ClockSeed> seed)

@@ -44,13 +44,18 @@ QString writeAnnotatedImage(const QString &path, const SearchEngine &search, boo
     return written(path, encoded, QStringLiteral("save the annotated image"));
 }
 
-QString writeTrace(const QString &path, const SearchEngine &search, const FitnessHistory &history)
+QString writeTrace(const QString &path, const SearchEngine &search, const FitnessHistory &history, bool stopped)
 {
     const std::optional<SearchAnswer> &answer = search.finishedAnswer();
     const bool restartColumn = traceHasRestartColumn(search.configuration());
     std::string answerLine = answer ? answerTraceLine(*answer) : std::string();
     if (answer && restartColumn)
         answerLine = withRestartColumn(answerLine, std::nullopt);
+    if (stopped) {
+        const std::string interrupted = InterruptedTraceLine;
+        answerLine += (answerLine.empty() ? "" : "\n")
+            + (restartColumn ? withRestartColumn(interrupted, std::nullopt) : interrupted);
+    }
     QString error;
     if (!history.saveTrace(path, traceHeaderFor(search.configuration()), restartColumn, answerLine, error))
         return QStringLiteral("Cannot save the trace %1:\n%2").arg(QFileInfo(path).fileName(), error);

@@ -73,10 +73,14 @@ void WindowStatus::show(const TForm1 &form, const WindowRuns &runs, ClockSeed se
 {
     const SearchEngine &search = form.searchEngine();
     seed->setText(QStringLiteral("Seed %1").arg(seedText(seedShown)));
-    generation->setText(QStringLiteral("Generation %1").arg(form.generationCount()));
     // How the last run ended only once one since the population began has.
     const SearchConfiguration &configuration = search.configuration();
     const bool ended = runs.generations > 0 && !form.isRunning();
+    // A search that restarts says it on its restarts' label.
+    const bool stoppedToShow = ended && runs.lastOutcome.stopped && !configuration.restartsAfterStalls();
+    generation->setText(QStringLiteral("Generation %1%2")
+                            .arg(form.generationCount())
+                            .arg(stoppedToShow ? QStringLiteral(", stopped") : QString()));
     const bool restartsToShow = configuration.restartsAfterStalls() && (ended || form.isRunning());
     if (form.isRunning())
         restarts->setText(QStringLiteral("Restart %1 of at most %2").arg(restartsSoFar).arg(configuration.restarts));

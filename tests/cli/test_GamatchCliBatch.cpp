@@ -347,7 +347,9 @@ void InterruptedRun::interruptAndCheck(const InterruptCase &c)
         const std::vector<std::string> traced = lines(readFile(trace));
         ASSERT_GE(traced.size(), 3u);
         EXPECT_EQ(readFile(trace).back(), '\n') << "the last line is whole";
-        EXPECT_NE(outcome.out.find("generations:  " + std::to_string(traced.size() - 2) + " of at most"),
+        EXPECT_EQ(traced.back(), "interrupted,,,,,,") << "the trace says it was cut short";
+        // The header, generation 0 and each generation run, then the line above.
+        EXPECT_NE(outcome.out.find("generations:  " + std::to_string(traced.size() - 3) + " of at most"),
                   std::string::npos)
             << outcome.out;
         EXPECT_NE(outcome.out.find("interrupted:  by "), std::string::npos) << outcome.out;

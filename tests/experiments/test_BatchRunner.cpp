@@ -226,4 +226,20 @@ TEST(BatchRunnerThreads, StopFromAnotherThreadLeavesOnlyWholeRuns)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
+// Preparing a large template's pictures costs a second or more for each
+// distinct need of the settings: after a stop no more are prepared and no
+// run starts.
+TEST(BatchRunnerStop, AStopBeforeTheRunPreparesNothingAndRunsNothing)
+{
+    std::vector<PlannedRun> plan = planBatch({20}, {0.8}, {0.01}, {1, 2});
+    BatchRunner runner(StoredPicture(), StoredTemplate(), shortRuns(), 2);
+    runner.requestStop();
+    int lastShown = -1;
+    const std::vector<RunRecord> records = runner.run(plan, [&](int done, int) { lastShown = done; });
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(runner.pictures().empty()) << "no pictures prepared";
+    EXPECT_EQ(runner.engines(), 0) << "no engine made";
+    EXPECT_EQ(lastShown, 0) << "the progress is told the end";
+}
+
 } // namespace

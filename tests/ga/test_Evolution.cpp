@@ -1,10 +1,12 @@
-// Whole runs: the search reaches the optimum of a simple problem, and a run
-// is reproduced exactly from its seed.
+// Whole runs: the search reaches the optimum of a simple problem, a run is
+// reproduced exactly from its seed, and a generation stopped among its
+// evaluations is completed by evaluating it again.
 #include "GaTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +77,50 @@ TEST(EvolutionSeeding, SameSeedReproducesEveryGeneration)
 
     const std::vector<PopulationState> other = recordRun(20240230u, 0);
     EXPECT_FALSE(other[0] == first[0]) << "another seed must give another population";
+}
+
+// Requested at its `tripAt`-th check, on DefaultGa until destroyed.
+class TrippedStop : public StopPoll {
+public:
+    explicit TrippedStop(int tripAt)
+        : tripAt(tripAt)
+    {
+        DefaultGa.stop_ = StopRequest(&flag, this);
+    }
+    ~TrippedStop() { DefaultGa.stop_ = StopRequest(); }
+    void poll() override { flag = flag || ++checks >= tripAt; }
+
+    int checks = 0;
+
+private:
+    int tripAt;
+    std::atomic<bool> flag = false;
+};
+
+// Every draw of a generation comes before its evaluations: stopped at any
+// of them, it leaves the elite alone, and evaluating the generation again,
+// with the elite restored, ends it as it would have ended.
+TEST(EvolutionStop, AGenerationStoppedAmongItsEvaluationsEndsAsIfNeverStopped)
+{
+    constexpr int generations = 5;
+    const std::vector<PopulationState> whole = recordRun(20240229u, generations);
+    for (const int tripAt : {1, 2, RunPopulationSize / 2, RunPopulationSize}) {
+        auto population = startSeededRun(20240229u);
+        for (int generation = 1; generation < generations; ++generation)
+            population->NextGeneration(ckUniform, true, 0.8, 0.05);
+        const PopulationState before = stateOf(*population);
+        {
+            TrippedStop stop(tripAt);
+            EXPECT_THROW(population->NextGeneration(ckUniform, true, 0.8, 0.05), EvaluationsStopped);
+            EXPECT_EQ(stop.checks, tripAt) << "no evaluation after the request";
+        }
+        EXPECT_EQ(population->Elite().FGenes, before.eliteGenes);
+        EXPECT_EQ(population->Elite().Fitness(), before.eliteFitness);
+        population->EvaluateAll();
+        population->RestoreElite();
+        population->FindBest();
+        EXPECT_EQ(differenceBetween(stateOf(*population), whole[generations]), "") << "stopped at check " << tripAt;
+    }
 }
 
 } // namespace

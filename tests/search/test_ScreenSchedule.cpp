@@ -12,7 +12,8 @@ namespace {
 constexpr std::int64_t ScreenCost = 500;
 
 // Two runs of `populations` each on the same pictures: per population, how
-// many spots joined and what was counted, and how often the screen ran.
+// many spots joined and what was counted, and how often the screen ran. With
+// `firstCutShort` a stop ends the first screen after one spot.
 struct Runs {
     std::vector<std::size_t> joined;
     std::vector<std::int64_t> counted;
@@ -20,12 +21,14 @@ struct Runs {
     int screened = 0;
 };
 
-Runs twoRuns(ScreenSchedule schedule, long populations)
+Runs twoRuns(ScreenSchedule schedule, long populations, bool firstCutShort = false)
 {
     Runs runs;
-    const auto screen = [&runs] {
-        ++runs.screened;
-        return Screened{std::vector<Candidate>(3), ScreenCost};
+    const auto screen = [&runs, firstCutShort] {
+        const bool cutShort = firstCutShort && runs.screened++ == 0;
+        if (!firstCutShort)
+            ++runs.screened;
+        return Screened{std::vector<Candidate>(cutShort ? 1 : 3), ScreenCost, cutShort};
     };
     for (int run = 0; run < 2; ++run) {
         runs.firstCandidates.push_back(schedule.firstCandidates().size());
@@ -63,6 +66,31 @@ TEST(ScreenSchedule, JoinsOnceARunAndCountsInEveryRun)
         EXPECT_EQ(runs.counted, c.counted) << c.name;
         EXPECT_EQ(runs.firstCandidates, c.firstCandidates) << c.name;
         EXPECT_EQ(runs.screened, c.when == ScreenSchedule::When::Never ? 0 : 1) << c.name;
+    }
+}
+
+// A screen a stop cut short serves the run it ends, and the next run,
+// beginning without its spots, screens again.
+TEST(ScreenSchedule, AScreenCutShortServesItsRunOnlyAndTheNextScreensAgain)
+{
+    struct Case {
+        const char *name;
+        ScreenSchedule::When when;
+        std::vector<std::size_t> joined;
+        std::vector<std::int64_t> counted;
+    };
+    const Case cases[] = {
+        {"at the start", ScreenSchedule::When::AtStart, {1, 0, 0, 0, 3, 0, 0, 0},
+         {ScreenCost, 0, 0, 0, ScreenCost, 0, 0, 0}},
+        {"part way", ScreenSchedule::When::PartWay, {0, 0, 1, 0, 0, 0, 3, 0},
+         {0, 0, ScreenCost, 0, 0, 0, ScreenCost, 0}},
+    };
+    for (const Case &c : cases) {
+        const Runs runs = twoRuns(ScreenSchedule(c.when, 2), 4, true);
+        EXPECT_EQ(runs.joined, c.joined) << c.name;
+        EXPECT_EQ(runs.counted, c.counted) << c.name;
+        EXPECT_EQ(runs.firstCandidates, (std::vector<std::size_t>{0, 0})) << c.name;
+        EXPECT_EQ(runs.screened, 2) << c.name;
     }
 }
 

@@ -130,6 +130,36 @@ TEST_F(Shell, DroppedFilesOpenWhereTheyAreDropped)
     EXPECT_EQ(form().searchEngine().evaluator().Templates(0).size(), QSize(16, 16));
 }
 
+// A stopped run says so in the status bar and as the trace's last line,
+// until a run that goes on from it ends by itself.
+TEST_F(Shell, AStoppedRunSaysSoInTheStatusBarAndTheTrace)
+{
+    setLoopSize(12);
+    const QString tracePath = files.filePath("stopped.csv");
+    const auto lastTraceLine = [&] {
+        QFile trace(tracePath);
+        EXPECT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = trace.readAll().trimmed().split('\n');
+        return lines.back();
+    };
+    int shown = 0;
+    form().onGeneration = [&, chain = form().onGeneration](const TPopulation &population) {
+        chain(population);
+        if (++shown == 4)
+            window->actions().stop->trigger();
+    };
+    window->actions().execute->trigger();
+    EXPECT_EQ(window->status().generation->text(), QStringLiteral("Generation 4, stopped"));
+    ASSERT_TRUE(window->saveTrace(tracePath));
+    EXPECT_EQ(lastTraceLine(), "interrupted,,,,,,");
+
+    setLoopSize(2);
+    window->actions().execute->trigger();
+    EXPECT_EQ(window->status().generation->text(), QStringLiteral("Generation 6"));
+    ASSERT_TRUE(window->saveTrace(tracePath));
+    EXPECT_TRUE(lastTraceLine().startsWith("6,"));
+}
+
 TEST_F(Shell, SavedImageAndTraceHoldTheSearchAsItStands)
 {
     setLoopSize(4);
