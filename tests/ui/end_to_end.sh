@@ -277,9 +277,15 @@ read -r bw bh bx by <<<"$box"
 bx=${bx#+}; by=${by#+}
 xdotool mousemove $((X + 750 + bx + bw / 2)) $((Y + 120 + by + bh / 2))
 for _ in 1 2 3 4 5 6; do xdotool click 4; done
-until_true 20 view_blue || fail "the zoomed view shows no blue outline"
-zoomed_blue=$(count_colour view.png 'rgb(0,0,255)')
-[[ "$zoomed_blue" -gt 200 ]] || fail "the zoomed outline is not drawn at screen width ($zoomed_blue blue pixels)"
+# The six wheel steps reach the window one by one; on a loaded machine the
+# first screenshots may show the view part way, so wait for the whole zoom.
+zoomed_wide() {
+  shoot now.png
+  convert now.png -crop "$view_region" +repage view.png
+  zoomed_blue=$(count_colour view.png 'rgb(0,0,255)')
+  [[ "$zoomed_blue" -gt 200 ]]
+}
+until_true 20 zoomed_wide || fail "the zoomed outline is not drawn at screen width (${zoomed_blue:-0} blue pixels)"
 # Zoom to Best centres the answer with its surroundings in sight.
 focus_window
 xdotool key ctrl+2
