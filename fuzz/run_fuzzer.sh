@@ -16,9 +16,21 @@ trap 'rm -rf "$scratch"' EXIT
 
 # Memory and time per input are capped so that a slow or greedy input fails
 # the run as surely as a crash.
-"$fuzzer" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=1024 "$@" \
-  -print_final_stats=1 -artifact_prefix="$crashes/$name-" "$scratch" "$seeds" 2>"$scratch.log" || {
+fuzz() {
+  "$fuzzer" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=1024 "$@" \
+    -print_final_stats=1 -artifact_prefix="$crashes/$name-" "$scratch" "$seeds" 2>"$scratch.log"
+}
+# LeakSanitizer's own tracer can crash on a loaded machine while it stops the
+# threads for its check ("Tracer caught signal 11"): that is no finding about
+# the code, so such a run is made once more, and a second failure stands.
+fuzz "$@" || {
   status=$?
+  if grep -q 'LeakSanitizer has encountered a fatal error' "$scratch.log"; then
+    echo "$name: LeakSanitizer's tracer failed (exit $status); fuzzing once more"
+    fuzz "$@" && status=0 || status=$?
+  fi
+}
+[[ ${status:-0} -eq 0 ]] || {
   tail -n 60 "$scratch.log"
   echo "$name: failed (exit $status); reproducer under $crashes"
   rm -f "$scratch.log"

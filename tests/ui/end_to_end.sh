@@ -271,7 +271,24 @@ until_true 20 region_changed "$label_region" label_robust1.png || fail "the robu
 xdotool key Escape
 label_settles || fail "Esc did not stop the robust run"
 # The answer finished from every restart, in blue: zoom onto it with the wheel.
-until_true 20 view_blue || fail "no blue outline of the answer after the robust run"
+# The view holding still for a second is the answer drawn, not a last
+# population's elite shown while a loaded machine finishes the run.
+view_settles() {
+  local steady=0
+  for _ in $(seq 60); do
+    sleep 0.5
+    view_blue || { steady=0; continue; }
+    if [[ -f view_prev.png ]] && same view_prev.png view.png; then
+      steady=$((steady + 1))
+      [[ $steady -ge 2 ]] && return 0
+    else
+      steady=0
+    fi
+    cp view.png view_prev.png
+  done
+  return 1
+}
+view_settles || fail "no blue outline of the answer after the robust run"
 box=$(convert view.png -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' -trim -format '%w %h %X %Y' info:)
 read -r bw bh bx by <<<"$box"
 bx=${bx#+}; by=${by#+}
