@@ -65,6 +65,11 @@ QJsonObject json(const std::string &text)
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
+std::string jsonText(const QJsonValue &value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 // A results row without its timing columns, which no two runs share.
 std::string withoutTiming(const std::string &row)
 {
@@ -150,6 +155,10 @@ TEST_F(GamatchCliFolderTest, JsonLinesNameTheirPictureAndEachPictureGivesItsSing
         for (const char *key : {"x", "y", "scale", "angle", "fitness", "confidence", "generations", "evaluations"})
             EXPECT_EQ(line[key].toDouble(), alone[key].toDouble()) << key;
         EXPECT_EQ(line["instances"], alone["instances"]);
+        // The whole of the single run's summary, its restarts included, bar the times.
+        for (auto key = alone.begin(); key != alone.end(); ++key)
+            if (key.key() != "cpu_s" && key.key() != "wall_s")
+                EXPECT_EQ(jsonText(line[key.key()]), jsonText(key.value())) << key.key().toStdString();
     }
     EXPECT_NE(outcome.err.find("pictures:     6 searched of 7"), std::string::npos) << "the summary on standard error";
 }
