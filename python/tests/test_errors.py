@@ -48,6 +48,8 @@ def test_an_array_of_another_shape_or_size_is_a_value_error(picture, template, m
     ({"colour_depth": 8}, "unexpected keyword argument 'colour_depth'"),
     ({"mask": 1}, "mask: takes True or False"),
     ({"generations": True}, "generations: takes a value, not True or False"),
+    ({"generations": np.True_}, "generations: takes a value, not True or False"),
+    ({"robust": np.int64(1)}, "robust: takes True or False"),
     ({"generations": object()}, "generations: takes a number, not object"),
     ({"scale_range": (1, "2")}, "scale_range: takes a number, not str"),
 ])
