@@ -156,9 +156,11 @@ TEST_F(GamatchCliFolderTest, JsonLinesNameTheirPictureAndEachPictureGivesItsSing
             EXPECT_EQ(line[key].toDouble(), alone[key].toDouble()) << key;
         EXPECT_EQ(line["instances"], alone["instances"]);
         // The whole of the single run's summary, its restarts included, bar the times.
-        for (auto key = alone.begin(); key != alone.end(); ++key)
-            if (key.key() != "cpu_s" && key.key() != "wall_s")
-                EXPECT_EQ(jsonText(line[key.key()]), jsonText(key.value())) << key.key().toStdString();
+        for (auto key = alone.begin(); key != alone.end(); ++key) {
+            if (key.key() == "cpu_s" || key.key() == "wall_s")
+                continue;
+            EXPECT_EQ(jsonText(line[key.key()]), jsonText(key.value())) << key.key().toStdString();
+        }
     }
     EXPECT_NE(outcome.err.find("pictures:     6 searched of 7"), std::string::npos) << "the summary on standard error";
 }
@@ -196,7 +198,7 @@ TEST_F(GamatchCliFolderTest, ResultsHaveARowPerInstanceAndTheUnreadablePictureIt
     EXPECT_FALSE(std::filesystem::exists(results + ".partial")) << "the journal goes once the results are written";
 }
 
-TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedTwiceIsRefused)
+TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAShardLeftOutIsNamedAndOneMergedTwiceIsRefused)
 {
     const std::string whole = path("whole.csv");
     ASSERT_EQ(runCli(folderRun({"--results", whole}), scratch).exitCode, 3);
@@ -225,6 +227,14 @@ TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedT
     EXPECT_EQ(counts["searched"].toInt(), 6);
     EXPECT_EQ(counts["present"].toInt(), 3);
     EXPECT_EQ(counts["not_read"].toArray().size(), 1);
+
+    EXPECT_EQ(merging.err.find("no picture"), std::string::npos) << merging.err;
+    // Pictures 2 and 5 are the second shard's: a merge without it says so.
+    const CliOutcome withoutOne = runCli({"merge", path("part1.csv"), path("part3.csv")}, scratch);
+    EXPECT_EQ(withoutOne.exitCode, 3) << withoutOne.err;
+    EXPECT_NE(withoutOne.err.find("merge: no picture numbered 2 or 5, of 1 to 7; is a shard left out?"),
+              std::string::npos)
+        << withoutOne.err;
 
     const CliOutcome twice = runCli({"merge", path("part1.csv"), path("part1.csv")}, scratch);
     EXPECT_EQ(twice.exitCode, 1);
