@@ -48,14 +48,23 @@ std::string listFolder(const std::string &folder, std::vector<std::string> &pict
     if (!directory)
         return "--picture " + quotedText(folder) + ": cannot read the folder (" + std::strerror(errno) + ")";
     std::vector<std::string> found;
+    std::size_t subfolders = 0;
     while (const dirent *entry = readdir(directory.get())) {
         const std::string path = joined(folder, entry->d_name);
-        if (entry->d_name[0] == '.' || !hasPictureExtension(entry->d_name) || !mayBePicture(path))
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isFolderPath(path)))
+            ++subfolders;
+        if (!hasPictureExtension(entry->d_name) || !mayBePicture(path))
             continue;
         found.push_back(path);
         if (found.size() > MaxListedPictures)
             return "--picture " + quotedText(folder) + ": more than " + std::to_string(MaxListedPictures) + " pictures";
     }
+    if (found.empty() && subfolders > 0)
+        return "--picture " + quotedText(folder) + ": the folder holds no picture, and its "
+            + (subfolders == 1 ? "1 subfolder is" : std::to_string(subfolders) + " subfolders are")
+            + " not searched (--picture-list - takes the pictures find lists)";
     if (found.empty())
         return "--picture " + quotedText(folder)
             + ": the folder holds no picture (no file name ends in a picture's extension)";

@@ -65,6 +65,12 @@ TEST_F(PictureListTest, AFolderWithoutPicturesAndAnEmptyListAreRefused)
     make("notes.txt");
     EXPECT_EQ(listPictures({folder}, "").error,
               "--picture '" + folder + "': the folder holds no picture (no file name ends in a picture's extension)");
+    // Pictures sorted into folders of their own, which are not searched.
+    std::filesystem::create_directory(folder + "/2026");
+    std::filesystem::create_directory(folder + "/.cache");
+    EXPECT_EQ(listPictures({folder}, "").error,
+              "--picture '" + folder + "': the folder holds no picture, and its 1 subfolder is not searched "
+                                       "(--picture-list - takes the pictures find lists)");
     EXPECT_EQ(listPictures({}, make("empty.txt", "\n\r\n")).error,
               "--picture-list '" + folder + "/empty.txt': names no picture");
     EXPECT_EQ(listPictures({}, folder).error, "--picture-list '" + folder + "': is a folder");
