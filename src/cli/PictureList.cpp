@@ -79,6 +79,13 @@ std::string listFromFile(const std::string &listFile, std::vector<std::string> &
     std::string text;
     if (const std::string error = readWholeText(listFile, MaxPictureListBytes, text); !error.empty())
         return label + ": " + error;
+    // Most likely a picture named as the list: without this, its bytes
+    // would be searched for as thousands of odd file names.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        return label + ": line " + std::to_string(line)
+            + " holds a NUL byte, which no path has; is it a list of pictures, one path a line?";
+    }
     std::size_t listed = 0;
     for (std::size_t from = 0; from < text.size();) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
