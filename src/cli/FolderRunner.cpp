@@ -74,7 +74,7 @@ std::optional<PictureRun> FolderRunner::searchOne(SearchEngine &engine, const Nu
     run.result.picture = picture.path;
     const double cpuStart = threadCpuSeconds();
     ImageFileResult read;
-    {
+    if (read.error = notReadable(picture.path); read.error.empty()) {
         const std::lock_guard lock(standardErrorLock());
         read = readImageFile(picture.path, ImageRole::Picture);
     }

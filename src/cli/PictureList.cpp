@@ -106,6 +106,15 @@ std::string listFromFile(const std::string &listFile, std::vector<std::string> &
 
 } // namespace
 
+std::string notReadable(const std::string &path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return {};
+    return S_ISFIFO(status.st_mode) ? "is a pipe, not a file: reading it might never end"
+                                    : "is a device or socket, not a file";
+}
+
 bool hasPictureExtension(const std::string &name)
 {
     static const char *const Extensions[] = {".bmp", ".cur", ".gif", ".ico", ".jpeg", ".jpg",  ".pbm", ".pgm",

@@ -241,6 +241,23 @@ TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAShardLeftOutIsN
     EXPECT_NE(twice.err.find("appears twice; were shards merged twice?"), std::string::npos) << twice.err;
 }
 
+// Opening a pipe waits for a writer, which no stop could end.
+TEST_F(GamatchCliFolderTest, APipeOrADeviceListedIsReportedNotRead)
+{
+    const std::string pipe = path("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(path("odd-list.txt")) << pipe << "\n/dev/zero\n" << path("pictures/a.png") << "\n";
+    const CliOutcome outcome = runCli({"--picture-list", path("odd-list.txt"), "--template", DataDir + "/template.bmp",
+                                       "--seed", "7", "--generations", "2", "--quiet"},
+                                      scratch);
+    EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
+    const std::vector<std::string> out = lines(outcome.out);
+    ASSERT_GE(out.size(), 3u) << outcome.out;
+    EXPECT_EQ(out[0], pipe + ": not read: is a pipe, not a file: reading it might never end");
+    EXPECT_EQ(out[1], "/dev/zero: not read: is a device or socket, not a file");
+    EXPECT_EQ(out[2].rfind(path("pictures/a.png") + ": shift x", 0), 0u) << out[2];
+}
+
 TEST_F(GamatchCliFolderTest, ManyPicturesNamedAsFilesOrInAListRunAsTheFolderDoes)
 {
     const std::string templ = DataDir + "/template.bmp";
