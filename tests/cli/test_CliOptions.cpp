@@ -234,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"merge", "a.csv", "--population", "5"}, "--population: does not apply to merge"},
         BadArgumentsCase{{"merge", "a.csv", "--robust"}, "--robust: does not apply to merge"},
         BadArgumentsCase{{"merge", "a.csv", "--bogus"}, "unknown option '--bogus'"},
+        BadArgumentsCase{{"merge", "--help"}, ""},
+        BadArgumentsCase{{"--help", "merge"}, ""},
         BadArgumentsCase{{"--population", "5", "merge", "a.csv"}, "--population: does not apply to merge"},
         BadArgumentsCase{{"merge", "a.csv", "--json", "--json"}, "--json: given more than once"},
         // The search components.
