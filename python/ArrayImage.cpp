@@ -93,13 +93,24 @@ QImage imageOf(const py::array &array, int channels)
     return image;
 }
 
+// What turns the usual mistakes into an array: an image object of Pillow
+// (or anything else NumPy reads as an array) and a file's name.
+std::string notArrayHint(const py::handle &object)
+{
+    if (py::hasattr(object, "__array_interface__") || py::hasattr(object, "__array__"))
+        return " (numpy.asarray makes one of it)";
+    if (py::isinstance<py::str>(object) || py::hasattr(object, "__fspath__"))
+        return " (a file's name: read it first, as numpy.asarray(PIL.Image.open(name)))";
+    return {};
+}
+
 } // namespace
 
 QImage imageFromArray(const py::handle &object, const char *name, ImageRole role)
 {
     if (!py::isinstance<py::array>(object))
         throw py::type_error(std::string(name) + ": takes a NumPy array, not "
-                             + std::string(py::str(py::type::of(object).attr("__name__"))));
+                             + std::string(py::str(py::type::of(object).attr("__name__"))) + notArrayHint(object));
     const auto array = py::reinterpret_borrow<py::array>(object);
     const py::dtype type = array.dtype();
     if (type.kind() != 'u' || (type.itemsize() != 1 && type.itemsize() != 2))

@@ -39,11 +39,18 @@ std::string typeName(const py::handle &value)
     return py::str(py::type::of(value).attr("__name__"));
 }
 
+// Python's and NumPy's: a comparison of arrays gives NumPy's, and NumPy
+// would also let it pass as the number 0 or 1.
+bool isTruthValue(const py::handle &value)
+{
+    return py::isinstance<py::bool_>(value) || py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
 // A number as the parser reads it: a whole number's digits (NumPy's too), or
 // Python's text of a float, the shortest that reads back as the same value.
 std::string numberText(const py::handle &value, const std::string &keyword)
 {
-    const bool maybeNumber = !py::isinstance<py::bool_>(value) && !py::isinstance<py::str>(value);
+    const bool maybeNumber = !isTruthValue(value) && !py::isinstance<py::str>(value);
     if (maybeNumber && py::hasattr(value, "__index__"))
         return py::str(py::module_::import("operator").attr("index")(value));
     if (maybeNumber && py::hasattr(value, "__float__"))
@@ -56,11 +63,11 @@ std::string argumentFor(const std::string &keyword, const py::handle &value, boo
 {
     const std::string option = optionName(keyword);
     if (isFlag) {
-        if (!py::isinstance<py::bool_>(value))
+        if (!isTruthValue(value))
             throw py::type_error(keyword + ": takes True or False");
-        return value.cast<bool>() ? option : std::string();
+        return py::bool_(py::reinterpret_borrow<py::object>(value)) ? option : std::string();
     }
-    if (py::isinstance<py::bool_>(value))
+    if (isTruthValue(value))
         throw py::type_error(keyword + ": takes a value, not True or False");
     if (py::isinstance<py::str>(value))
         return option + "=" + value.cast<std::string>();

@@ -1,11 +1,13 @@
 """Bad arrays and refused options raise Python's exceptions, with the reason."""
 import os
+import pathlib
 import signal
 import sys
 import threading
 import time
 
 import numpy as np
+import PIL.Image
 import pytest
 
 import gamatch
@@ -20,7 +22,9 @@ TEMPLATE = PICTURE[5:37, 15:47].copy()
     (PICTURE.astype(np.float64), TEMPLATE, "float64 is neither uint8 nor uint16"),
     (PICTURE.astype(np.int16), TEMPLATE, "int16 is neither uint8 nor uint16"),
     (PICTURE > 0, TEMPLATE, "bool is neither uint8 nor uint16"),
-    (PICTURE, "template.png", "template: takes a NumPy array, not str"),
+    (PICTURE, "template.png", r"template: takes a NumPy array, not str \(a file's name: read it first"),
+    (PICTURE, pathlib.Path("template.png"), r"not PosixPath \(a file's name: read it first"),
+    (PIL.Image.new("L", (8, 8)), TEMPLATE, r"picture: takes a NumPy array, not Image \(numpy.asarray makes one"),
 ])
 def test_what_is_not_an_image_array_is_a_type_error(picture, template, message):
     with pytest.raises(TypeError, match=message):
@@ -48,6 +52,8 @@ def test_an_array_of_another_shape_or_size_is_a_value_error(picture, template, m
     ({"colour_depth": 8}, "unexpected keyword argument 'colour_depth'"),
     ({"mask": 1}, "mask: takes True or False"),
     ({"generations": True}, "generations: takes a value, not True or False"),
+    ({"generations": np.True_}, "generations: takes a value, not True or False"),
+    ({"robust": np.int64(1)}, "robust: takes True or False"),
     ({"generations": object()}, "generations: takes a number, not object"),
     ({"scale_range": (1, "2")}, "scale_range: takes a number, not str"),
 ])

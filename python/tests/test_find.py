@@ -93,6 +93,14 @@ def test_none_leaves_an_option_at_its_default(picture):
     assert gamatch.search(picture, template, seed=None, generations=1).seed > 0
 
 
+def test_numpy_truth_values_are_flags_as_pythons_are(picture):
+    # What a comparison of arrays gives, such as (picture > 0).any().
+    template = picture[40:72, 20:52]
+    as_python = gamatch.search(picture, template, seed=5, robust=True, mask=False).json()
+    as_numpy = gamatch.search(picture, template, seed=5, robust=np.True_, mask=np.False_).json()
+    assert as_numpy | {"cpu_s": 0, "wall_s": 0} == as_python | {"cpu_s": 0, "wall_s": 0}
+
+
 def test_instances_are_plain_values(picture):
     found = gamatch.find(picture, picture[0:32, 0:32], seed=2, generations=10)[0]
     assert pickle.loads(pickle.dumps(found)) == found

@@ -83,7 +83,7 @@ std::string cliHelpText()
 {
     return "Usage: gamatch-cli [OPTION]... [PICTURE [TEMPLATE]]\n"
            "       gamatch-cli merge FILE.csv... [--truth X,Y,SCALE,ANGLE|absent] [--tolerance PX,SCALE,DEG]\n"
-           "                         [--results FILE] [--report FILE] [--json] [--quiet]\n"
+           "                         [--results FILE] [--report FILE] [--json] [--quiet] [--help]\n"
            "       gamatch-cli --template FILE [OPTION]... PICTURE|FOLDER...\n"
            "Searches for the template in the picture with the genetic algorithm, without a window,\n"
            "and prints a summary: seed, generations run, whether the goal was reached, the best\n"

@@ -273,7 +273,7 @@ const std::vector<CliOptionRow> Rows = {
                         "(default " + boundText(Tolerance{}.centrePixels) + "," + boundText(Tolerance{}.scale) + ","
                             + boundText(Tolerance{}.angleDegrees) + "); merge judges the stored runs within it")),
     alsoForMerge(flag("--quiet", setFlag<&CliOptions::quiet>, "no progress line or bar on standard error")),
-    flag("--help", setFlag<&CliOptions::help>, "show this help and exit"),
+    alsoForMerge(flag("--help", setFlag<&CliOptions::help>, "show this help and exit")),
     flag("--help-markdown", setFlag<&CliOptions::helpMarkdown>, "show the manual of every option as Markdown and exit"),
     flag("--version", setFlag<&CliOptions::version>, "show the version and exit"),
 

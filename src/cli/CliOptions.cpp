@@ -41,8 +41,12 @@ std::string strayArgument(const std::vector<std::string> &remaining)
     if (remaining.empty())
         return {};
     const std::string &first = remaining.front();
+    const std::string_view name = std::string_view(first).substr(0, first.find('='));
+    // Every option is the main command's, so a known one left over was given to merge.
+    if (const CliOptionRow *known = findCliOption(name); known != nullptr)
+        return std::string(known->name) + ": does not apply to merge";
     if (first.size() > 2 && first.rfind("--", 0) == 0)
-        return "unknown option " + quotedText(std::string_view(first).substr(0, first.find('=')));
+        return "unknown option " + quotedText(name);
     return "unexpected argument " + quotedText(first);
 }
 

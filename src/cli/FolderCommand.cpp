@@ -35,6 +35,30 @@ void tell(const std::string &message)
     std::fprintf(stderr, "gamatch-cli: %s\n", message.c_str());
 }
 
+// The numbers below the highest that no part holds, as words; empty when
+// none is missing. `results` are sorted by number, each number once. The
+// parts cannot tell how many pictures followed the highest.
+std::string missingPicturesNote(const std::vector<PictureResult> &results)
+{
+    constexpr std::size_t Named = 5;
+    std::vector<std::size_t> missing;
+    std::size_t expected = 1;
+    for (const PictureResult &result : results) {
+        for (; expected < result.number; ++expected)
+            missing.push_back(expected);
+        expected = result.number + 1;
+    }
+    if (missing.empty())
+        return {};
+    std::string numbers;
+    for (std::size_t i = 0; i < std::min(missing.size(), Named); ++i)
+        numbers += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + std::to_string(missing[i]);
+    if (missing.size() > Named)
+        numbers += " or " + std::to_string(missing.size() - Named) + " others";
+    return "merge: no picture numbered " + numbers + ", of 1 to " + std::to_string(results.back().number)
+        + "; is a shard left out?";
+}
+
 void stopFolder(void *runner)
 {
     static_cast<FolderRunner *>(runner)->requestStop();
@@ -284,6 +308,8 @@ int runFolderMerge(const CliOptions &options)
             return ExitFileError;
         }
     }
+    if (const std::string note = missingPicturesNote(results); !note.empty())
+        tell(note);
     // The outputs are written whole even when a signal comes now.
     StopSignals::beginWork();
     if (!options.resultsPath.empty() && !writeResults(options.resultsPath, results))

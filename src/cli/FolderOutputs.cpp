@@ -171,8 +171,11 @@ std::string folderSummaryText(const FolderTally &tally, int planned, double wall
         text += "not read:     " + shownName(unread->picture) + ": " + unread->error + "\n";
     char line[160];
     if (wallSeconds > 0.0) {
-        std::snprintf(line, sizeof line, "elapsed:      %.3f s (CPU %.3f s), %.3g pictures per second\n", wallSeconds,
-                      tally.cpuSeconds, tally.pictures / wallSeconds);
+        // %.3g would write a thousand a second (999.5 and up) as 1e+03.
+        const double rate = tally.pictures / wallSeconds;
+        std::snprintf(line, sizeof line, rate < 999.5 ? "elapsed:      %.3f s (CPU %.3f s), %.3g pictures per second\n"
+                                                       : "elapsed:      %.3f s (CPU %.3f s), %.0f pictures per second\n",
+                      wallSeconds, tally.cpuSeconds, rate);
         text += line;
     }
     return text;

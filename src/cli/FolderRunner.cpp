@@ -39,21 +39,22 @@ std::vector<FoundInstance> foundInstances(const SearchEngine &engine)
     return found;
 }
 
+// The single run's summary, named and numbered, so that the two cannot differ.
 QJsonObject pictureSummary(const PictureRun &run, const RunRecord &record, const SearchEngine &engine,
-                           const QImage &picture)
+                           const QImage &picture, const QImage &templ)
 {
-    const SearchConfiguration &configuration = engine.configuration();
-    QJsonObject summary{{"picture", QString::fromStdString(run.result.picture)},
-                        {"number", static_cast<qint64>(run.result.number)}};
-    const QJsonObject runSummary = runSummaryJson(record, configuration.run, false);
-    for (auto value = runSummary.begin(); value != runSummary.end(); ++value)
-        summary.insert(value.key(), value.value());
     const TEvalFitness &evaluator = engine.evaluator();
-    addAnswersJson(summary, engine.instances(), true, evaluator.FTemplateWidth, evaluator.FTemplateHeight);
-    addRangeLimitsJson(summary, engine.instances(), configuration);
-    if (const std::string gray = grayConversionNote(picture); !gray.empty())
-        summary["picture_gray"] = QString::fromStdString(gray);
-    addPosesJson(summary, configuration.poses);
+    const SingleRunFacts facts{.configuration = engine.configuration(),
+                               .instances = engine.instances(),
+                               .listInstances = true,
+                               .templateWidth = evaluator.FTemplateWidth,
+                               .templateHeight = evaluator.FTemplateHeight,
+                               .pictureGray = grayConversionNote(picture, engine.configuration().correlation.colour),
+                               .templateGray = grayConversionNote(templ, engine.configuration().correlation.colour),
+                               .restartsMade = record.restartsRun};
+    QJsonObject summary = singleRunJson(record, facts);
+    summary["picture"] = QString::fromStdString(run.result.picture);
+    summary["number"] = static_cast<qint64>(run.result.number);
     return summary;
 }
 
@@ -74,7 +75,7 @@ std::optional<PictureRun> FolderRunner::searchOne(SearchEngine &engine, const Nu
     run.result.picture = picture.path;
     const double cpuStart = threadCpuSeconds();
     ImageFileResult read;
-    {
+    if (read.error = notReadable(picture.path); read.error.empty()) {
         const std::lock_guard lock(standardErrorLock());
         read = readImageFile(picture.path, ImageRole::Picture);
     }
@@ -97,7 +98,7 @@ std::optional<PictureRun> FolderRunner::searchOne(SearchEngine &engine, const Nu
     run.result.instances = foundInstances(engine);
     run.result.cpuSeconds = threadCpuSeconds() - cpuStart;
     run.result.wallSeconds = record.wallSeconds;
-    run.summary = pictureSummary(run, record, engine, read.image);
+    run.summary = pictureSummary(run, record, engine, read.image, templ);
     run.rangeNote = rangeLimitNote(rangeEndsReached(engine.answer(), engine.configuration()),
                                    engine.configuration().poses);
     return run;

@@ -48,14 +48,23 @@ std::string listFolder(const std::string &folder, std::vector<std::string> &pict
     if (!directory)
         return "--picture " + quotedText(folder) + ": cannot read the folder (" + std::strerror(errno) + ")";
     std::vector<std::string> found;
+    std::size_t subfolders = 0;
     while (const dirent *entry = readdir(directory.get())) {
         const std::string path = joined(folder, entry->d_name);
-        if (entry->d_name[0] == '.' || !hasPictureExtension(entry->d_name) || !mayBePicture(path))
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && isFolderPath(path)))
+            ++subfolders;
+        if (!hasPictureExtension(entry->d_name) || !mayBePicture(path))
             continue;
         found.push_back(path);
         if (found.size() > MaxListedPictures)
             return "--picture " + quotedText(folder) + ": more than " + std::to_string(MaxListedPictures) + " pictures";
     }
+    if (found.empty() && subfolders > 0)
+        return "--picture " + quotedText(folder) + ": the folder holds no picture, and its "
+            + (subfolders == 1 ? "1 subfolder is" : std::to_string(subfolders) + " subfolders are")
+            + " not searched (--picture-list - takes the pictures find lists)";
     if (found.empty())
         return "--picture " + quotedText(folder)
             + ": the folder holds no picture (no file name ends in a picture's extension)";
@@ -70,6 +79,13 @@ std::string listFromFile(const std::string &listFile, std::vector<std::string> &
     std::string text;
     if (const std::string error = readWholeText(listFile, MaxPictureListBytes, text); !error.empty())
         return label + ": " + error;
+    // Most likely a picture named as the list: without this, its bytes
+    // would be searched for as thousands of odd file names.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        return label + ": line " + std::to_string(line)
+            + " holds a NUL byte, which no path has; is it a list of pictures, one path a line?";
+    }
     std::size_t listed = 0;
     for (std::size_t from = 0; from < text.size();) {
         const std::size_t end = std::min(text.find('\n', from), text.size());
@@ -89,6 +105,15 @@ std::string listFromFile(const std::string &listFile, std::vector<std::string> &
 }
 
 } // namespace
+
+std::string notReadable(const std::string &path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return {};
+    return S_ISFIFO(status.st_mode) ? "is a pipe, not a file: reading it might never end"
+                                    : "is a device or socket, not a file";
+}
 
 bool hasPictureExtension(const std::string &name)
 {

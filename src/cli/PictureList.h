@@ -25,6 +25,11 @@ struct PictureListResult {
 // newline is dropped.
 PictureListResult listPictures(const std::vector<std::string> &paths, const std::string &listFile);
 
+// Why a listed path is not read at all: a pipe or a device, whose reading
+// might never end and which a stop could not end; empty for anything else,
+// which is read or reported as it is.
+std::string notReadable(const std::string &path);
+
 // Whether a file name ends in the extension of a picture format that is read.
 bool hasPictureExtension(const std::string &name);
 

@@ -36,6 +36,7 @@ struct RunRecord {
     // Ended before its last restart, as its answer was sure (or every
     // instance asked for present).
     bool answerSettled = false;
+    int restartsRun = 0; // after stalls
     double fitness = 0.0;
     Placement placement;
     // With a known placement only; with a truth of absent, only its `found`

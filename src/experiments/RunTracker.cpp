@@ -56,6 +56,7 @@ RunRecord RunTracker::finish(const RunSetting &setting, std::uint32_t seed, cons
     record.goalReached = outcome.goalReached;
     record.stalled = outcome.stalled;
     record.answerSettled = outcome.answerSettled;
+    record.restartsRun = outcome.restartsRun;
     const SearchAnswer answer = engine.answer();
     record.fitness = answer.fitness;
     record.placement = placementOf(answer.placement, templateWidth, templateHeight);

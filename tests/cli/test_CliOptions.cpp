@@ -231,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--population", "5,6", "--annotate", "a.png"}, "--annotate: draws a single run, not a batch"},
         BadArgumentsCase{{"--json=1"}, "--json: takes no value"},
         BadArgumentsCase{{"merge"}, "merge: no results file given"},
-        BadArgumentsCase{{"merge", "a.csv", "--population", "5"}, "unknown option '--population'"},
+        BadArgumentsCase{{"merge", "a.csv", "--population", "5"}, "--population: does not apply to merge"},
+        BadArgumentsCase{{"merge", "a.csv", "--robust"}, "--robust: does not apply to merge"},
+        BadArgumentsCase{{"merge", "a.csv", "--bogus"}, "unknown option '--bogus'"},
+        BadArgumentsCase{{"merge", "--help"}, ""},
+        BadArgumentsCase{{"--help", "merge"}, ""},
         BadArgumentsCase{{"--population", "5", "merge", "a.csv"}, "--population: does not apply to merge"},
         BadArgumentsCase{{"merge", "a.csv", "--json", "--json"}, "--json: given more than once"},
         // The search components.

@@ -65,6 +65,11 @@ QJsonObject json(const std::string &text)
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
+std::string jsonText(const QJsonValue &value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 // A results row without its timing columns, which no two runs share.
 std::string withoutTiming(const std::string &row)
 {
@@ -150,6 +155,12 @@ TEST_F(GamatchCliFolderTest, JsonLinesNameTheirPictureAndEachPictureGivesItsSing
         for (const char *key : {"x", "y", "scale", "angle", "fitness", "confidence", "generations", "evaluations"})
             EXPECT_EQ(line[key].toDouble(), alone[key].toDouble()) << key;
         EXPECT_EQ(line["instances"], alone["instances"]);
+        // The whole of the single run's summary, its restarts included, bar the times.
+        for (auto key = alone.begin(); key != alone.end(); ++key) {
+            if (key.key() == "cpu_s" || key.key() == "wall_s")
+                continue;
+            EXPECT_EQ(jsonText(line[key.key()]), jsonText(key.value())) << key.key().toStdString();
+        }
     }
     EXPECT_NE(outcome.err.find("pictures:     6 searched of 7"), std::string::npos) << "the summary on standard error";
 }
@@ -187,7 +198,7 @@ TEST_F(GamatchCliFolderTest, ResultsHaveARowPerInstanceAndTheUnreadablePictureIt
     EXPECT_FALSE(std::filesystem::exists(results + ".partial")) << "the journal goes once the results are written";
 }
 
-TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedTwiceIsRefused)
+TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAShardLeftOutIsNamedAndOneMergedTwiceIsRefused)
 {
     const std::string whole = path("whole.csv");
     ASSERT_EQ(runCli(folderRun({"--results", whole}), scratch).exitCode, 3);
@@ -217,9 +228,34 @@ TEST_F(GamatchCliFolderThreadsTest, ShardsMergedEqualTheWholeRunAndAShardMergedT
     EXPECT_EQ(counts["present"].toInt(), 3);
     EXPECT_EQ(counts["not_read"].toArray().size(), 1);
 
+    EXPECT_EQ(merging.err.find("no picture"), std::string::npos) << merging.err;
+    // Pictures 2 and 5 are the second shard's: a merge without it says so.
+    const CliOutcome withoutOne = runCli({"merge", path("part1.csv"), path("part3.csv")}, scratch);
+    EXPECT_EQ(withoutOne.exitCode, 3) << withoutOne.err;
+    EXPECT_NE(withoutOne.err.find("merge: no picture numbered 2 or 5, of 1 to 7; is a shard left out?"),
+              std::string::npos)
+        << withoutOne.err;
+
     const CliOutcome twice = runCli({"merge", path("part1.csv"), path("part1.csv")}, scratch);
     EXPECT_EQ(twice.exitCode, 1);
     EXPECT_NE(twice.err.find("appears twice; were shards merged twice?"), std::string::npos) << twice.err;
+}
+
+// Opening a pipe waits for a writer, which no stop could end.
+TEST_F(GamatchCliFolderTest, APipeOrADeviceListedIsReportedNotRead)
+{
+    const std::string pipe = path("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(path("odd-list.txt")) << pipe << "\n/dev/zero\n" << path("pictures/a.png") << "\n";
+    const CliOutcome outcome = runCli({"--picture-list", path("odd-list.txt"), "--template", DataDir + "/template.bmp",
+                                       "--seed", "7", "--generations", "2", "--quiet"},
+                                      scratch);
+    EXPECT_EQ(outcome.exitCode, 3) << outcome.err;
+    const std::vector<std::string> out = lines(outcome.out);
+    ASSERT_GE(out.size(), 3u) << outcome.out;
+    EXPECT_EQ(out[0], pipe + ": not read: is a pipe, not a file: reading it might never end");
+    EXPECT_EQ(out[1], "/dev/zero: not read: is a device or socket, not a file");
+    EXPECT_EQ(out[2].rfind(path("pictures/a.png") + ": shift x", 0), 0u) << out[2];
 }
 
 TEST_F(GamatchCliFolderTest, ManyPicturesNamedAsFilesOrInAListRunAsTheFolderDoes)

@@ -65,8 +65,18 @@ TEST_F(PictureListTest, AFolderWithoutPicturesAndAnEmptyListAreRefused)
     make("notes.txt");
     EXPECT_EQ(listPictures({folder}, "").error,
               "--picture '" + folder + "': the folder holds no picture (no file name ends in a picture's extension)");
+    // Pictures sorted into folders of their own, which are not searched.
+    std::filesystem::create_directory(folder + "/2026");
+    std::filesystem::create_directory(folder + "/.cache");
+    EXPECT_EQ(listPictures({folder}, "").error,
+              "--picture '" + folder + "': the folder holds no picture, and its 1 subfolder is not searched "
+                                       "(--picture-list - takes the pictures find lists)");
     EXPECT_EQ(listPictures({}, make("empty.txt", "\n\r\n")).error,
               "--picture-list '" + folder + "/empty.txt': names no picture");
+    // A picture given as the list by mistake: no file name holds a NUL byte.
+    EXPECT_EQ(listPictures({}, make("photo.jpg", std::string("\xff\xd8\xff\xe0\n\0\x10JFIF", 11))).error,
+              "--picture-list '" + folder + "/photo.jpg': line 2 holds a NUL byte, which no path has; "
+                                            "is it a list of pictures, one path a line?");
     EXPECT_EQ(listPictures({}, folder).error, "--picture-list '" + folder + "': is a folder");
     EXPECT_EQ(listPictures({}, folder + "/none.txt").error,
               "--picture-list '" + folder + "/none.txt': cannot open the file (No such file or directory)");
