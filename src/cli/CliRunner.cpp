@@ -243,6 +243,45 @@ std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool 
     return placed;
 }
 
+namespace {
+
+// The instances found, numbered as the annotated picture numbers them.
+void printInstances(std::FILE *out, const std::vector<SearchAnswer> &instances, int asked, int templateWidth,
+                    int templateHeight)
+{
+    const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
+        return instance.presence && instance.presence->present;
+    });
+    std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(), asked,
+                 static_cast<long>(present));
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const Placement q = placementOf(instances[i].placement, templateWidth, templateHeight);
+        std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "
+                          "scale %.4f; angle %.2f degrees\n",
+                     i + 1, instances[i].presence && instances[i].presence->present ? "present" : "absent",
+                     instances[i].presence ? instances[i].presence->confidence : 0.0, instances[i].fitness, q.x, q.y,
+                     q.centreX, q.centreY, q.scale, q.angle);
+    }
+}
+
+// How the answer stands against a truth given on the command line.
+void printTruth(std::FILE *out, const RunRecord &record, const Tolerance &tolerance)
+{
+    if (record.error && record.truthAbsent) {
+        std::fprintf(out, "truth:        absent: %s\n",
+                     record.error->found ? "found (the run says absent)" : "not found (the run says present)");
+    } else if (record.error) {
+        const PlacementError &e = *record.error;
+        std::fprintf(out,
+                     "truth:        %s: centre %.2f px off, scale %+.4f, angle %+.2f degrees "
+                     "(tolerance %g px, %g, %g degrees)\n",
+                     e.found ? "found" : "not found", e.centrePixels, e.scale, e.angleDegrees, tolerance.centrePixels,
+                     tolerance.scale, tolerance.angleDegrees);
+    }
+}
+
+} // namespace
+
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool interrupted,
                              const SearchSettings &settings) const
 {
@@ -292,33 +331,10 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool inter
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
-    if (options.given(SweptOption::Instances)) {
-        const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
-            return instance.presence && instance.presence->present;
-        });
-        std::fprintf(out, "instances:    %zu found of at most %d, %ld present\n", instances.size(),
-                     options.firstWhole(SweptOption::Instances), static_cast<long>(present));
-        for (std::size_t i = 0; i < instances.size(); ++i) {
-            const Placement q = placementOf(instances[i].placement, templateWidth(), templateHeight());
-            std::fprintf(out, "  %zu: %s, confidence %.3f; fitness %.6f; shift x %g, y %g; centre at %g, %g; "
-                              "scale %.4f; angle %.2f degrees\n",
-                         i + 1, instances[i].presence && instances[i].presence->present ? "present" : "absent",
-                         instances[i].presence ? instances[i].presence->confidence : 0.0, instances[i].fitness, q.x,
-                         q.y, q.centreX, q.centreY, q.scale, q.angle);
-        }
-    }
+    if (options.given(SweptOption::Instances))
+        printInstances(out, instances, options.firstWhole(SweptOption::Instances), templateWidth(), templateHeight());
     printRangeLimits(out, instances, search.configuration(), options.given(SweptOption::Instances));
-    if (record.error && record.truthAbsent) {
-        std::fprintf(out, "truth:        absent: %s\n",
-                     record.error->found ? "found (the run says absent)" : "not found (the run says present)");
-    } else if (record.error) {
-        const PlacementError &e = *record.error;
-        std::fprintf(out,
-                     "truth:        %s: centre %.2f px off, scale %+.4f, angle %+.2f degrees "
-                     "(tolerance %g px, %g, %g degrees)\n",
-                     e.found ? "found" : "not found", e.centrePixels, e.scale, e.angleDegrees,
-                     options.tolerance.centrePixels, options.tolerance.scale, options.tolerance.angleDegrees);
-    }
+    printTruth(out, record, options.tolerance);
     std::fprintf(out, "elapsed:      %.3f s (CPU %.3f s)\n", record.wallSeconds, record.cpuSeconds);
 }
 
