@@ -289,20 +289,25 @@ view_settles() {
   return 1
 }
 view_settles || fail "no blue outline of the answer after the robust run"
-box=$(convert view.png -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' -trim -format '%w %h %X %Y' info:)
-read -r bw bh bx by <<<"$box"
-bx=${bx#+}; by=${by#+}
-xdotool mousemove $((X + 750 + bx + bw / 2)) $((Y + 120 + by + bh / 2))
-for _ in 1 2 3 4 5 6; do xdotool click 4; done
-# The six wheel steps reach the window one by one; on a loaded machine the
-# first screenshots may show the view part way, so wait for the whole zoom.
+# Zoom to Best centres the answer, wherever a stop left it (near an edge, a
+# zoom about it would cut its outline off); the wheel then zooms about it.
+focus_window
+xdotool key ctrl+2
 zoomed_wide() {
   shoot now.png
   convert now.png -crop "$view_region" +repage view.png
   zoomed_blue=$(count_colour view.png 'rgb(0,0,255)')
   [[ "$zoomed_blue" -gt 200 ]]
 }
-until_true 20 zoomed_wide || fail "the zoomed outline is not drawn at screen width (${zoomed_blue:-0} blue pixels)"
+until_true 20 zoomed_wide || fail "Zoom to Best does not show the answer's outline at screen width (${zoomed_blue:-0} blue pixels)"
+cp view.png view_best.png
+best_blue=$zoomed_blue
+xdotool mousemove $((X + 750 + (WIDTH - 760) / 2)) $((Y + 120 + (HEIGHT - 200) / 2))
+for _ in 1 2; do xdotool click 5; done
+# The outline keeps its width on the screen: zoomed out about it, it is
+# shorter, and still drawn at screen width.
+zoomed_out() { zoomed_wide && ! same view_best.png view.png && [[ "$zoomed_blue" -lt "$best_blue" ]]; }
+until_true 20 zoomed_out || fail "the wheel does not zoom about the answer (${zoomed_blue:-0} blue pixels, ${best_blue} before)"
 # Zoom to Best centres the answer with its surroundings in sight.
 focus_window
 xdotool key ctrl+2
