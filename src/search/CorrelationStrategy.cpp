@@ -3,6 +3,7 @@
 #include "ClippedPixels.h"
 #include "Footprint.h"
 #include "PlacedGenoType.h"
+#include "PoseGridScreen.h"
 #include "RingProfileScreen.h"
 
 #include <algorithm>
@@ -282,11 +283,28 @@ void CorrelationStrategy::screenRings()
         *screenedAtStart = screenNow();
 }
 
+void CorrelationStrategy::addPoseGridPeaks(Screened &screened)
+{
+    const std::int64_t before = evaluations();
+    for (const PoseGridPeak &peak : ScreenPoseGrid(pyramid.fitnessAt(0), space.poses).peaks) {
+        const auto band = std::find_if(bands.begin(), bands.end(), [&](const ScaleBand &b) {
+            return peak.placement.scale <= b.space.poses.scaleMax;
+        });
+        const int level = (band == bands.end() ? bands.back() : *band).level;
+        screened.candidates.push_back(addCandidate({peak.placement, InvariantFitness::fitnessOf(peak.correlation),
+                                                    FitnessMeasure::Correlation, std::nullopt},
+                                                   level, true));
+    }
+    screened.evaluations += evaluations() - before;
+}
+
 void CorrelationStrategy::screenPartWay()
 {
     partWayJoined = true;
     if (!screenedPartWay) {
         screenedPartWay = screenNow();
+        if (components.poseGridScreen)
+            addPoseGridPeaks(*screenedPartWay);
         return;
     }
     // Found by an earlier run on these pictures, and counted in this one too.

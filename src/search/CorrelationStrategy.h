@@ -94,6 +94,11 @@ private:
     // The screen's placements on each band's level, added to the
     // candidates, and what they cost, counted.
     Screened screenNow();
+    // The best distinct peaks of every part of the pose grid (ScreenPoseGrid
+    // over the whole range) join `screened`'s candidates, each refined on the
+    // level of its band: with the ring screen's part way, as the grid costs
+    // too much to pay on every run that would end sure without it.
+    void addPoseGridPeaks(Screened &screened);
     // The screen's placements join this run's candidates part way.
     void screenPartWay();
     // Whether earlier populations ended near `placement` often enough that,

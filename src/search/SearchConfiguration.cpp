@@ -139,7 +139,8 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .cornerOcclusion = true,
                           .matchBlur = true,
                           .endWhenSure = true,
-                          .ringScreen = true};
+                          .ringScreen = true,
+                          .poseGridScreen = true};
     return robust;
 }
 

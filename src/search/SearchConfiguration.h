@@ -49,6 +49,10 @@ struct CorrelationComponents {
     // populations' candidates: it looks everywhere without trying the angles,
     // where populations must find the right turn too.
     bool ringScreen = false;
+    // Where the ring screen joins part way, the best peaks of a screen of
+    // every pose on a grid (ScreenPoseGrid) join too: a narrow hill that no
+    // population reached is among them.
+    bool poseGridScreen = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
 };

@@ -675,11 +675,12 @@ CountedRun robustRunOn(SearchEngine &search, const SearchSettings &settings)
 // ring profiles or without it, seed 1, run to its end; `restartsAllowed`,
 // when given, takes the restarts the run was allowed.
 CountedRun robustRunOf(const QImage &picture, const QImage &templ, SearchRequest request, bool ringScreen = true,
-                       int *restartsAllowed = nullptr)
+                       int *restartsAllowed = nullptr, bool poseGridScreen = true)
 {
     request.robust = true;
     SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
     configuration.correlation.ringScreen = ringScreen;
+    configuration.correlation.poseGridScreen = poseGridScreen;
     if (restartsAllowed != nullptr)
         *restartsAllowed = configuration.restarts;
     SearchEngine search;
@@ -928,9 +929,10 @@ TEST(SearchEngineComponents, TheScreenJoinsPartWayWherePopulationsMissAnOccluded
 }
 
 // One instance gets half as many restarts again as the picture's base, and
-// only a run still unsure spends them: here the populations reach an
-// occluded, masked template (of another benchmark set, made with its seed
-// 5) only after the base restarts, and the run ends sure of it.
+// only a run still unsure spends them: here the populations alone (without
+// the pose grid) reach an occluded, masked template (of another benchmark
+// set, made with its seed 5) only after the base restarts, and the run ends
+// sure of it.
 TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
 {
     const QImage picture = benchmarkImage("pictures/astronaut.png");
@@ -938,9 +940,26 @@ TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
     ASSERT_FALSE(picture.isNull() || templ.isNull());
     const int base = RobustSearch(picture.width(), picture.height()).restarts;
     int restartsAllowed = 0;
-    const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed);
+    const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed, false);
     EXPECT_GT(restartsAllowed, base);
     EXPECT_GT(run.outcome.restartsRun, base);
+    EXPECT_TRUE(run.outcome.answerSettled);
+    expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_GE(run.answer.presence->confidence, 0.99);
+}
+
+// The same occluded template's narrow hill, which the populations alone
+// reach only after the base restarts, is among the pose grid's peaks: with
+// them the run ends sure of it within the base restarts.
+TEST(SearchEngineComponents, ThePoseGridFindsANarrowHillThePopulationsMiss)
+{
+    const QImage picture = benchmarkImage("pictures/astronaut.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/astronaut_occluded_masked.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const int base = RobustSearch(picture.width(), picture.height()).restarts;
+    const CountedRun run = robustRunOf(picture, templ, {});
+    EXPECT_LE(run.outcome.restartsRun, base);
     EXPECT_TRUE(run.outcome.answerSettled);
     expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
     ASSERT_TRUE(run.answer.presence);
