@@ -44,6 +44,7 @@ TOLERANCE = (2.0, 0.03, 1.5)  # pixels at the centre, share of the scale, degree
 PEER_PRESENT = 0.8
 STANDARD_RANGE = ("1,2", "-15,15")
 DEFAULT_GRID_CASES = r"3000x2000"
+REFUSED = (math.nan, math.nan, math.nan, math.nan)
 
 
 def read_set(set_dir, pattern):
@@ -96,12 +97,16 @@ def run_robust(cli, case, seed, more):
     # The summary is far below a pipe's buffer, so waiting first cannot block.
     _, status, usage = os.wait4(process.pid, 0)
     output, errors = process.stdout.read(), process.stderr.read()
+    cpu = usage.ru_utime + usage.ru_stime
     if os.waitstatus_to_exitcode(status) != 0:
+        if "over the limit" in errors:
+            # A picture the program refuses is a case it did not find.
+            return [(REFUSED, False, "", math.nan)], cpu
         raise RuntimeError(f"{' '.join(command)}: {errors.strip()}")
     summary = json.loads(output)
     answers = [((a["centre_x"], a["centre_y"], a["scale"], a["angle"]), bool(a["present"]), a["confidence"],
                 a["fitness"]) for a in summary.get("instances", [summary])]
-    return answers, usage.ru_utime + usage.ru_stime
+    return answers, cpu
 
 
 def run_peer(case, more, settings):
@@ -156,6 +161,8 @@ def parse_arguments():
                         help="also run gamatch on the copies asking this many more instances")
     parser.add_argument("--peer", default=f"{pyramid_peer.TOP_SIDE},{pyramid_peer.STEP_PIXELS},{pyramid_peer.SITES}",
                         metavar="TOP,STEP,SITES", help="the pyramid peer's top side, grid step in pixels, sites")
+    parser.add_argument("--skip", nargs="+", default=[], metavar="RESULTS.csv",
+                        help="leave out the runs these results files hold already (method, set, case, seed)")
     parser.add_argument("--results", help="CSV file for every answer")
     parser.add_argument("--table", nargs="+", metavar="RESULTS.csv", help="only print the tables of results files")
     return parser.parse_args()
@@ -164,6 +171,7 @@ def parse_arguments():
 def run_all(arguments):
     cases = [case for set_dir in arguments.sets for case in read_set(set_dir, arguments.cases)]
     methods = arguments.methods.split(",")
+    done = {(r["method"], r["set"], r["case"], str(r["seed"])) for path in arguments.skip for r in csv.DictReader(open(path))}
     jobs = []
     for case in cases:
         if "grid" in methods and case["range"] == "standard" and re.search(arguments.grid_cases, case["case"]) \
@@ -176,6 +184,7 @@ def run_all(arguments):
                 jobs.append(("robust", case, seed, 0))
                 if arguments.more_instances and case["kind"] == "copies":
                     jobs.append(("robust+more", case, seed, arguments.more_instances))
+    jobs = [job for job in jobs if (job[0], job[1]["set"], job[1]["case"], str(job[2])) not in done]
     top_side, step_pixels, sites = arguments.peer.split(",")
     peer_settings = (float(top_side), float(step_pixels), int(sites))
     rows = []
@@ -263,7 +272,7 @@ def print_tables(rows):
                 cells.append(f"{sum(x for _, x in verdicts) / len(copies):.2f}")
             else:
                 cells += ["-", "-"]
-            cpu = [float(v[0]["cpu_s"]) for v in keyed.values()]
+            cpu = [float(v[0]["cpu_s"]) for v in keyed.values() if v[0]["score"] != "nan"] or [0.0]
             cells.append(f"{statistics.median(cpu):.2f}")
             cells.append(f"{statistics.mean(cpu):.2f}")
             print(f"| {method} | " + " | ".join(cells) + " |")
@@ -275,7 +284,9 @@ def print_ratios(runs, set_name, range_name):
     def cpu_by_case(method):
         per_case = {}
         for key, answers in runs.items():
-            if key[0] == set_name and key[1] == method and answers[0]["range"] == range_name:
+            # Refused pictures cost nothing and say nothing of the search's cost.
+            if key[0] == set_name and key[1] == method and answers[0]["range"] == range_name \
+                    and answers[0]["score"] != "nan":
                 per_case.setdefault(key[2], []).append(float(answers[0]["cpu_s"]))
         return {case: statistics.mean(values) for case, values in per_case.items()}
 
