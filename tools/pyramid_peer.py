@@ -29,11 +29,12 @@ from dataclasses import dataclass
 import cv2
 import numpy as np
 
+import grid_baseline
+
 TOP_SIDE = 8  # pixels of the template's shorter side on the top level, at the smallest scale
 STEP_PIXELS = 2.0  # how far one step of the top level's grid moves the template's far corner
 SITES = 12  # distinct candidates kept from the screen
 DESCENT_PIXELS = 2  # +- window of a candidate's centre on each finer level
-MASK_ALPHA = 128
 PYRAMID_BLUR = 1.0  # the sigma of cv2.pyrDown's kernel, in the finer level's pixels
 
 
@@ -48,13 +49,8 @@ class Candidate:
 
 def read_template(path):
     """The template's gray levels and its mask (255 where a pixel takes part)."""
-    image = cv2.imread(path, cv2.IMREAD_UNCHANGED)
-    if image.ndim == 2:
-        return image, np.full_like(image, 255)
-    gray = cv2.cvtColor(image[:, :, :3], cv2.COLOR_BGR2GRAY)
-    if image.shape[2] == 4:
-        return gray, np.where(image[:, :, 3] >= MASK_ALPHA, 255, 0).astype(np.uint8)
-    return gray, np.full_like(gray, 255)
+    gray, mask = grid_baseline.read_template(path)
+    return gray, np.full_like(gray, 255) if mask is None else mask
 
 
 def level_blur(level):
@@ -259,8 +255,9 @@ class PyramidPeer:
         if found is None:
             return candidate
         value, x, y, result, (lx, ly) = found
-        dx = parabola(result[ly, lx - 1], value, result[ly, lx + 1]) if 0 < lx < result.shape[1] - 1 else 0.0
-        dy = parabola(result[ly - 1, lx], value, result[ly + 1, lx]) if 0 < ly < result.shape[0] - 1 else 0.0
+        peak = grid_baseline.parabola_peak
+        dx = peak(result[ly, lx - 1], value, result[ly, lx + 1]) if 0 < lx < result.shape[1] - 1 else 0.0
+        dy = peak(result[ly - 1, lx], value, result[ly + 1, lx]) if 0 < ly < result.shape[0] - 1 else 0.0
         angle_step, scale_step = pose_steps(self.radius, 0, candidate.scale)
 
         def offset(lower, upper):
@@ -273,7 +270,7 @@ class PyramidPeer:
                 scores.append(None if near is None else near[0])
             if None in scores:
                 return 0.0
-            return parabola(scores[0], value, scores[1])
+            return grid_baseline.parabola_peak(scores[0], value, scores[1])
 
         angle = candidate.angle + angle_step * offset((0, -1), (0, 1))
         if self.full_circle:
@@ -290,14 +287,6 @@ class PyramidPeer:
             if len(kept) == count:
                 break
         return kept
-
-
-def parabola(left, centre, right):
-    """Offset of the vertex from the centre sample, in samples, within +-0.5."""
-    curvature = left - 2.0 * centre + right
-    if curvature >= 0.0:
-        return 0.0
-    return float(np.clip(0.5 * (left - right) / curvature, -0.5, 0.5))
 
 
 def placement(candidate, width, height):
