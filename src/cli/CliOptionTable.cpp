@@ -188,6 +188,12 @@ const CliOptionRow Rows[] = {
          "quarter of it) take no part"),
     flag("--all-restarts", setFlag<&CliOptions::allRestarts>,
          "with --robust: run every restart, even once the answer is sure"),
+    flag("--pose-grid", setFlag<&CliOptions::poseGrid>,
+         "with --robust: where the ring screen joins (at the start over more\n"
+         "than 90 degrees or for several instances, else once a run is unsure\n"
+         "after a third of its restarts), also score every pose on a grid fine\n"
+         "enough for the template over the whole picture (finds narrow hills;\n"
+         "costs several times more)"),
     option("--bits", "N", readWholes<&CliOptions::bits, 1, MaxBitsPerCoordinate>,
            "bits per coordinate, scale and angle, 1 to 12 (default 8)"),
     option("--fitness", "sad|ncc",

@@ -144,6 +144,7 @@ SearchRequest CliOptions::baseRequest() const
     request.cornerOcclusion = occlusion;
     request.matchBlur = matchBlur;
     request.allRestarts = allRestarts;
+    request.poseGrid = poseGrid;
     return request;
 }
 

@@ -75,6 +75,7 @@ struct CliOptions {
     bool occlusion = false;
     bool matchBlur = false;
     bool allRestarts = false;
+    bool poseGrid = false;
     // MIN,MAX each; empty when not given, for the searched poses' default.
     std::vector<std::pair<double, double>> scaleRanges;
     std::vector<std::pair<double, double>> angleRanges;

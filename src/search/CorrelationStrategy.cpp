@@ -279,8 +279,11 @@ void CorrelationStrategy::screenRings()
     screenedAtStart = Screened{};
     screenCounted = true;
     // Counted again in every later run (resetEvaluations).
-    if (screensAtFirstPopulation())
+    if (screensAtFirstPopulation()) {
         *screenedAtStart = screenNow();
+        if (components.poseGridScreen)
+            addPoseGridPeaks(*screenedAtStart);
+    }
 }
 
 void CorrelationStrategy::addPoseGridPeaks(Screened &screened)

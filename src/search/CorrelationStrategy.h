@@ -96,8 +96,8 @@ private:
     Screened screenNow();
     // The best distinct peaks of every part of the pose grid (ScreenPoseGrid
     // over the whole range) join `screened`'s candidates, each refined on the
-    // level of its band: with the ring screen's part way, as the grid costs
-    // too much to pay on every run that would end sure without it.
+    // level of its band: wherever the ring screen joins, with the components'
+    // poseGridScreen.
     void addPoseGridPeaks(Screened &screened);
     // The screen's placements join this run's candidates part way.
     void screenPartWay();

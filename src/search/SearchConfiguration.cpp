@@ -104,6 +104,8 @@ std::string refusal(const SearchRequest &request, const SearchConfiguration &res
             return std::string(option) + ": needs the correlation (--fitness ncc or --robust)";
     if (request.allRestarts && !request.robust)
         return "--all-restarts: needs --robust, whose restarts end once the answer is sure";
+    if (request.poseGrid && !request.robust)
+        return "--pose-grid: needs --robust, whose screens it joins";
     if (request.instances && !correlation)
         return "--instances: needs the correlation (--fitness ncc or --robust)";
     if (request.candidates && !resolved.correlation.pyramid)
@@ -139,8 +141,7 @@ SearchConfiguration RobustSearch(int pictureWidth, int pictureHeight)
                           .cornerOcclusion = true,
                           .matchBlur = true,
                           .endWhenSure = true,
-                          .ringScreen = true,
-                          .poseGridScreen = true};
+                          .ringScreen = true};
     return robust;
 }
 
@@ -179,6 +180,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
     parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
+    parts.poseGridScreen = parts.poseGridScreen || request.poseGrid;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)

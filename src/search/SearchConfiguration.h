@@ -49,9 +49,10 @@ struct CorrelationComponents {
     // populations' candidates: it looks everywhere without trying the angles,
     // where populations must find the right turn too.
     bool ringScreen = false;
-    // Where the ring screen joins part way, the best peaks of a screen of
+    // Wherever the ring screen's spots join, the best peaks of a screen of
     // every pose on a grid (ScreenPoseGrid) join too: a narrow hill that no
-    // population reached is among them.
+    // population reached is among them. Off in the preset: on camera-size
+    // pictures it costs several times the populations' CPU.
     bool poseGridScreen = false;
 
     friend bool operator==(const CorrelationComponents &, const CorrelationComponents &) = default;
@@ -108,6 +109,8 @@ struct SearchRequest {
     bool matchBlur = false;
     // Every restart the preset allows, even when the answer is sure early.
     bool allRestarts = false;
+    // The pose grid's peaks join the robust search part way (poseGridScreen).
+    bool poseGrid = false;
     std::optional<int> generations;
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;

@@ -672,10 +672,11 @@ CountedRun robustRunOn(SearchEngine &search, const SearchSettings &settings)
 }
 
 // The robust preset with `request` on these pictures, with the screen of
-// ring profiles or without it, seed 1, run to its end; `restartsAllowed`,
-// when given, takes the restarts the run was allowed.
+// ring profiles or without it (and the pose grid's peaks with it, or not),
+// seed 1, run to its end; `restartsAllowed`, when given, takes the restarts
+// the run was allowed.
 CountedRun robustRunOf(const QImage &picture, const QImage &templ, SearchRequest request, bool ringScreen = true,
-                       int *restartsAllowed = nullptr, bool poseGridScreen = true)
+                       int *restartsAllowed = nullptr, bool poseGridScreen = false)
 {
     request.robust = true;
     SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
@@ -929,10 +930,9 @@ TEST(SearchEngineComponents, TheScreenJoinsPartWayWherePopulationsMissAnOccluded
 }
 
 // One instance gets half as many restarts again as the picture's base, and
-// only a run still unsure spends them: here the populations alone (without
-// the pose grid) reach an occluded, masked template (of another benchmark
-// set, made with its seed 5) only after the base restarts, and the run ends
-// sure of it.
+// only a run still unsure spends them: here the populations reach an
+// occluded, masked template (of another benchmark set, made with its seed
+// 5) only after the base restarts, and the run ends sure of it.
 TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
 {
     const QImage picture = benchmarkImage("pictures/astronaut.png");
@@ -940,7 +940,7 @@ TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
     ASSERT_FALSE(picture.isNull() || templ.isNull());
     const int base = RobustSearch(picture.width(), picture.height()).restarts;
     int restartsAllowed = 0;
-    const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed, false);
+    const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed);
     EXPECT_GT(restartsAllowed, base);
     EXPECT_GT(run.outcome.restartsRun, base);
     EXPECT_TRUE(run.outcome.answerSettled);
@@ -958,7 +958,7 @@ TEST(SearchEngineComponents, ThePoseGridFindsANarrowHillThePopulationsMiss)
     const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/astronaut_occluded_masked.png"));
     ASSERT_FALSE(picture.isNull() || templ.isNull());
     const int base = RobustSearch(picture.width(), picture.height()).restarts;
-    const CountedRun run = robustRunOf(picture, templ, {});
+    const CountedRun run = robustRunOf(picture, templ, {}, true, nullptr, true);
     EXPECT_LE(run.outcome.restartsRun, base);
     EXPECT_TRUE(run.outcome.answerSettled);
     expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
