@@ -250,8 +250,8 @@ def print_tables(rows):
     for set_name, range_name in groups:
         print(f"\n## {set_name}, {range_name} range")
         print("| method | present found | texture | text | logo | absent said absent | copies found | "
-              "false per picture | median CPU s | mean CPU s |")
-        print("|---|---|---|---|---|---|---|---|---|---|")
+              "false per picture | median CPU s | mean CPU s | refused |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
         for method in methods:
             keyed = {k: v for k, v in runs.items() if k[0] == set_name and k[1] == method
                      and v[0]["range"] == range_name}
@@ -275,6 +275,7 @@ def print_tables(rows):
             cpu = [float(v[0]["cpu_s"]) for v in keyed.values() if v[0]["score"] != "nan"] or [0.0]
             cells.append(f"{statistics.median(cpu):.2f}")
             cells.append(f"{statistics.mean(cpu):.2f}")
+            cells.append(str(sum(v[0]["score"] == "nan" for v in keyed.values())))
             print(f"| {method} | " + " | ".join(cells) + " |")
         print_ratios(runs, set_name, range_name)
 
