@@ -312,7 +312,8 @@ def print_ratios(runs, set_name, range_name):
 def main():
     arguments = parse_arguments()
     if arguments.table:
-        rows = [row for path in arguments.table for row in csv.DictReader(open(path))]
+        rows = [row for path in arguments.table for row in csv.DictReader(open(path))
+                if not arguments.cases or re.search(arguments.cases, row["case"])]
     else:
         if not arguments.sets:
             sys.exit("give a set folder")
