@@ -28,6 +28,7 @@ import json
 import math
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
@@ -87,8 +88,8 @@ def instances_asked(case, more):
     return max(1, len(case["truths"])) + more if case["kind"] == "copies" else 1
 
 
-def run_robust(cli, case, seed, more):
-    command = [cli, "--robust", "--picture", case["picture"], "--template", case["template"], "--seed", str(seed),
+def run_robust(cli, case, seed, more, extra=()):
+    command = [cli, "--robust", *extra, "--picture", case["picture"], "--template", case["template"], "--seed", str(seed),
                "--quiet", "--json", "--scale-range", case["ranges"][0], f"--angle-range={case['ranges'][1]}"]
     asked = instances_asked(case, more)
     if asked > 1:
@@ -151,6 +152,7 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("sets", nargs="*", help="set folders with cases.csv")
     parser.add_argument("--cli", default=DEFAULT_CLI)
+    parser.add_argument("--robust-args", default="", help="more gamatch-cli arguments, such as --pose-grid")
     parser.add_argument("--seeds", type=int, default=1, help="gamatch seeds 1..N per case")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--cases", default="", help="only cases whose name matches")
@@ -185,6 +187,7 @@ def run_all(arguments):
                 if arguments.more_instances and case["kind"] == "copies":
                     jobs.append(("robust+more", case, seed, arguments.more_instances))
     jobs = [job for job in jobs if (job[0], job[1]["set"], job[1]["case"], str(job[2])) not in done]
+    extra = shlex.split(arguments.robust_args)
     top_side, step_pixels, sites = arguments.peer.split(",")
     peer_settings = (float(top_side), float(step_pixels), int(sites))
     rows = []
@@ -194,7 +197,7 @@ def run_all(arguments):
         futures = {}
         for method, case, seed, more in jobs:
             if method.startswith("robust"):
-                futures[pool.submit(run_robust, arguments.cli, case, seed, more)] = (method, case, seed)
+                futures[pool.submit(run_robust, arguments.cli, case, seed, more, extra)] = (method, case, seed)
             elif method == "peer":
                 futures[pool.submit(run_peer, case, more, peer_settings)] = (method, case, seed)
             else:
