@@ -7,6 +7,7 @@
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
+#include "RangeLimit.h"
 #include "ResultDisplay.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
@@ -235,6 +236,14 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
     return placed;
 }
 
+std::string CliRunner::answerRangeNote() const
+{
+    // The exact search's summary stays as it always was.
+    if (search.configuration().measure != FitnessMeasure::Correlation)
+        return {};
+    return rangeLimitNote(search.instances().front().placement, search.configuration().poses);
+}
+
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
                              const SearchSettings &settings) const
 {
@@ -249,6 +258,8 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
         if (search.configuration().restartsAfterStalls())
             addRestartsJson(summary, {restartsMade, search.configuration().restarts, record.answerSettled});
         addPosesJson(summary, search.configuration().poses);
+        if (const std::string note = answerRangeNote(); !note.empty())
+            summary["range_limit"] = QString::fromStdString(note);
         std::fprintf(out, "%s\n", QJsonDocument(summary).toJson(QJsonDocument::Compact).constData());
         return;
     }
@@ -285,6 +296,8 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
+    if (const std::string note = answerRangeNote(); !note.empty())
+        std::fprintf(out, "note:         %s\n", note.c_str());
     if (!options.instances.empty()) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;
