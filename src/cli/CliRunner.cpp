@@ -238,10 +238,7 @@ std::vector<LabelledPlacement> CliRunner::labelledAnswers() const
 
 std::string CliRunner::answerRangeNote() const
 {
-    // The exact search's summary stays as it always was.
-    if (search.configuration().measure != FitnessMeasure::Correlation)
-        return {};
-    return rangeLimitNote(search.instances().front().placement, search.configuration().poses);
+    return answerRangeLimitNote(search.configuration(), search.instances().front().placement);
 }
 
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,

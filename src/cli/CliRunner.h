@@ -45,8 +45,8 @@ private:
     // The finished answers the annotated picture shows, with their presence.
     std::vector<LabelledPlacement> labelledAnswers() const;
     void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
-    // With the correlation, the note on an answer that sits on an end of the
-    // range searched (rangeLimitNote); empty otherwise.
+    // The note on an answer that sits on an end of the range searched
+    // (answerRangeLimitNote); empty otherwise.
     std::string answerRangeNote() const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;

@@ -19,6 +19,13 @@ RangeLimits rangeLimitsOf(const ContinuousPlacement &placement, const PoseRange 
     return limits;
 }
 
+std::string answerRangeLimitNote(const SearchConfiguration &configuration, const ContinuousPlacement &answer)
+{
+    if (configuration.measure != FitnessMeasure::Correlation)
+        return {};
+    return rangeLimitNote(answer, configuration.poses);
+}
+
 std::string rangeLimitNote(const ContinuousPlacement &placement, const PoseRange &poses)
 {
     const RangeLimits limits = rangeLimitsOf(placement, poses);

@@ -3,6 +3,7 @@
 // turned further. Such an answer says so, and how to look further.
 #pragma once
 
+#include "SearchConfiguration.h"
 #include "SearchSpace.h"
 
 #include <string>
@@ -24,3 +25,6 @@ RangeLimits rangeLimitsOf(const ContinuousPlacement &placement, const PoseRange 
 // One sentence naming each end the placement sits on and suggesting the
 // wider range to search; empty when it sits on none.
 std::string rangeLimitNote(const ContinuousPlacement &placement, const PoseRange &poses);
+// The note on an answer of `configuration`'s search: with the correlation
+// only, as the exact search's summaries stay as they always were.
+std::string answerRangeLimitNote(const SearchConfiguration &configuration, const ContinuousPlacement &answer);

@@ -1,5 +1,6 @@
 #include "ExportedResult.h"
 
+#include "RangeLimit.h"
 #include "RunSummaryJson.h"
 
 QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed)
@@ -28,6 +29,8 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
         addRestartsJson(summary, {runs.lastOutcome.restartsRun, search.configuration().restarts,
                                   runs.lastOutcome.answerSettled});
     addPosesJson(summary, search.configuration().poses);
+    if (const std::string note = answerRangeLimitNote(search.configuration(), answer.placement); !note.empty())
+        summary["range_limit"] = QString::fromStdString(note);
     if (seed.dayNumber != 0)
         summary["seed"] = seedText(seed);
     return summary;
