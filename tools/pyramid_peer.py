@@ -3,7 +3,7 @@ matchTemplate, TM_CCOEFF_NORMED with the template's mask) over a pyramid.
 
 1. Pyramid: the picture shrunk by cv2.pyrDown; each scale is screened on
    the coarsest level on which the template at that scale still has
-   TOP_SIDE pixels on its shorter side.
+   TOP_SIDE (12) pixels on its shorter side.
 2. Screen: every pose of a grid whose steps move the template's far corner
    by about STEP_PIXELS on its level (angle step atan(STEP / R), scale step
    by the factor 1 + STEP / R, R the template's half diagonal there) is
@@ -31,7 +31,12 @@ import numpy as np
 
 import grid_baseline
 
-TOP_SIDE = 8  # pixels of the template's shorter side on the top level, at the smallest scale
+# Pixels of the template's shorter side on its screening level, at the
+# smallest scale. Tuned on the camera-size training set's standard range: 12
+# found what the brute grid found (every present case) at 4.2 s median CPU,
+# where 8 took 1.5 s but missed every textured square;
+# 16 found no more for 7.7 s.
+TOP_SIDE = 12
 STEP_PIXELS = 2.0  # how far one step of the top level's grid moves the template's far corner
 SITES = 12  # distinct candidates kept from the screen
 DESCENT_PIXELS = 2  # +- window of a candidate's centre on each finer level
