@@ -8,6 +8,7 @@
 #include "OutputFiles.h"
 #include "PlacementGenome.h"
 #include "ProgressLine.h"
+#include "RangeLimit.h"
 #include "ResultDisplay.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"
@@ -218,6 +219,11 @@ std::vector<LabelledPlacement> labelledAnswers(const SearchEngine &search, bool 
     return placed;
 }
 
+std::string CliRunner::answerRangeNote() const
+{
+    return answerRangeLimitNote(search.configuration(), search.instances().front().placement);
+}
+
 void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopped,
                              const SearchSettings &settings) const
 {
@@ -268,6 +274,8 @@ void CliRunner::printSummary(std::FILE *out, const RunRecord &record, bool stopp
     std::fprintf(out, "best fitness: %.17g\n", record.fitness);
     std::fprintf(out, "placement:    shift x %g, y %g; centre at %g, %g; scale %.4f; angle %.2f degrees\n", p.x, p.y,
                  p.centreX, p.centreY, p.scale, p.angle);
+    if (const std::string note = answerRangeNote(); !note.empty())
+        std::fprintf(out, "note:         %s\n", note.c_str());
     if (options.given(SweptOption::Instances)) {
         const auto present = std::count_if(instances.begin(), instances.end(), [](const SearchAnswer &instance) {
             return instance.presence && instance.presence->present;

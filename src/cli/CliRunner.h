@@ -51,6 +51,9 @@ private:
     bool loadImage(const char *option, const std::string &path, ImageRole role, QImage &image) const;
     bool writeAnnotation();
     void printSummary(std::FILE *out, const RunRecord &record, bool stopped, const SearchSettings &settings) const;
+    // The note on an answer that sits on an end of the range searched
+    // (answerRangeLimitNote); empty otherwise.
+    std::string answerRangeNote() const;
     // One line on standard error; fail() also returns ExitFileError.
     void warn(const std::string &message) const;
     int fail(const std::string &message) const;

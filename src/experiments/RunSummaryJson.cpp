@@ -1,5 +1,7 @@
 #include "RunSummaryJson.h"
 
+#include "RangeLimit.h"
+
 #include <QJsonArray>
 
 QJsonObject runSummaryJson(const RunRecord &record, const SearchSettings &settings, bool interrupted)
@@ -112,5 +114,9 @@ QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts)
     if (configuration.restartsAfterStalls())
         addRestartsJson(summary, {facts.restartsMade, configuration.restarts, record.answerSettled});
     addPosesJson(summary, configuration.poses);
+    if (!facts.instances.empty())
+        if (const std::string note = answerRangeLimitNote(configuration, facts.instances.front().placement);
+            !note.empty())
+            summary["range_limit"] = QString::fromStdString(note);
     return summary;
 }

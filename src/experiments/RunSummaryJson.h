@@ -63,5 +63,6 @@ struct SingleRunFacts {
 };
 // The summary `gamatch-cli --json` prints for one run: runSummaryJson with
 // the answers, picture_gray and template_gray when set, the restarts of a
-// search that restarts after stalls and the poses when not the default ones.
+// search that restarts after stalls, the poses when not the default ones, and
+// range_limit when the answer sits on an end of them (answerRangeLimitNote).
 QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts);

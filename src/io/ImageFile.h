@@ -12,12 +12,12 @@ class QIODevice;
 
 // Images declaring more than this anywhere in their headers are refused
 // unread: the search keeps several copies of the picture (decoded, 32-bit,
-// gray).
+// gray). A camera's 6000 x 4000 photograph is within the pixels.
 inline constexpr int MaxImageSide = 32767;
-inline constexpr long long MaxImagePixels = 16777216;
+inline constexpr long long MaxImagePixels = 33554432;
 // Qt's own cap on one decoded image, in megabytes; enough for MaxImagePixels
 // at 16 bits per channel.
-inline constexpr int ImageAllocationLimitMb = 256;
+inline constexpr int ImageAllocationLimitMb = 512;
 // The whole file is read into memory before it is looked at; no image
 // within the pixel limits needs more, bar text formats written wastefully.
 inline constexpr long long MaxImageFileBytes = 128LL * 1024 * 1024;

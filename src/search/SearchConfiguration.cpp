@@ -71,6 +71,8 @@ std::optional<SearchRefusal> refusal(const SearchRequest &request, const SearchC
     }
     if (request.allRestarts && !request.robust)
         return refuse(RequestPart::AllRestarts, RefusalReason::NeedsPreset);
+    if (request.poseGrid && !request.robust)
+        return refuse(RequestPart::PoseGrid, RefusalReason::JoinsPresetScreens);
     if (request.instances && !correlation)
         return refuse(RequestPart::Instances, RefusalReason::NeedsCorrelation);
     if (request.candidates && !resolved.correlation.pyramid)
@@ -96,6 +98,7 @@ const char *optionName(RequestPart part)
     case RequestPart::CornerOcclusion: return "--occlusion";
     case RequestPart::MatchBlur: return "--match-blur";
     case RequestPart::AllRestarts: return "--all-restarts";
+    case RequestPart::PoseGrid: return "--pose-grid";
     case RequestPart::Instances: return "--instances";
     case RequestPart::Candidates: return "--candidates";
     case RequestPart::Restarts: return "--restarts";
@@ -156,6 +159,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.cornerOcclusion = parts.cornerOcclusion || request.cornerOcclusion;
     parts.matchBlur = parts.matchBlur || request.matchBlur;
     parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
+    parts.poseGridScreen = parts.poseGridScreen || request.poseGrid;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
@@ -195,6 +199,8 @@ std::string commandLineWords(const SearchRefusal &refusal)
         return option + ": needs the correlation (--fitness ncc or --robust)";
     case RefusalReason::NeedsPreset:
         return option + ": needs --robust, whose restarts end once the answer is sure";
+    case RefusalReason::JoinsPresetScreens:
+        return option + ": needs --robust, whose screens it joins";
     case RefusalReason::LeftOutWithoutPreset:
         return option + ": only a part of --robust can be left out";
     case RefusalReason::NeedsPyramid:

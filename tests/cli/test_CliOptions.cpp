@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--fitness", "ncc", "--all-restarts"},
                          "--all-restarts: needs --robust, whose restarts end once the answer is sure"},
         BadArgumentsCase{{"--robust", "--all-restarts"}, ""},
+        BadArgumentsCase{{"--fitness", "ncc", "--pose-grid"}, "--pose-grid: needs --robust, whose screens it joins"},
+        BadArgumentsCase{{"--robust", "--pose-grid"}, ""},
         BadArgumentsCase{{"--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "sad", "--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--refine"}, "--refine: needs the correlation (--fitness ncc or --robust)"},
@@ -563,7 +565,7 @@ TEST(CliOptionsTest, HelpStatesLimitsDefaultsAndExitCodes)
     const std::string help = cliHelpText();
     for (const char *expected : {"--picture FILE", "--template FILE", "--population N", "--generations N",
                                  "--cross-rate R", "--mutation-rate R", "--seed S", "--trace FILE",
-                                 "--annotate FILE", "--quiet", "--help", "--version", "32767", "16777216",
+                                 "--annotate FILE", "--quiet", "--help", "--version", "32767", "33554432",
                                  "8421504", "0.99", "Exit status: 0", "--json", "--stop-fitness F", "--stall N",
                                  "--runs N", "--seeds LIST", "--jobs J", "--truth X,Y,SCALE,ANGLE",
                                  "--tolerance PX,SCALE,DEG", "--results FILE", "--report FILE", "--shard K/N",

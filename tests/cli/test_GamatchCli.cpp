@@ -156,7 +156,7 @@ protected:
         writeFile(path("empty.png"), "");
         // Headers that declare sizes beyond the limits, followed by no real pixel data.
         writeFile(path("wide.png"), pngHeader(40000, 10));
-        writeFile(path("manypixels.png"), pngHeader(5000, 5000));
+        writeFile(path("manypixels.png"), pngHeader(6000, 6000));
         writeFile(path("toolarge-template.png"), pngHeader(30848, 274));
         writeFile(path("zerowidth.png"), pngHeader(0, 10));
         // A name that is not valid UTF-8 must open as the bytes it is.
@@ -476,12 +476,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--picture", "@wide.png"},
                          1,
                          "--picture '@wide.png': the image is 40000 x 10 pixels, over the limit of 32767 pixels on a "
-                         "side or 16777216 pixels in all"},
+                         "side or 33554432 pixels in all"},
         RefusedInputCase{"PictureWithTooManyPixels",
                          {"--picture", "@manypixels.png"},
                          1,
-                         "--picture '@manypixels.png': the image is 5000 x 5000 pixels, over the limit of 32767 "
-                         "pixels on a side or 16777216 pixels in all"},
+                         "--picture '@manypixels.png': the image is 6000 x 6000 pixels, over the limit of 32767 "
+                         "pixels on a side or 33554432 pixels in all"},
         RefusedInputCase{"TemplateTooLargeForTheFitness",
                          {"--template", "@toolarge-template.png"},
                          1,
@@ -647,7 +647,7 @@ TEST_P(GamatchCliHostileImageTest, RefusedOrWarnedWithinTheTimeAndMemoryBounds)
     EXPECT_EQ(crc32(readFile(file)), checksum) << "the input was changed";
 }
 
-const std::string OverTheLimit = " pixels, over the limit of 32767 pixels on a side or 16777216 pixels in all";
+const std::string OverTheLimit = " pixels, over the limit of 32767 pixels on a side or 33554432 pixels in all";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GamatchCliHostileImageTest,

@@ -155,3 +155,24 @@ TEST_F(GamatchCliPresenceTest, ABatchWithTruthAbsentCountsARunFoundWhenItSaysAbs
 }
 
 } // namespace
+
+// The rocket's template lies at scale 1.88: searched up to 1.5 only, the
+// answer sits on that end and both summaries say so and how to look further;
+// searched over the standard range, neither does.
+TEST_F(GamatchCliPresenceTest, AnAnswerOnTheEndOfTheRangeSaysToWidenIt)
+{
+    const std::string note = "the answer sits on the end of the range searched (scale 1.5 of 1 to 1.5): the template "
+                             "may lie beyond it; widen the range to look there";
+    const CliOutcome cut = run(with(Present, {"--seed", "1", "--scale-range", "1,1.5"}));
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(cut.out.find("note:         " + note + "\n"), std::string::npos) << cut.out;
+    const CliOutcome json = run(with(Present, {"--seed", "1", "--scale-range", "1,1.5", "--json"}));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["range_limit"].toString(),
+              QString::fromStdString(note));
+
+    const CliOutcome whole = run(with(Present, {"--seed", "1", "--json"}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(whole.out)).object().contains("range_limit"))
+        << whole.out;
+}
