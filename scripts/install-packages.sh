@@ -12,6 +12,7 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config ccache
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev libx11-dev libxcb1-dev libcli11-dev libhwy-dev
+  libopencv-core-dev libopencv-imgproc-dev
   fonts-liberation2
   python3-dev pybind11-dev python3-pybind11 python3-numpy
 )

@@ -126,8 +126,9 @@ def best_near(picture, gray, mask, angle_deg, scale, corner_x, corner_y, method)
     return float(scores(picture[top:bottom, left:right], warped, warped_mask, method).max())
 
 
-def grid_search(picture, gray, mask, grid=STANDING, method="ccoeff_normed"):
-    """Returns (raw, interpolated) placements as (x, y, scale, angle)."""
+def grid_search(picture, gray, mask, grid=STANDING, method="ccoeff_normed", with_score=False):
+    """Returns (raw, interpolated) placements as (x, y, scale, angle), and the
+    best cell's score after them when with_score."""
     angles, scales = grid.angles, grid.scales
     best = None
     for ai, angle in enumerate(angles):
@@ -175,4 +176,4 @@ def grid_search(picture, gray, mask, grid=STANDING, method="ccoeff_normed"):
     if grid.full_circle:
         angle = wrapped_angle(angle)
     interpolated = (raw[0] + dx, raw[1] + dy, float(scale), float(angle))
-    return raw, interpolated
+    return (raw, interpolated, float(value)) if with_score else (raw, interpolated)

@@ -311,6 +311,13 @@ const std::vector<CliOptionRow> Rows = {
          "SearchRequest::robust"),
     flag("--all-restarts", setRequestFlag<&SearchRequest::allRestarts>,
          "with --robust: run every restart, even once the answer is sure", "SearchRequest::allRestarts"),
+    flag("--pose-grid", setRequestFlag<&SearchRequest::poseGrid>,
+         "with --robust: where the ring screen joins (at the start over more\n"
+         "than 90 degrees or for several instances, else once a run is unsure\n"
+         "after a third of its restarts), also score every pose on a grid fine\n"
+         "enough for the template over the whole picture (finds narrow hills;\n"
+         "costs several times more)",
+         "SearchRequest::poseGrid"),
     swept(SweptOption::Bits, "N", "bits per coordinate, scale and angle, {min} to {max} (default {default})"),
     option("--fitness", "sad|ncc", readMeasure,
            "sum of absolute differences (default) or the zero-mean normalised\n"

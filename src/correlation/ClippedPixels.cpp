@@ -1,5 +1,6 @@
 #include "ClippedPixels.h"
 
+#include "CheckedImage.h"
 #include "InvariantFitness.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool onPlateau(const QImage &image, int x, int y)
 
 QImage WithClippedPixelsMasked(const QImage &templ)
 {
-    const QImage original = templ.convertToFormat(QImage::Format_ARGB32);
+    const QImage original = convertedOrThrow(templ, QImage::Format_ARGB32);
     long shownPixels = 0;
     long clippedPixels = 0;
     for (int y = 0; y < original.height(); ++y) {

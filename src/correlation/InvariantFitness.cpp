@@ -1,5 +1,6 @@
 #include "InvariantFitness.h"
 
+#include "CheckedImage.h"
 #include "ImgHolder.h"
 #include "ShrinkByBoxes.h"
 
@@ -21,7 +22,7 @@ int GrayLevelOf(QRgb colour)
 InvariantFitness::InvariantFitness(const QImage &picture, const QImage &templ, bool tolerateCornerOcclusion,
                                    double smallestScale, CorrelatedChannels channels)
 {
-    const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage pic = convertedOrThrow(picture, QImage::Format_ARGB32);
     picWidth = pic.width();
     picHeight = pic.height();
     channelCount = ChannelCount(channels);

@@ -1,5 +1,6 @@
 #include "ShrinkByBoxes.h"
 
+#include "CheckedImage.h"
 #include "InvariantFitness.h"
 
 #include <QRgb>
@@ -7,12 +8,12 @@
 QImage ShrinkByBoxes(const QImage &image, int factor, CorrelatedChannels channels)
 {
     const bool colour = channels == CorrelatedChannels::Colour;
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = convertedOrThrow(image, QImage::Format_ARGB32);
     if (factor <= 1)
         return source;
     const int width = source.width() / factor;
     const int height = source.height() / factor;
-    QImage shrunk(width, height, QImage::Format_ARGB32);
+    QImage shrunk = allocatedOrThrow(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
         auto *out = reinterpret_cast<QRgb *>(shrunk.scanLine(y));
         for (int x = 0; x < width; ++x) {

@@ -1,4 +1,6 @@
 // InvariantFitness's template: the unmasked points it correlates, their
+
+#include "CheckedImage.h"
 // corner squares for an occluder, and the copies that read the template
 // shrunk or without its outer frame.
 #include "InvariantFitness.h"
@@ -30,7 +32,7 @@ unsigned char CornersHolding(int c, int r, int width, int height)
 
 void InvariantFitness::takeTemplate(const QImage &templ, bool tolerateCornerOcclusion)
 {
-    const QImage tem = templ.convertToFormat(QImage::Format_ARGB32);
+    const QImage tem = convertedOrThrow(templ, QImage::Format_ARGB32);
     templWidth = tem.width();
     templHeight = tem.height();
     // The second and third channels' levels, appended after the first's.

@@ -1,5 +1,7 @@
 #include "OutOfMemory.h"
 
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,6 +12,18 @@
 namespace {
 
 const char *programName = "";
+QtMessageHandler earlierHandler = nullptr;
+
+// Qt says "QImage: out of memory, returning null image" before the search
+// turns the null image into std::bad_alloc (CheckedImage.h); the program's
+// own line says it once, so Qt's is left out.
+void leaveOutQtsOutOfMemory(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QImage: out of memory")))
+        return;
+    if (earlierHandler)
+        earlierHandler(type, context, message);
+}
 
 void writeAll(const char *text)
 {
@@ -45,4 +59,5 @@ void endOnOutOfMemory(const char *program)
 {
     programName = program;
     std::set_terminate(onTerminate);
+    earlierHandler = qInstallMessageHandler(leaveOutQtsOutOfMemory);
 }

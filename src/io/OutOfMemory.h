@@ -5,5 +5,6 @@
 
 // Installs a terminate handler that does so for std::bad_alloc, printing
 // "PROGRAM: out of memory"; any other exception still aborts. `program`
-// must outlive the process.
+// must outlive the process. Qt's own warning of an image it could not
+// allocate is left out, as the program's line says it.
 void endOnOutOfMemory(const char *program);

@@ -1,5 +1,6 @@
 #include "ImgHolder.h"
 
+#include "CheckedImage.h"
 #include "ExactSample.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ QList<QRgb> CreateGrayPalette()
 
 QImage CreateGrayImage(int width, int height)
 {
-    QImage image(width, height, QImage::Format_Indexed8);
+    QImage image = allocatedOrThrow(width, height, QImage::Format_Indexed8);
     image.setColorTable(CreateGrayPalette());
     image.fill(0);
     return image;
@@ -45,7 +46,7 @@ void TImageHolder::ConvertToGray(const QImage &source, QImage &dest)
 {
     // Unpremultiplied 8-bit channels whatever the source's format, so alpha
     // takes no part in the colour.
-    FWorkBitmap = source.convertToFormat(QImage::Format_ARGB32);
+    FWorkBitmap = convertedOrThrow(source, QImage::Format_ARGB32);
     const int width = FWorkBitmap.width();
     const int height = FWorkBitmap.height();
     for (int y = 0; y < height; ++y) {

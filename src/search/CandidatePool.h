@@ -1,5 +1,5 @@
 // The robust search's candidates for the answer: each population's best
-// and the ring screen's spots, each with the pyramid level it was scored on.
+// and the screens' spots, each with the pyramid level it was scored on.
 // Scores on different levels do not compare, so every ranking here is
 // either on one level or at full resolution.
 #pragma once
@@ -18,7 +18,7 @@ struct Candidate {
     int level = 0;
     // Its placement's fitness at full resolution, before any refinement there.
     double fullResolutionFitness = 0.0;
-    // Found by the screen of ring profiles, not by a population.
+    // Found by a screen (ring profiles or the pose grid), not by a population.
     bool screened = false;
     // At full resolution, once followed down there.
     std::optional<SearchAnswer> followed;

@@ -2,6 +2,7 @@
 
 #include "ClippedPixels.h"
 #include "PlacedGenoType.h"
+#include "PoseGridScreen.h"
 #include "RingProfileScreen.h"
 #include "RobustTuning.h"
 
@@ -74,6 +75,11 @@ ScreenSchedule::When screenTime(const SearchConfiguration &configuration)
     return configuration.restarts > 0 ? ScreenSchedule::When::PartWay : ScreenSchedule::When::Never;
 }
 
+ScreenSchedule::When poseGridTime(const SearchConfiguration &configuration)
+{
+    return configuration.correlation.poseGridScreen ? screenTime(configuration) : ScreenSchedule::When::Never;
+}
+
 // The populations after which the screen joins part way: the first count
 // that reaches a third of the restarts.
 long partWayPopulations(int restarts)
@@ -90,6 +96,7 @@ CorrelationStrategy::CorrelationStrategy(const SearchConfiguration &configuratio
     , pyramid(std::move(levels))
     , pool(templ)
     , screens(screenTime(configuration), partWayPopulations(configuration.restarts))
+    , poseGrid(poseGridTime(configuration), partWayPopulations(configuration.restarts))
     , finisher(components, instanceCount, templ, configuration.poses)
 {
     space.poses = configuration.poses;
@@ -131,6 +138,7 @@ void CorrelationStrategy::makeBands(const PoseRange &poses)
 TGenoTypeClass CorrelationStrategy::genoTypeClass()
 {
     join(screens.due(pool.populations(), [this] { return screenNow(); }));
+    join(poseGrid.due(pool.populations(), [this] { return poseGridNow(); }));
     return FineGenoTypeClass(bandFurthestBehind().space);
 }
 
@@ -173,6 +181,7 @@ void CorrelationStrategy::resetEvaluations()
 {
     MatchingStrategy::resetEvaluations();
     screens.newCount();
+    poseGrid.newCount();
 }
 
 void CorrelationStrategy::watchStop(StopRequest request)
@@ -184,8 +193,12 @@ void CorrelationStrategy::watchStop(StopRequest request)
 void CorrelationStrategy::forget()
 {
     // The screen's candidates stay: every run on these pictures would find the same.
-    pool.reset(screens.firstCandidates());
+    std::vector<Candidate> first = screens.firstCandidates();
+    const std::vector<Candidate> gridPeaks = poseGrid.firstCandidates();
+    first.insert(first.end(), gridPeaks.begin(), gridPeaks.end());
+    pool.reset(std::move(first));
     screens.newRun();
+    poseGrid.newRun();
     found.clear();
     finisher.forget();
 }
@@ -248,6 +261,21 @@ Screened CorrelationStrategy::screenNow()
                                                       band.level, true, screened.evaluations));
     }
     screened.cutShort = stop.requested();
+    return screened;
+}
+
+Screened CorrelationStrategy::poseGridNow()
+{
+    Screened screened;
+    for (const PoseGridPeak &peak : ScreenPoseGrid(pyramid.fitnessAt(0), space.poses, RobustPoseGrid).peaks) {
+        const auto band = std::find_if(bands.begin(), bands.end(), [&](const ScaleBand &b) {
+            return peak.placement.scale <= b.space.poses.scaleMax;
+        });
+        const int level = (band == bands.end() ? bands.back() : *band).level;
+        screened.candidates.push_back(candidateOn({peak.placement, InvariantFitness::fitnessOf(peak.correlation),
+                                                   FitnessMeasure::Correlation, std::nullopt},
+                                                  level, true, screened.evaluations));
+    }
     return screened;
 }
 

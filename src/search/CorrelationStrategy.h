@@ -29,7 +29,8 @@ int correlationCoarsestFactor(const SearchConfiguration &configuration, int temp
 
 // A run meets the robust search's stages in this order:
 //  1. screen:    before a population, the ring screen's spots join the
-//                candidates when they are due (ScreenSchedule);
+//                candidates when they are due (ScreenSchedule), and with
+//                them the pose grid's peaks when the components ask for it;
 //  2. evolve:    the population searches the band of scale furthest behind
 //                its share, scored on that band's level (genoTypeClass);
 //  3. note:      its best, refined there, joins the candidates
@@ -90,6 +91,9 @@ private:
     Candidate candidateOn(SearchAnswer found, int level, bool screened, std::int64_t &cost);
     // The ring screen's placements on each band's level, as candidates.
     Screened screenNow();
+    // The best distinct peaks of every part of the pose grid over the whole
+    // range (ScreenPoseGrid), each refined on its band's level, as candidates.
+    Screened poseGridNow();
     // Spots that join now, their cost counted.
     void join(const Screened &screened);
 
@@ -135,6 +139,8 @@ private:
     // Since the last forget; full-resolution placements with their level's fitness.
     CandidatePool pool;
     ScreenSchedule screens;
+    // Joins wherever the ring screen's spots join, when the components ask for it.
+    ScreenSchedule poseGrid;
     // The same for every run on these pictures: measured when first judged.
     std::optional<ChanceBackground> background;
     Finisher finisher;

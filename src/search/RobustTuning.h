@@ -2,6 +2,8 @@
 // that chose it. The restart budget's own factors are in RestartBudget.cpp.
 #pragma once
 
+#include "PoseGridScreen.h"
+
 #include <cstddef>
 
 // The early end ---------------------------------------------------------
@@ -44,6 +46,22 @@ inline constexpr int ScreenedPerBand = 32;
 // same); over wider poses it joins later against the base (on the full
 // circle, at 4/3 of it), as the total grows with the poses.
 inline constexpr long RestartsOverScreenedPartWay = 3;
+
+// The pose grid (poseGridScreen) -----------------------------------------
+
+// Its peaks join wherever the ring screen's spots join; off in the preset,
+// as on camera-size pictures it costs several times the populations' CPU.
+// - edgeStepPixels: on the held-out camera-size set's standard range, a step
+//   of 3 level pixels found what 2 found for 40 % less CPU; 4 loses the
+//   truth on the screen's noise fixtures.
+// - minimumSide, detailKept: a template of fine detail loses its contrast
+//   sooner than a smooth one when shrunk, so the level follows the
+//   template's own detail as well as its size.
+// - sectorDeg, peaksPerPart: each 45 degrees of each factor of 2 in scale
+//   keeps its own best few, so that a strong wrong peak in one part of the
+//   poses does not crowd out the true one in another.
+inline constexpr PoseGridOptions RobustPoseGrid{
+    .edgeStepPixels = 3.0, .minimumSide = 12, .detailKept = 0.6, .sectorDeg = 45.0, .peaksPerPart = 4};
 
 // Following down and finishing ------------------------------------------
 

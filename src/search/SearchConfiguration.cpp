@@ -73,6 +73,8 @@ std::optional<SearchRefusal> refusal(const SearchRequest &request, const SearchC
         return refuse(RequestPart::Colour, RefusalReason::NeedsCorrelation);
     if (request.allRestarts && !request.robust)
         return refuse(RequestPart::AllRestarts, RefusalReason::NeedsPreset);
+    if (request.poseGrid && !request.robust)
+        return refuse(RequestPart::PoseGrid, RefusalReason::JoinsPresetScreens);
     if (request.instances && !correlation)
         return refuse(RequestPart::Instances, RefusalReason::NeedsCorrelation);
     if (request.candidates && !resolved.correlation.pyramid)
@@ -99,6 +101,7 @@ const char *optionName(RequestPart part)
     case RequestPart::MatchBlur: return "--match-blur";
     case RequestPart::Colour: return "--colour";
     case RequestPart::AllRestarts: return "--all-restarts";
+    case RequestPart::PoseGrid: return "--pose-grid";
     case RequestPart::Instances: return "--instances";
     case RequestPart::Candidates: return "--candidates";
     case RequestPart::Restarts: return "--restarts";
@@ -160,6 +163,7 @@ ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int
     parts.matchBlur = parts.matchBlur || request.matchBlur;
     parts.endWhenSure = parts.endWhenSure && !request.allRestarts;
     parts.colour = request.colour;
+    parts.poseGridScreen = parts.poseGridScreen || request.poseGrid;
     if (request.scaleRange)
         std::tie(c.poses.scaleMin, c.poses.scaleMax) = *request.scaleRange;
     if (request.angleRange)
@@ -199,6 +203,8 @@ std::string commandLineWords(const SearchRefusal &refusal)
         return option + ": needs the correlation (--fitness ncc or --robust)";
     case RefusalReason::NeedsPreset:
         return option + ": needs --robust, whose restarts end once the answer is sure";
+    case RefusalReason::JoinsPresetScreens:
+        return option + ": needs --robust, whose screens it joins";
     case RefusalReason::LeftOutWithoutPreset:
         return option + ": only a part of --robust can be left out";
     case RefusalReason::NeedsPyramid:

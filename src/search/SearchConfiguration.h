@@ -52,6 +52,11 @@ struct CorrelationComponents {
     // populations' candidates: it looks everywhere without trying the angles,
     // where populations must find the right turn too.
     bool ringScreen = false;
+    // Wherever the ring screen's spots join, the best peaks of a screen of
+    // every pose on a grid (ScreenPoseGrid) join too: a narrow hill that no
+    // population reached is among them. Off in the preset: on camera-size
+    // pictures it costs several times the populations' CPU.
+    bool poseGridScreen = false;
     // With the matched blur: the corrections the answer is finished with.
     FinishCorrections finish;
     // The correlation reads the picture's and the template's red, green and
@@ -114,6 +119,8 @@ struct SearchRequest {
     // Every restart the preset allows, even when the answer is sure early.
     bool allRestarts = false;
     bool colour = false;
+    // The pose grid's peaks join the preset's screens (poseGridScreen).
+    bool poseGrid = false;
     std::optional<int> generations;
     std::optional<int> stallGenerations;
     std::optional<double> stopFitness;
@@ -146,6 +153,7 @@ enum class RequestPart {
     MatchBlur,
     Colour,
     AllRestarts,
+    PoseGrid,
     Instances,
     Candidates,
     Restarts,
@@ -162,6 +170,8 @@ enum class RefusalReason {
     NeedsCorrelation,
     // Ending the restarts early, or leaving a part out, is the preset's alone.
     NeedsPreset,
+    // The pose grid joins the preset's screens, which only the preset has.
+    JoinsPresetScreens,
     LeftOutWithoutPreset,
     NeedsPyramid,
     // Restarts happen after a stall: without a stall limit there are none.
@@ -201,6 +211,7 @@ std::string commandLineWords(const SearchRefusal &refusal);
 // absolute difference, --instances without the correlation, more than
 // one instance or candidate without restarts, which give the candidates,
 // --all-restarts without the preset whose restarts may end early,
+// --pose-grid without the preset whose screens it joins,
 // ranges out of bounds, and other poses than the exact genome's without
 // the correlation.
 ResolvedSearch resolveSearch(const SearchRequest &request, int pictureWidth, int pictureHeight);

@@ -15,6 +15,7 @@ QString fieldName(RequestPart part)
     case RequestPart::MatchBlur: return QStringLiteral("Match the template's blur");
     case RequestPart::Colour: return QStringLiteral("Colour");
     case RequestPart::AllRestarts: return QStringLiteral("Ending the restarts once sure");
+    case RequestPart::PoseGrid: return QStringLiteral("Pose grid");
     case RequestPart::Instances: return QStringLiteral("Instances");
     case RequestPart::Candidates: return QStringLiteral("Candidates");
     case RequestPart::Restarts: return QStringLiteral("Restarts");

@@ -142,6 +142,7 @@ TEST(CliOptionTableTest, EveryFlagOfTheSearchSetsTheRequestMemberItsRowNames)
     const std::map<std::string_view, Member> members{
         {"SearchRequest::robust", &SearchRequest::robust},
         {"SearchRequest::allRestarts", &SearchRequest::allRestarts},
+        {"SearchRequest::poseGrid", &SearchRequest::poseGrid},
         {"SearchRequest::mask", &SearchRequest::mask},
         {"SearchRequest::refine", &SearchRequest::refine},
         {"SearchRequest::pyramid", &SearchRequest::pyramid},

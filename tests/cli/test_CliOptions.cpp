@@ -252,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{{"--fitness", "ncc", "--all-restarts"},
                          "--all-restarts: needs --robust, whose restarts end once the answer is sure"},
         BadArgumentsCase{{"--robust", "--all-restarts"}, ""},
+        BadArgumentsCase{{"--fitness", "ncc", "--pose-grid"}, "--pose-grid: needs --robust, whose screens it joins"},
+        BadArgumentsCase{{"--robust", "--pose-grid"}, ""},
         BadArgumentsCase{{"--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--fitness", "sad", "--mask"}, "--mask: needs the correlation (--fitness ncc or --robust)"},
         BadArgumentsCase{{"--refine"}, "--refine: needs the correlation (--fitness ncc or --robust)"},

@@ -672,14 +672,16 @@ CountedRun robustRunOn(SearchEngine &search, const SearchSettings &settings)
 }
 
 // The robust preset with `request` on these pictures, with the screen of
-// ring profiles or without it, seed 1, run to its end; `restartsAllowed`,
-// when given, takes the restarts the run was allowed.
+// ring profiles or without it (and the pose grid's peaks with it, or not),
+// seed 1, run to its end; `restartsAllowed`, when given, takes the restarts
+// the run was allowed.
 CountedRun robustRunOf(const QImage &picture, const QImage &templ, SearchRequest request, bool ringScreen = true,
-                       int *restartsAllowed = nullptr)
+                       int *restartsAllowed = nullptr, bool poseGridScreen = false)
 {
     request.robust = true;
     SearchConfiguration configuration = resolveSearch(request, picture.width(), picture.height()).configuration;
     configuration.correlation.ringScreen = ringScreen;
+    configuration.correlation.poseGridScreen = poseGridScreen;
     if (restartsAllowed != nullptr)
         *restartsAllowed = configuration.restarts;
     SearchEngine search;
@@ -941,6 +943,23 @@ TEST(SearchEngineComponents, AnUnsureRunGoesOnPastThePicturesBaseRestarts)
     const CountedRun run = robustRunOf(picture, templ, {}, true, &restartsAllowed);
     EXPECT_GT(restartsAllowed, base);
     EXPECT_GT(run.outcome.restartsRun, base);
+    EXPECT_TRUE(run.outcome.answerSettled);
+    expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
+    ASSERT_TRUE(run.answer.presence);
+    EXPECT_GE(run.answer.presence->confidence, 0.99);
+}
+
+// The same occluded template's narrow hill, which the populations alone
+// reach only after the base restarts, is among the pose grid's peaks: with
+// them the run ends sure of it within the base restarts.
+TEST(SearchEngineComponents, ThePoseGridFindsANarrowHillThePopulationsMiss)
+{
+    const QImage picture = benchmarkImage("pictures/astronaut.png");
+    const QImage templ(QStringLiteral(GAMATCH_TEST_DATA_DIR "/astronaut_occluded_masked.png"));
+    ASSERT_FALSE(picture.isNull() || templ.isNull());
+    const int base = RobustSearch(picture.width(), picture.height()).restarts;
+    const CountedRun run = robustRunOf(picture, templ, {}, true, nullptr, true);
+    EXPECT_LE(run.outcome.restartsRun, base);
     EXPECT_TRUE(run.outcome.answerSettled);
     expectFoundWithin(run.answer.placement, {281.4380, 6.4744, 1.05393, -3.4989}, 1.5);
     ASSERT_TRUE(run.answer.presence);
