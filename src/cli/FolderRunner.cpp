@@ -2,7 +2,6 @@
 
 #include "BatchRunner.h"
 #include "ImageFile.h"
-#include "InputNotes.h"
 #include "RangeLimits.h"
 #include "RunSummaryJson.h"
 #include "SearchEngine.h"

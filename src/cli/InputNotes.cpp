@@ -71,12 +71,3 @@ std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &
     }
     return warnings;
 }
-
-std::string grayConversionNote(const QImage &image, bool colourRead)
-{
-    if (image.allGray())
-        return {};
-    if (colourRead)
-        return "colour, its red, green and blue channels correlated (--colour)";
-    return std::string("colour, made gray as ") + GrayLevelFormula;
-}

@@ -17,8 +17,3 @@
 // the channels it reads), and --colour on a picture or template without
 // colour, which is then searched gray.
 std::vector<std::string> inputWarnings(const CliOptions &options, const QImage &picture, const QImage &templ);
-
-// "colour, made gray as ..." for a colour image read from a file, or what
-// the correlation read of it when it read colour (`colourRead`); empty for
-// a gray one, whose levels are used as they are.
-std::string grayConversionNote(const QImage &image, bool colourRead = false);

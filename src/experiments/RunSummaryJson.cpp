@@ -1,5 +1,6 @@
 #include "RunSummaryJson.h"
 
+#include "ImgHolder.h"
 #include "RangeLimits.h"
 
 #include <QJsonArray>
@@ -148,4 +149,18 @@ QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts)
         addRestartsJson(summary, {facts.restartsMade, configuration.restarts, record.answerSettled});
     addPosesJson(summary, configuration.poses);
     return summary;
+}
+
+std::string grayConversionNote(bool holdsColour, bool colourRead)
+{
+    if (!holdsColour)
+        return {};
+    if (colourRead)
+        return "colour, its red, green and blue channels correlated (--colour)";
+    return std::string("colour, made gray as ") + GrayLevelFormula;
+}
+
+std::string grayConversionNote(const QImage &image, bool colourRead)
+{
+    return grayConversionNote(!image.allGray(), colourRead);
 }

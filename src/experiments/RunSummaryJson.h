@@ -9,6 +9,7 @@
 #include "SearchSettings.h"
 #include "SearchSpace.h"
 
+#include <QImage>
 #include <QJsonObject>
 
 #include <string>
@@ -74,3 +75,9 @@ struct SingleRunFacts {
 // set, colour (true) when the correlation read the channels, the restarts of a
 // search that restarts after stalls and the poses when not the default ones.
 QJsonObject singleRunJson(const RunRecord &record, const SingleRunFacts &facts);
+
+// picture_gray and template_gray: "colour, made gray as ..." for an image
+// that holds colour, or what the correlation read of it when it read colour
+// (`colourRead`); empty for a gray one, whose levels are used as they are.
+std::string grayConversionNote(bool holdsColour, bool colourRead);
+std::string grayConversionNote(const QImage &image, bool colourRead = false);

@@ -2,13 +2,6 @@
 
 #include "RunSummaryJson.h"
 
-QString grayConversionText(const QImage &image)
-{
-    if (image.allGray())
-        return {};
-    return QStringLiteral("colour, made gray as ") + QLatin1String(GrayLevelFormula);
-}
-
 QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed,
                            const ExportNotes &notes)
 {
@@ -36,8 +29,10 @@ QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, C
     facts.listInstances = notes.listInstances;
     facts.templateWidth = evaluator.FTemplateWidth;
     facts.templateHeight = evaluator.FTemplateHeight;
-    facts.pictureGray = notes.pictureGray.toStdString();
-    facts.templateGray = notes.templateGray.toStdString();
+    // Worded as the command line words it, for what the search read.
+    const bool colourRead = facts.configuration.correlation.colour;
+    facts.pictureGray = grayConversionNote(notes.pictureColour, colourRead);
+    facts.templateGray = grayConversionNote(notes.templateColour, colourRead);
     facts.restartsMade = runs.lastOutcome.restartsRun;
     // A stop asked for with Esc, as a signal stops the command line.
     facts.interrupted = runs.lastOutcome.stopped;

@@ -26,17 +26,13 @@ struct WindowRuns {
 struct ExportNotes {
     // Several instances were asked for (--instances): every one is listed.
     bool listInstances = false;
-    // How a colour file became gray (picture_gray, template_gray); empty
-    // for a gray one or the stored pictures.
-    QString pictureGray;
-    QString templateGray;
+    // Whether the files hold colour, for picture_gray and template_gray;
+    // false for gray files and the stored pictures.
+    bool pictureColour = false;
+    bool templateColour = false;
 };
 
 // The answer of `search` with how the runs went. The seed is a number, as
 // the command line's; a clock key with a day is its text "tick/day".
 QJsonObject exportedResult(const SearchEngine &search, const WindowRuns &runs, ClockSeed seed,
                            const ExportNotes &notes = {});
-
-// "colour, made gray as ..." for a colour image read from a file, as the
-// command line notes it; empty for a gray one, whose levels are used as they are.
-QString grayConversionText(const QImage &image);

@@ -226,7 +226,7 @@ bool MainWindow::saidIfFailed(const QString &problem)
 
 ExportNotes MainWindow::exportNotes() const
 {
-    return {searchForm->isRobust() && asksForInstances(robustSettings), searched.pictureGray, searched.templateGray};
+    return {searchForm->isRobust() && asksForInstances(robustSettings), searched.pictureColour, searched.templateColour};
 }
 
 QJsonObject MainWindow::result() const

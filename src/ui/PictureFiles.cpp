@@ -48,7 +48,7 @@ OpenedPictures openPictures(const SearchedPictures &current, const QString &pict
             opened.problems << file.problem;
         } else {
             next.picture = file.image;
-            next.pictureGray = grayConversionText(file.image);
+            next.pictureColour = !file.image.allGray();
             next.picturePath = picturePath;
             opened.changed = true;
         }
@@ -61,7 +61,7 @@ OpenedPictures openPictures(const SearchedPictures &current, const QString &pict
             opened.problems << file.problem;
         } else {
             next.templ = file.image;
-            next.templateGray = grayConversionText(file.image);
+            next.templateColour = !file.image.allGray();
             opened.changed = true;
         }
     }

@@ -10,10 +10,10 @@
 struct SearchedPictures {
     QImage picture;
     QImage templ;
-    // How each file became gray (grayConversionText); empty for the stored
-    // pictures and for gray files.
-    QString pictureGray;
-    QString templateGray;
+    // Whether each file holds colour, for its note (grayConversionNote);
+    // false for the stored pictures, of which nothing is noted.
+    bool pictureColour = false;
+    bool templateColour = false;
     // The picture's file; empty for the stored picture.
     QString picturePath;
 };

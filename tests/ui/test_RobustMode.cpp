@@ -152,6 +152,31 @@ TEST_F(RobustMode, ExportEqualsTheCommandLinesJsonWithInstancesAndGrayNotes)
     EXPECT_EQ(fromWindow, fromCli) << QJsonDocument(fromWindow).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// With Colour chosen, the export words the gray notes as the command line's
+// --colour does: the channels were correlated, not made gray.
+TEST_F(RobustMode, ExportOfAColourSearchSaysTheChannelsWereCorrelatedAsTheCommandLine)
+{
+    const QImage picture = colourPattern({240, 150});
+    const QString picturePath = files.filePath("colours.png");
+    const QString templatePath = files.filePath("piece.png");
+    ASSERT_TRUE(picture.save(picturePath));
+    ASSERT_TRUE(picture.copy(60, 40, 28, 24).save(templatePath));
+    ASSERT_TRUE(window->openFiles(picturePath, templatePath));
+    chooseInTheDialog(*window, [](SearchSettingsDialog *dialog) { dialog->colourBox->setChecked(true); });
+    window->startFromSeed(ClockSeed{5, 0});
+    window->actions().execute->trigger();
+
+    const QString exported = files.filePath("colours.json");
+    ASSERT_TRUE(window->exportResult(exported));
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject fromWindow = withoutTimes(QJsonDocument::fromJson(file.readAll()).object());
+    const QJsonObject fromCli =
+        commandLineRun({"--picture", picturePath, "--template", templatePath, "--robust", "--colour", "--seed", "5"});
+    ASSERT_TRUE(fromCli.value(QStringLiteral("colour")).toBool());
+    EXPECT_EQ(fromWindow, fromCli) << QJsonDocument(fromWindow).toJson(QJsonDocument::Compact).toStdString();
+}
+
 // Esc ends a Robust Mode run after its current generation, and every face
 // of the window says the run was stopped.
 TEST_F(RobustMode, StopEndsTheRunAndTheExportSaysSo)
